@@ -1,0 +1,37 @@
+// The directory listing: the entry list, the file buffer that follows it, reading, sorting and
+// drawing the page, the name under the cursor and the walk over the marked entries.
+#pragma once
+#include <cstdint>
+
+#include "console/list_page.h"
+
+constexpr int kMaxEntries = 1900;
+constexpr int kFileBufferBytes = 22800;
+
+struct FileEntry {
+  uint8_t name[12];
+};
+
+// The entry list and the only input/output buffer of the print job, preview, redirect, copy
+// engine and viewer, in one area.
+struct ListArea {
+  FileEntry entries[kMaxEntries];
+  uint8_t fileBuffer[kFileBufferBytes];
+};
+extern ListArea listArea;
+
+// The name of the file under the cursor (or the current marked file), NUL-terminated.
+extern char currentFileName[13];
+
+void readDirectory();
+void sortGroup(uint16_t first, uint16_t count);
+void showFirstPage();
+void showNextPage();
+void drawEntryCell();
+void nameUnderCursor();
+// From the cursor's cell: true with currentFileName set when a marked entry was found.
+bool nextMarkedEntry();
+// One cell on in column order from the cursor; false when that runs off the page.
+bool stepToNextCell();
+void cycleSortMode();
+void setupSortLabel();

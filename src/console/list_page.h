@@ -1,0 +1,36 @@
+// The page of entry cells on the main screen and the listing's bookkeeping that the frame,
+// the list loop and the jobs share. The page holds 114 cells: 6 columns of 19 rows (rows 5-23)
+// starting at columns 1, 14, 27, 40, 53, 66; a cell is 12 name characters and a status character.
+#pragma once
+#include <cstdint>
+
+constexpr uint8_t kListTopRow = 5;
+constexpr uint8_t kListBottomRow = 23;
+constexpr uint8_t kListColumns[6] = {1, 14, 27, 40, 53, 66};
+constexpr uint8_t kCellWidth = 13;
+
+// Status characters of a cell (its 13th character).
+enum : uint8_t {
+  statusPlain = 0xB3,
+  statusDirectory = 0xBA,
+  statusToday = 0xFD,
+  statusMarked = 0x11,
+  statusMarkedToday = 0x1B,
+  statusDeleted = 0xB1,
+};
+
+struct ListState {
+  uint16_t totalCount;      // entries accepted in both groups
+  uint16_t groupCount;      // entries accepted in the group being read
+  uint16_t groupStart;      // first entry of the file group
+  uint16_t nextIndex;       // 1-based number of the next entry to draw
+  uint16_t nextEntry;       // position in the entry list of the next entry to draw
+  uint8_t listNotEmpty;
+  uint8_t pageFull;
+  uint8_t lastCellRow, lastCellCol;
+  uint16_t lastFindResult;
+  uint8_t readFailed;       // the last directory read failed
+  uint8_t firstPageAgain;   // PgDn wrapped back to the first page
+  uint8_t infoDisplay;      // Alt-I: information line of the selected entry on row 1
+};
+extern ListState listState;

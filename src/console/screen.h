@@ -1,0 +1,48 @@
+// The console: one global state and the output operations on the 80×25 text page.
+//
+// Screen texts are zero-terminated CP437 byte strings: 0x0D breaks the line back to winLeft,
+// 0x01 shows the next character in the highlight colour; every other byte is shown as it is.
+#pragma once
+#include <cstdint>
+
+struct Console {
+  uint8_t cursorRow;   // signed when the hardware cursor is set (negative becomes 0)
+  uint8_t cursorCol;
+  uint16_t outPos;     // cell number of the next character written
+  uint8_t attr;        // attribute of all character output, clearing and window opening
+  uint8_t winLeft, winTop, winRight, winBottom;  // inclusive window rectangle
+  uint8_t transparentSpaces;  // a printed space leaves the cell beneath unchanged
+  uint8_t bannerFill;         // drawn in place of 0xB0 by printBanner; starts as 0xFA
+  uint16_t videoSegment;      // 0xB800 colour, 0xB000 monochrome
+  uint16_t statusPort;
+  uint16_t adapterCode;       // 1 MDA, 2 Hercules, 3 CGA, 4 EGA, 5 VGA
+  uint8_t retraceWait;
+};
+extern Console console;
+
+// The menu colour: a copy of the mark colour taken at every screen rebuild.
+extern uint8_t menuColor;
+
+void setCursor();
+void locate();
+void stepRight();
+void stepLeft();
+void putCell(uint8_t ch);
+void printText(const char* text);
+void printBanner(const char* text);
+uint16_t readCell();        // character (low byte) and attribute (high byte) under the hardware cursor
+void invertAttr();
+// zeroMode 0: leading zeros as blanks; 1: leading zeros kept.
+void writeNumber(uint16_t value, int places, int zeroMode);
+void writeTime(uint8_t hour, uint8_t minute);
+void clearWindow();
+void clearScreen();
+void hideCursor();
+void showCursor();
+void detectVideo();
+void detectAdapter();
+
+// Convenience used by every drawing routine: set cursorRow/cursorCol and locate.
+void moveTo(uint8_t row, uint8_t col);
+// Set the window rectangle.
+void setWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);

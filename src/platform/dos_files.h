@@ -1,0 +1,102 @@
+// DOS drive, directory and file services on the host file system.
+//
+// Paths are written as DOS writes them: backslash-separated ('/' accepted too), an optional
+// "X:" drive prefix, "." and "..", relative to the drive's current directory unless they start
+// with a separator; nothing resolves above a drive's root. The program sees upper-case 8.3 names
+// only: host names that are not valid 8.3 names show as deterministic aliases (MYREPO~1.TXT).
+// Drives come from QUILDRIVES ("C=/;D=/mnt/data", default "C=/"). Every call returns a DOS error
+// code (0 = success) mapped from errno.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum : uint16_t {
+  dosOk = 0,
+  dosErrInvalidFunction = 1,
+  dosErrFileNotFound = 2,
+  dosErrPathNotFound = 3,
+  dosErrTooManyOpen = 4,
+  dosErrAccessDenied = 5,
+  dosErrInvalidHandle = 6,
+  dosErrInvalidDrive = 15,
+  dosErrCurrentDirectory = 16,  // removing the current directory
+  dosErrNotSameDevice = 17,     // rename across drives
+  dosErrNoMoreFiles = 18,
+  dosErrWriteProtect = 19,
+  dosErrNotReady = 21,
+  dosErrWriteFault = 29,
+  dosErrReadFault = 30,
+  dosErrGeneralFailure = 31,
+  dosErrFileExists = 80,
+};
+
+// File attributes.
+enum : uint8_t {
+  dosAttrReadOnly = 0x01,
+  dosAttrHidden = 0x02,
+  dosAttrSystem = 0x04,
+  dosAttrVolume = 0x08,
+  dosAttrDirectory = 0x10,
+  dosAttrArchive = 0x20,
+};
+
+// Drives: 0 = A:, 1 = B:, 2 = C: ...
+uint8_t dosGetDrive();
+// Selects the drive when it is mapped (an unmapped letter leaves the current one); returns the
+// number of drives (the number of the highest mapped letter).
+uint8_t dosSelectDrive(uint8_t drive);
+// Current directory of a drive (0 = default, 1 = A: ...), without drive letter or leading
+// backslash ("" at the root), at most 64 characters and a NUL.
+uint16_t dosGetCurrentDir(uint8_t drive, char out[65]);
+uint16_t dosChangeDir(const char* path);
+uint16_t dosMakeDir(const char* path);
+uint16_t dosRemoveDir(const char* path);
+// Free bytes of a drive (0 = default, 1 = A: ...).
+uint16_t dosFreeSpace(uint8_t drive, uint64_t* freeBytes);
+
+// The find transfer area: the DOS layout (43 bytes), then the full 64-bit size.
+struct FindData {
+  uint8_t reserved[21];  // search state, owned by the platform
+  uint8_t attribute;
+  uint16_t time;         // packed DOS time of the last write
+  uint16_t date;         // packed DOS date of the last write
+  uint32_t size;         // low 32 bits of the size
+  char name[13];         // NAME.EXT, NUL-terminated; bytes after the NUL are left as they were
+  uint64_t size64;
+};
+void dosSetDta(FindData* dta);
+// Wildcards (*, ?) match DOS-style against the 8.3 name. Normal files always match; the mask adds
+// directories (0x10), hidden (0x02) and system (0x04) entries. 18 when nothing (more) matches.
+uint16_t dosFindFirst(const char* spec, uint16_t attributeMask);
+uint16_t dosFindNext();
+
+// Handles. Open modes: 0 read, 1 write, 2 read and write.
+uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle);
+// Creates or truncates; the new name is made exactly as typed.
+uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle);
+uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got);
+// A full disk gives a short count with code 0, as DOS does.
+uint16_t dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* written);
+uint16_t dosClose(uint16_t handle);
+// whence: 0 from the start, 1 from the current position, 2 from the end.
+uint16_t dosSeek(uint16_t handle, int64_t offset, uint8_t whence, uint64_t* position);
+uint16_t dosGetFileTime(uint16_t handle, uint16_t* time, uint16_t* date);
+uint16_t dosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
+
+uint16_t dosDelete(const char* path);
+uint16_t dosRename(const char* oldPath, const char* newPath);
+uint16_t dosGetAttributes(const char* path, uint16_t* attribute);
+uint16_t dosSetAttributes(const char* path, uint16_t attribute);
+
+// True when both paths lead to the same file or directory on the host (device and inode).
+bool dosSameFile(const char* pathA, const char* pathB);
+// True when the open handle and the path are the same host file.
+bool dosHandleIsFile(uint16_t handle, const char* path);
+
+// The environment as a DOS environment block: NAME=value strings, each NUL-terminated, then an
+// empty string.
+const uint8_t* dosEnvironmentBlock(size_t* length);
+
+// DOS date and time packing: date ((year-1980)&0x7F)<<9 | month<<5 | day; time hour<<11 | minute<<5 | second/2.
+uint16_t dosPackDate(unsigned year, unsigned month, unsigned day);
+uint16_t dosPackTime(unsigned hour, unsigned minute, unsigned second);

@@ -1,0 +1,52 @@
+// The headless harness: the same platform with a scripted terminal, for tests.
+//
+// The program runs unchanged. Scripted input is delivered one event at a time whenever the program
+// waits (biosReadKey with an empty buffer, waitForInput, delayMs); the virtual clock advances by
+// the time waited. A wait with nothing left in the script throws HarnessInputExhausted at once, so
+// a test never hangs.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HarnessInputExhausted {};
+
+// A fresh headless platform: blank screen (0x20/0x07), empty queues, mouse present, colour
+// display, virtual clock at 2026-03-14 10:30:00, no beeps, printer capturing, no drives mapped.
+void harnessReset();
+
+// Input script.
+void harnessKey(uint16_t key);              // one BIOS key value
+void harnessText(const char* text);         // one key per character (ASCII, scan codes filled in)
+void harnessTypeAhead(const std::vector<uint16_t>& keys);  // several keys arriving together
+void harnessMouse(int col, int row, unsigned buttons);     // pointer to a cell; bit 0 left, bit 1 right
+void harnessClick(int col, int row, unsigned button = 1);  // press then release
+void harnessSetMousePresent(bool present);  // before the program resets the driver
+void harnessSetColor(bool color);           // colour or monochrome display
+size_t harnessPendingInput();               // script events not yet delivered
+
+// The screen.
+std::string harnessRowText(int row);        // 80 characters as CP437 bytes
+std::string harnessRowUtf8(int row);
+uint8_t harnessChar(int row, int col);
+uint8_t harnessAttr(int row, int col);
+int harnessCursorRow();
+int harnessCursorCol();
+bool harnessCursorVisible();
+int harnessMouseHideCount();
+
+// Sound and time.
+int harnessBeeps();
+void harnessSetClock(int year, int month, int day, int hour, int minute, int second);
+uint64_t harnessVirtualMs();
+
+// Printer capture.
+const std::string& harnessPrinterBytes();
+void harnessPrinterFailAtByte(long index);  // the write of byte `index` (0-based) and later fail
+void harnessPrinterNotReady(bool notReady); // the printer cannot be opened
+int harnessPrinterJobsEnded();
+
+// Drives: host directories mapped as DOS drives (letter 'C' = drive 2). The current drive and
+// directory become the given drive's root.
+void harnessMapDrive(char letter, const std::string& hostDir);
+void harnessSelectStart(char letter, const std::string& dosDir);

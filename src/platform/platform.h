@@ -1,0 +1,12 @@
+// Bringing the host up and down.
+#pragma once
+
+enum class PlatformMode { terminal, headless };
+
+// True when standard input and output are terminals.
+bool platformHasTerminal();
+// Terminal: alternate screen, raw keys, mouse reporting, signal handlers that restore the terminal.
+// Headless: the harness (see harness.h). Returns false when the terminal cannot be set up.
+bool platformStart(PlatformMode mode);
+// Restores the terminal (normal screen, cursor visible, mouse off, line mode). Safe to call twice.
+void platformEnd();

@@ -1,0 +1,36 @@
+// The text page and the video BIOS services, as the console layer sees them.
+//
+// videoMemory is the 80×25 page exactly as the adapter's memory holds it: two bytes a cell
+// (character in code page 437, then attribute), row by row. Program code writes it directly;
+// the platform shows it on the terminal (only the cells that changed) whenever the program
+// waits for input or pauses, and at most 50 ms apart during long work (videoTick).
+#pragma once
+#include <cstdint>
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
+constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;
+
+extern uint8_t videoMemory[kScreenBytes];
+
+// Display detection. A colour display is a terminal with colours and no NO_COLOR variable;
+// the BIOS values below answer as a VGA colour or an MDA monochrome adapter would.
+bool videoIsColor();
+uint16_t biosEquipmentWord();   // bits 4-5 both set: 80×25 monochrome
+uint16_t biosCrtcBasePort();    // word at 0040:0063 (0x3D4 colour, 0x3B4 monochrome)
+uint8_t biosEgaInfo();          // byte at 0040:0087
+uint8_t biosVgaFunctionality(uint8_t buffer[64]);  // service 0x1B: returns 0x1B when answered
+uint8_t portIn(uint16_t port);  // adapter status ports (0x3DA, 0x3BA)
+
+// Video BIOS services on page 0.
+void biosSetCursorPos(uint8_t row, uint8_t col);           // service 0x02
+void biosSetCursorShape(uint8_t startLine, uint8_t endLine); // service 0x01; start 0x20 hides
+// Services 0x06/0x07: scroll the rectangle up/down by `lines` (0 = blank it all) filling with attr.
+void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+void biosScrollDown(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+uint16_t biosReadCell();  // service 0x08: character (low byte) and attribute (high byte) at the cursor
+
+// Send what changed to the terminal now.
+void videoFlush();
+// Cheap enough to call per printed byte: flushes when 50 ms have passed since the last flush.
+void videoTick();

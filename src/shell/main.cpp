@@ -1,0 +1,3 @@
+int quillmarkMain();
+
+int main() { return quillmarkMain(); }

@@ -1,0 +1,17 @@
+#include "console/run_state.h"
+
+#include "platform/clock.h"
+
+DateSnapshot today;
+TimeSnapshot nowTime;
+uint8_t rescanRequested;
+uint8_t refreshRequested;
+uint8_t pageRangeRequested;
+uint8_t pageRangeMode;
+uint8_t topItem;
+
+void takeDateTimeSnapshot() {
+  dosGetDate(&today.year, &today.month, &today.day, &today.weekday);
+  uint8_t hundredths = 0;
+  dosGetTime(&nowTime.hour, &nowTime.minute, &nowTime.second, &hundredths);
+}

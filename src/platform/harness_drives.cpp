@@ -1,0 +1,2 @@
+// Harness drives: stands in until the DOS services land.
+void harnessResetDrives() {}

@@ -1,0 +1,2 @@
+// Harness printer capture: stands in until the printer routes land.
+void harnessResetPrinter() {}

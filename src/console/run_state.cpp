@@ -9,6 +9,8 @@ uint8_t refreshRequested;
 uint8_t pageRangeRequested;
 uint8_t pageRangeMode;
 uint8_t topItem;
+uint8_t startDrive;
+char startDir[65];
 
 void takeDateTimeSnapshot() {
   dosGetDate(&today.year, &today.month, &today.day, &today.weekday);

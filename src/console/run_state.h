@@ -25,5 +25,10 @@ extern uint8_t refreshRequested;    // rebuild the whole screen
 extern uint8_t pageRangeRequested;  // Ctrl-P: print the file under the cursor from page n to m
 extern uint8_t pageRangeMode;
 
+// The drive (0 = A:) and directory (no drive letter, no leading backslash) current at start;
+// a directory read that fails selects startDrive again.
+extern uint8_t startDrive;
+extern char startDir[65];
+
 // 1 View, 2 Print, 3 File, 4 Redirect, 5 X Drive, 6 Dir, 7 Set, 8 Help, 9 Quit; 10 = view the file.
 extern uint8_t topItem;

@@ -46,3 +46,9 @@ void detectAdapter();
 void moveTo(uint8_t row, uint8_t col);
 // Set the window rectangle.
 void setWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
+
+// Direct cell access for frames, bars and saved windows: row and column outside the page are
+// ignored (peekCell answers 0). The console fields are not touched.
+void pokeCell(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute);
+uint16_t peekCell(uint8_t row, uint8_t col);  // character low byte, attribute high byte
+void recolorCell(uint8_t row, uint8_t col, uint8_t attribute);

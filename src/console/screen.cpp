@@ -1,0 +1,242 @@
+#include "console/screen.h"
+
+#include "console/input.h"
+#include "platform/video.h"
+#include "settings/settings_record.h"
+
+Console console = {
+    0,       // cursorRow
+    0,       // cursorCol
+    0,       // outPos
+    0x07,    // attr
+    0,       // winLeft
+    0,       // winTop
+    79,      // winRight
+    24,      // winBottom
+    0,       // transparentSpaces
+    0xFA,    // bannerFill
+    0xB800,  // videoSegment
+    0x3DA,   // statusPort
+    5,       // adapterCode
+    0,       // retraceWait
+};
+
+uint8_t menuColor = 0x1F;
+
+namespace {
+
+constexpr uint16_t kCells = kScreenRows * kScreenCols;
+
+// The status register of a CGA answers bit 0 set during horizontal retrace. The wait is bounded
+// so that an adapter that never answers cannot hang the program.
+void waitForRetrace() {
+  for (unsigned i = 0; i < 65536 && (portIn(console.statusPort) & 1) != 0; ++i) {
+  }
+  for (unsigned i = 0; i < 65536 && (portIn(console.statusPort) & 1) == 0; ++i) {
+  }
+}
+
+// Stores one cell at outPos. Cells past the end of the page are dropped: an over-long text runs
+// on past row 24 without writing outside the page.
+void storeCell(uint8_t ch, uint8_t attribute) {
+  if (console.outPos < kCells) {
+    if (console.retraceWait) waitForRetrace();
+    videoMemory[console.outPos * 2] = ch;
+    videoMemory[console.outPos * 2 + 1] = attribute;
+  }
+  ++console.outPos;
+}
+
+// One cell of a number or a time: written, then the column steps on.
+void cell(uint8_t ch) {
+  putCell(ch);
+  ++console.cursorCol;
+  locate();
+}
+
+void printMarkup(const char* text, bool banner) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  for (;;) {
+    uint8_t b = *p++;
+    if (banner && b == 0xB0) b = console.bannerFill;
+    if (b == 0x00) return;
+    if (b == 0x0D) {
+      console.cursorCol = console.winLeft;
+      ++console.cursorRow;
+      locate();
+      setCursor();
+      continue;
+    }
+    if (b == 0x01) {
+      uint8_t next = *p;
+      // A highlight mark at the very end has nothing to show: the terminator ends the text.
+      if (next == 0x00) return;
+      ++p;
+      if (banner && next == 0xB0) next = console.bannerFill;
+      storeCell(next, settings.colorHighlight);
+      ++console.cursorCol;
+      setCursor();
+      continue;
+    }
+    if (console.transparentSpaces && b == 0x20) {
+      ++console.outPos;
+    } else {
+      putCell(b);
+    }
+    ++console.cursorCol;
+    setCursor();
+  }
+}
+
+}  // namespace
+
+void setCursor() {
+  if (static_cast<int8_t>(console.cursorRow) < 0) console.cursorRow = 0;
+  biosSetCursorPos(console.cursorRow, console.cursorCol);
+}
+
+void locate() {
+  console.outPos = static_cast<uint16_t>(console.cursorRow * kScreenCols + console.cursorCol);
+}
+
+void stepRight() {
+  ++console.cursorCol;
+  if (console.cursorCol > 79) {
+    console.cursorCol = 0;
+    ++console.cursorRow;
+  }
+  setCursor();
+  locate();
+}
+
+void stepLeft() {
+  if (console.cursorCol > 0) {
+    --console.cursorCol;
+  } else if (console.cursorRow > 0) {
+    console.cursorCol = 79;
+    --console.cursorRow;
+  }
+}
+
+void putCell(uint8_t ch) { storeCell(ch, console.attr); }
+
+void printText(const char* text) { printMarkup(text, false); }
+
+void printBanner(const char* text) { printMarkup(text, true); }
+
+uint16_t readCell() { return biosReadCell(); }
+
+void invertAttr() {
+  const uint8_t a = console.attr;
+  console.attr = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
+}
+
+void writeNumber(uint16_t value, int places, int zeroMode) {
+  if (places < 1 || places > 5) places = 5;
+  static constexpr uint16_t kPowers[5] = {1, 10, 100, 1000, 10000};
+  // A value too large for its places shows its lowest digits, never a character beyond '9'.
+  uint32_t remaining = value;
+  if (places < 5) remaining %= static_cast<uint32_t>(kPowers[places - 1]) * 10;
+  bool leading = zeroMode == 0;
+  for (int i = places - 1; i >= 0; --i) {
+    const uint32_t place = kPowers[i];
+    const uint8_t digit = static_cast<uint8_t>(remaining / place);
+    remaining %= place;
+    if (digit != 0) leading = false;
+    cell(leading ? ' ' : static_cast<uint8_t>('0' + digit));
+  }
+}
+
+void writeTime(uint8_t hour, uint8_t minute) {
+  bool pm = false;
+  if (hour == 0) {
+    hour = 12;
+  } else if (hour == 12) {
+    pm = true;
+  } else if (hour > 12) {
+    hour = static_cast<uint8_t>(hour - 12);
+    pm = true;
+  }
+  cell(' ');
+  writeNumber(hour, 2, 0);
+  cell(':');
+  writeNumber(minute, 2, 1);
+  cell(' ');
+  cell(pm ? 'P' : 'A');
+  cell('M');
+}
+
+void clearWindow() {
+  mouseHide();
+  biosScrollUp(0, console.attr, console.winTop, console.winLeft, console.winBottom, console.winRight);
+  mouseShow();
+}
+
+void clearScreen() {
+  mouseHide();
+  biosScrollUp(0, 0x07, 0, 0, 24, 79);
+  mouseShow();
+}
+
+void hideCursor() { biosSetCursorShape(0x20, 0); }
+
+void showCursor() { biosSetCursorShape(6, 7); }
+
+void detectVideo() {
+  console.statusPort = static_cast<uint16_t>(biosCrtcBasePort() + 6);
+  console.videoSegment = (biosEquipmentWord() & 0x30) == 0x30 ? 0xB000 : 0xB800;
+}
+
+void detectAdapter() {
+  console.retraceWait = 0;
+  uint8_t buffer[64] = {};
+  uint16_t code;
+  if (biosVgaFunctionality(buffer) == 0x1B) {
+    code = 5;
+  } else if (biosEgaInfo() != 0) {
+    code = 4;
+  } else if ((biosEquipmentWord() & 0x30) == 0x30) {
+    code = 1;
+    for (unsigned i = 0; i < 32768; ++i) {
+      if (portIn(0x3BA) & 0x80) {
+        code = 2;
+        break;
+      }
+    }
+  } else {
+    code = 3;
+    console.retraceWait = 1;
+  }
+  console.adapterCode = code;
+}
+
+void moveTo(uint8_t row, uint8_t col) {
+  console.cursorRow = row;
+  console.cursorCol = col;
+  locate();
+}
+
+void setWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
+  console.winTop = top;
+  console.winLeft = left;
+  console.winBottom = bottom;
+  console.winRight = right;
+}
+
+void pokeCell(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
+  if (row >= kScreenRows || col >= kScreenCols) return;
+  const int at = (row * kScreenCols + col) * 2;
+  videoMemory[at] = ch;
+  videoMemory[at + 1] = attribute;
+}
+
+uint16_t peekCell(uint8_t row, uint8_t col) {
+  if (row >= kScreenRows || col >= kScreenCols) return 0;
+  const int at = (row * kScreenCols + col) * 2;
+  return static_cast<uint16_t>(videoMemory[at] | (videoMemory[at + 1] << 8));
+}
+
+void recolorCell(uint8_t row, uint8_t col, uint8_t attribute) {
+  if (row >= kScreenRows || col >= kScreenCols) return;
+  videoMemory[(row * kScreenCols + col) * 2 + 1] = attribute;
+}

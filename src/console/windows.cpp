@@ -1,0 +1,243 @@
+#include "console/windows.h"
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "platform/clock.h"
+#include "platform/video.h"
+#include "settings/settings_record.h"
+
+WindowStack windowStack;
+
+namespace {
+
+constexpr int kHeaderBytes = 6;
+// The deepest possible nesting: every node holds at least its header and one cell.
+constexpr int kMaxDepth = kWindowStackBytes / (kHeaderBytes + 2) + 1;
+
+// Opens that saved nothing (no room, or a rectangle outside the page), counted by the number of
+// saved windows beneath them. Windows nest strictly, so the closes that belong to failed opens
+// made at one depth come before the close of the window beneath them: a close first uses up the
+// failed opens of the current depth and only then restores a saved window.
+uint16_t failedOpens[kMaxDepth + 1];
+
+// Frame characters: top-right, bottom-left, top-left, bottom-right, vertical, horizontal.
+constexpr uint8_t kFrame[6] = {0xBB, 0xC8, 0xC9, 0xBC, 0xBA, 0xCD};
+
+uint16_t linkAt(int node) {
+  return static_cast<uint16_t>(windowStack.area[node + 4] | (windowStack.area[node + 5] << 8));
+}
+
+// Offset of the free node and the number of saved windows before it.
+int freeNode(int* depth) {
+  int node = 0;
+  int count = 0;
+  for (;;) {
+    const uint16_t link = linkAt(node);
+    if (link == 0 || link <= node || link + kHeaderBytes > kWindowStackBytes) break;
+    node = link;
+    ++count;
+  }
+  if (depth) *depth = count;
+  return node;
+}
+
+bool rectangleOnPage() {
+  return console.winLeft <= console.winRight && console.winTop <= console.winBottom &&
+         console.winRight < kScreenCols && console.winBottom < kScreenRows;
+}
+
+}  // namespace
+
+void windowStackReset() {
+  for (uint8_t& b : windowStack.area) b = 0;
+  for (uint16_t& n : failedOpens) n = 0;
+}
+
+int windowDepth() {
+  int depth = 0;
+  freeNode(&depth);
+  return depth;
+}
+
+void openWindow() {
+  mouseHide();
+  int depth = 0;
+  const int node = freeNode(&depth);
+  const int width = console.winRight - console.winLeft + 1;
+  const int height = console.winBottom - console.winTop + 1;
+  const int cellBytes = width * height * 2;
+  if (!rectangleOnPage() || node + 12 + cellBytes >= kWindowStackBytes) {
+    if (failedOpens[depth] < 0xFFFF) ++failedOpens[depth];
+    mouseShow();
+    return;
+  }
+  uint8_t* out = windowStack.area + node + kHeaderBytes;
+  for (int r = console.winTop; r <= console.winBottom; ++r) {
+    const uint8_t* in = videoMemory + (r * kScreenCols + console.winLeft) * 2;
+    for (int i = 0; i < width * 2; ++i) *out++ = in[i];
+  }
+  const int link = node + kHeaderBytes + cellBytes;
+  windowStack.area[node + 0] = console.winLeft;
+  windowStack.area[node + 1] = console.winTop;
+  windowStack.area[node + 2] = console.winRight;
+  windowStack.area[node + 3] = console.winBottom;
+  windowStack.area[node + 4] = static_cast<uint8_t>(link & 0xFF);
+  windowStack.area[node + 5] = static_cast<uint8_t>(link >> 8);
+  if (depth + 1 <= kMaxDepth) failedOpens[depth + 1] = 0;
+  biosScrollUp(0, console.attr, console.winTop, console.winLeft, console.winBottom, console.winRight);
+  mouseShow();
+}
+
+void closeWindow() {
+  mouseHide();
+  int depth = 0;
+  freeNode(&depth);
+  if (failedOpens[depth] > 0) {
+    --failedOpens[depth];
+    mouseShow();
+    return;
+  }
+  if (depth == 0) {
+    mouseShow();
+    return;
+  }
+  // The top of the stack: the last node whose link is not 0.
+  int node = 0;
+  for (int i = 1; i < depth; ++i) node = linkAt(node);
+  const int link = linkAt(node);
+  console.winLeft = windowStack.area[node + 0];
+  console.winTop = windowStack.area[node + 1];
+  console.winRight = windowStack.area[node + 2];
+  console.winBottom = windowStack.area[node + 3];
+  const uint8_t* in = windowStack.area + node + kHeaderBytes;
+  if (rectangleOnPage()) {
+    const int width = console.winRight - console.winLeft + 1;
+    for (int r = console.winTop; r <= console.winBottom; ++r) {
+      uint8_t* out = videoMemory + (r * kScreenCols + console.winLeft) * 2;
+      for (int i = 0; i < width * 2; ++i) out[i] = *in++;
+    }
+  }
+  for (int i = node; i <= link && i < kWindowStackBytes; ++i) windowStack.area[i] = 0;
+  mouseShow();
+}
+
+void drawFrame() {
+  mouseHide();
+  const uint8_t a = console.attr;
+  const uint8_t top = console.winTop, bottom = console.winBottom;
+  const uint8_t left = console.winLeft, right = console.winRight;
+  for (int r = top + 1; r < bottom; ++r) {
+    pokeCell(static_cast<uint8_t>(r), left, kFrame[4], a);
+    pokeCell(static_cast<uint8_t>(r), right, kFrame[4], a);
+  }
+  for (int c = left + 1; c < right; ++c) {
+    pokeCell(top, static_cast<uint8_t>(c), kFrame[5], a);
+    pokeCell(bottom, static_cast<uint8_t>(c), kFrame[5], a);
+  }
+  pokeCell(top, left, kFrame[2], a);
+  pokeCell(bottom, right, kFrame[3], a);
+  pokeCell(top, right, kFrame[0], a);
+  pokeCell(bottom, left, kFrame[1], a);
+  mouseShow();
+}
+
+void scrollWindowUp() {
+  if (console.winRight == 0) return;
+  mouseHide();
+  biosScrollUp(1, console.attr, console.winTop, console.winLeft, console.winBottom,
+               static_cast<uint8_t>(console.winRight - 1));
+  mouseShow();
+}
+
+void scrollWindowDown() {
+  if (console.winRight == 0) return;
+  mouseHide();
+  biosScrollDown(1, console.attr, console.winTop, console.winLeft, console.winBottom,
+                 static_cast<uint8_t>(console.winRight - 1));
+  mouseShow();
+}
+
+void paintBar(uint8_t attribute) {
+  if (console.cursorRow < 4) return;
+  mouseHide();
+  for (int c = console.winLeft; c < console.winRight; ++c)
+    recolorCell(console.cursorRow, static_cast<uint8_t>(c), attribute);
+  console.cursorCol = console.winRight;
+  locate();
+  mouseShow();
+}
+
+void editLine(LineBuffer& buffer) {
+  // Room for the characters, the 0x0D and the 0x00 in the text.
+  constexpr uint8_t kMostCharacters = sizeof(buffer.text) - 2;
+  const uint8_t most = buffer.maxLength < kMostCharacters ? buffer.maxLength : kMostCharacters;
+  uint8_t count = 0;
+  bool cancelled = false;
+  for (;;) {
+    const uint16_t key = readKey();
+    uint8_t ch = keyChar(key);
+    if (ch == 0) {
+      if (keyScan(key) != keyScan(keyLeft)) continue;
+      ch = 0x08;
+    }
+    if (ch == 0x0D) break;
+    if (ch == 0x1B) {
+      cancelled = true;
+      break;
+    }
+    if (ch == 0x08) {
+      if (count > 0) {
+        --count;
+        stepLeft();
+        locate();
+        putCell(' ');
+        locate();
+        setCursor();
+      }
+      continue;
+    }
+    if (ch < 0x1A) continue;
+    if (count >= most) continue;
+    buffer.text[count++] = ch;
+    locate();
+    putCell(ch);
+    stepRight();
+  }
+  buffer.text[count] = 0x0D;
+  buffer.text[count + 1] = 0x00;
+  buffer.count = cancelled ? 0xFF : count;
+}
+
+bool parseNumber(const LineBuffer& buffer, uint16_t* value) {
+  const uint8_t count = buffer.count;
+  bool ok = count <= 5;
+  uint32_t v = 0;
+  if (ok) {
+    const int examined = count == 0 ? 1 : count;
+    for (int i = 0; i < examined; ++i) {
+      const uint8_t ch = buffer.text[i];
+      if (ch < '0' || ch > '9') {
+        ok = false;
+        break;
+      }
+      v = v * 10 + static_cast<uint32_t>(ch - '0');
+      if (v > 65535) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  if (!ok) {
+    beep();
+    return false;
+  }
+  if (value) *value = static_cast<uint16_t>(v);
+  return true;
+}
+
+void beep() {
+  if (settings.soundOff) return;
+  speakerBeep();
+}
+
+void pause(uint16_t units) { delayMs(30u * units); }

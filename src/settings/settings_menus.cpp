@@ -1,8 +1,0 @@
-#include "settings/settings_menus.h"
-
-// Stands in until the settings dialogs land.
-void setMenu() {}
-void choosePrinterModel() {}
-void colorEditor() {}
-void askScrollSpeed() {}
-void askStartExitPrefs() {}

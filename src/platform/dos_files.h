@@ -51,8 +51,14 @@ uint16_t dosGetCurrentDir(uint8_t drive, char out[65]);
 uint16_t dosChangeDir(const char* path);
 uint16_t dosMakeDir(const char* path);
 uint16_t dosRemoveDir(const char* path);
-// Free bytes of a drive (0 = default, 1 = A: ...).
+// Free bytes of a drive (0 = default, 1 = A: ...), taken where the drive's current directory
+// lies (it may be another mount than the drive's root).
 uint16_t dosFreeSpace(uint8_t drive, uint64_t* freeBytes);
+// Free bytes where a path lies (the directory of a file that does not exist yet).
+uint16_t dosFreeSpaceAt(const char* path, uint64_t* freeBytes);
+// Maps the drives from QUILDRIVES again and starts where the working directory is (the first
+// DOS call does this by itself; the harness maps its own drives instead).
+void dosMapDrivesFromEnvironment();
 
 // The find transfer area: the DOS layout (43 bytes), then the full 64-bit size.
 struct FindData {
@@ -96,6 +102,11 @@ bool dosHandleIsFile(uint16_t handle, const char* path);
 // The environment as a DOS environment block: NAME=value strings, each NUL-terminated, then an
 // empty string.
 const uint8_t* dosEnvironmentBlock(size_t* length);
+
+// The critical-error handler: on DOS the hook that answers every hardware error with "fail" so
+// the failing call returns an error code. On POSIX every failing call already returns one, so
+// installing it does nothing; it stays the named place where that rule lives.
+void criticalErrorHandler();
 
 // DOS date and time packing: date ((year-1980)&0x7F)<<9 | month<<5 | day; time hour<<11 | minute<<5 | second/2.
 uint16_t dosPackDate(unsigned year, unsigned month, unsigned day);

@@ -1,0 +1,449 @@
+// Drives, DOS paths and directories on the host.
+//
+// QUILDRIVES maps letters to host directories ("C=/;D=/mnt/data", default "C=/"). Each drive
+// keeps its own current directory, held as host names below the drive's root, so that a path is
+// never resolved above the root ("\.." at a root stays there). A typed component is resolved in
+// its directory as the exact host name, else a host name that differs only in case, else an
+// 8.3 alias.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_files.h"
+#include "platform/dos_internal.h"
+
+namespace dosfs {
+
+State& state() {
+  static State s;
+  return s;
+}
+
+namespace {
+
+std::string canonical(const std::string& hostDir) {
+  char buf[PATH_MAX];
+  std::string p = hostDir.empty() ? std::string("/") : hostDir;
+  if (realpath(p.c_str(), buf)) return buf;
+  if (p[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) p = std::string(cwd) + "/" + p;
+  }
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::vector<std::string> splitHost(const std::string& rel) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < rel.size()) {
+    size_t j = rel.find('/', i);
+    if (j == std::string::npos) j = rel.size();
+    if (j > i) out.push_back(rel.substr(i, j - i));
+    i = j + 1;
+  }
+  return out;
+}
+
+// The 8.3 names of host components below a root; false when one cannot be found.
+bool shortComponents(const std::string& root, const std::vector<std::string>& comps,
+                     std::vector<std::string>* shorts) {
+  shorts->clear();
+  std::string dir = root;
+  for (const std::string& c : comps) {
+    char sn[13];
+    if (!shortNameOf(dir, c, sn)) return false;
+    shorts->push_back(sn);
+    dir = joinHost(dir, {c});
+  }
+  return true;
+}
+
+size_t dosLength(const std::vector<std::string>& shorts) {
+  size_t n = 0;
+  for (const std::string& s : shorts) n += s.size() + (n ? 1 : 0);
+  return n;
+}
+
+// Makes `drive` current at the host directory `cwdHost` when it lies below the drive's root,
+// keeping the deepest directory whose DOS form still fits 64 characters.
+void placeStart(int drive, const std::string& cwdHost) {
+  Drive& d = state().drives[drive];
+  std::string rel;
+  if (d.root == "/") rel = cwdHost;
+  else if (cwdHost.size() > d.root.size()) rel = cwdHost.substr(d.root.size());
+  std::vector<std::string> comps = splitHost(rel);
+  d.cwd.clear();
+  d.cwdShort.clear();
+  std::string dir = d.root;
+  size_t length = 0;
+  for (const std::string& c : comps) {
+    char sn[13];
+    if (!shortNameOf(dir, c, sn)) break;
+    size_t add = std::strlen(sn) + (length ? 1 : 0);
+    if (length + add > size_t(kMaxDosDir)) break;
+    length += add;
+    d.cwd.push_back(c);
+    d.cwdShort.push_back(sn);
+    dir = joinHost(dir, {c});
+  }
+  state().current = drive;
+}
+
+bool underRoot(const std::string& root, const std::string& path) {
+  if (root == "/") return path.size() >= 1 && path[0] == '/';
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+}  // namespace
+
+std::string joinHost(const std::string& root, const std::vector<std::string>& comps) {
+  std::string p = root;
+  for (const std::string& c : comps) {
+    if (p.empty() || p.back() != '/') p.push_back('/');
+    p += c;
+  }
+  return p;
+}
+
+std::string Resolved::hostParent() const { return joinHost(state().drives[drive].root, parent); }
+
+std::string Resolved::hostPath() const {
+  if (isRoot) return state().drives[drive].root;
+  return joinHost(hostParent(), {last});
+}
+
+void resetAll() {
+  closeAllHandles();
+  clearSearches();
+  clearCaches();
+  State& s = state();
+  for (Drive& d : s.drives) d = Drive();
+  s.current = 2;
+  s.initialised = false;
+  s.harness = false;
+  writeBudget = -1;
+}
+
+void loadDrivesFromEnvironment() {
+  resetAll();
+  State& s = state();
+  s.initialised = true;
+  const char* spec = std::getenv("QUILDRIVES");
+  std::string text = spec ? spec : "";
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t j = text.find(';', i);
+    if (j == std::string::npos) j = text.size();
+    std::string item = text.substr(i, j - i);
+    i = j + 1;
+    size_t b = item.find_first_not_of(" \t");
+    if (b == std::string::npos) continue;
+    item = item.substr(b);
+    if (item.size() < 3 || item[1] != '=') continue;
+    char letter = item[0];
+    if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') continue;
+    std::string dir = item.substr(2);
+    while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\t')) dir.pop_back();
+    if (dir.empty()) continue;
+    Drive& d = s.drives[letter - 'A'];
+    d.mapped = true;
+    d.root = canonical(dir);
+  }
+  bool any = false;
+  for (const Drive& d : s.drives) any = any || d.mapped;
+  if (!any) {
+    s.drives[2].mapped = true;
+    s.drives[2].root.assign(1, '/');
+  }
+  // Start where the user started: the drive whose root is the longest prefix of the working
+  // directory; else C:, else the first mapped drive, at its root.
+  char cwd[PATH_MAX];
+  std::string here = getcwd(cwd, sizeof cwd) ? cwd : "";
+  int best = -1;
+  for (int k = 0; k < kDriveCount; ++k) {
+    const Drive& d = s.drives[k];
+    if (!d.mapped || here.empty() || !underRoot(d.root, here)) continue;
+    if (best < 0 || d.root.size() > s.drives[best].root.size()) best = k;
+  }
+  if (best >= 0) {
+    placeStart(best, here);
+    return;
+  }
+  s.current = s.drives[2].mapped ? 2 : 0;
+  while (!s.drives[s.current].mapped) ++s.current;
+}
+
+void ensureDrives() {
+  if (!state().initialised) loadDrivesFromEnvironment();
+}
+
+uint8_t driveCount() {
+  int highest = 0;
+  for (int k = 0; k < kDriveCount; ++k)
+    if (state().drives[k].mapped) highest = k + 1;
+  return uint8_t(highest);
+}
+
+bool holdsCurrentDir(const std::string& hostPath, bool exactOnly) {
+  for (const Drive& d : state().drives) {
+    if (!d.mapped) continue;
+    std::string cur = joinHost(d.root, d.cwd);
+    if (cur == hostPath) return true;
+    if (!exactOnly && underRoot(hostPath, cur)) return true;
+  }
+  return false;
+}
+
+bool validNewName(const std::string& typed) {
+  if (typed.empty() || typed == "." || typed == ".." || typed.size() > 255) return false;
+  for (unsigned char c : typed) {
+    if (c < 0x20 || c == 0x7F) return false;
+    if (std::strchr("*?\"<>|:", c) && c != 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct Parsed {
+  int drive = -1;
+  bool absolute = false;
+  bool trailingSeparator = false;
+  std::vector<std::string> comps;
+};
+
+uint16_t parse(const char* dosPath, Parsed* p) {
+  ensureDrives();
+  if (!dosPath) return dosErrPathNotFound;
+  std::string s(dosPath);
+  p->drive = state().current;
+  if (s.size() >= 2 && s[1] == ':') {
+    char l = s[0];
+    if (l >= 'a' && l <= 'z') l = char(l - 'a' + 'A');
+    if (l < 'A' || l > 'Z') return dosErrInvalidDrive;
+    p->drive = l - 'A';
+    s = s.substr(2);
+  }
+  if (p->drive < 0 || p->drive >= kDriveCount || !state().drives[p->drive].mapped)
+    return dosErrInvalidDrive;
+  if (s.empty() && std::strlen(dosPath) == 0) return dosErrPathNotFound;
+  auto sep = [](char c) { return c == '\\' || c == '/'; };
+  p->absolute = !s.empty() && sep(s[0]);
+  p->trailingSeparator = s.size() > 1 && sep(s.back());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && !sep(s[j])) ++j;
+    if (j > i) p->comps.push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  return dosOk;
+}
+
+// Finds `typed` in the host directory; `*missing` tells a missing entry from an unreadable
+// directory.
+uint16_t findIn(const std::string& hostDir, const std::string& typed, std::string* host, bool* found) {
+  int err = 0;
+  std::shared_ptr<DirCache> c = dirCache(hostDir, &err);
+  if (c) {
+    *found = lookupName(*c, typed, host);
+    return dosOk;
+  }
+  if (err == EACCES) {  // a directory we may pass through but not read: exact names only
+    struct stat st;
+    *found = lstat(joinHost(hostDir, {typed}).c_str(), &st) == 0;
+    if (*found) *host = typed;
+    return dosOk;
+  }
+  return errnoToDos(err, dosErrPathNotFound);
+}
+
+}  // namespace
+
+uint16_t resolvePath(const char* dosPath, Resolved* out, std::string* lastTyped) {
+  Parsed p;
+  uint16_t rc = parse(dosPath, &p);
+  if (rc) return rc;
+  const Drive& d = state().drives[p.drive];
+  *out = Resolved();
+  out->drive = p.drive;
+  out->trailingSeparator = p.trailingSeparator;
+  std::vector<std::string> comps = p.absolute ? std::vector<std::string>() : d.cwd;
+  for (size_t k = 0; k < p.comps.size(); ++k) {
+    const std::string& t = p.comps[k];
+    bool lastOne = k + 1 == p.comps.size();
+    if (t == ".") {
+      if (lastOne) out->lastIsDots = true;
+      continue;
+    }
+    if (t == "..") {
+      if (!comps.empty()) comps.pop_back();
+      if (lastOne) out->lastIsDots = true;
+      continue;
+    }
+    std::string host;
+    bool found = false;
+    rc = findIn(joinHost(d.root, comps), t, &host, &found);
+    if (rc) return rc;
+    if (!lastOne) {
+      if (!found) return dosErrPathNotFound;
+      comps.push_back(host);
+      continue;
+    }
+    if (lastTyped) *lastTyped = t;
+    out->parent = comps;
+    out->last = found ? host : t;
+    out->lastFound = found;
+    return dosOk;
+  }
+  // The path ends in a directory named by position: the root, ".", ".." or the current one.
+  if (lastTyped) lastTyped->clear();
+  if (comps.empty()) {
+    out->isRoot = true;
+    out->lastFound = true;
+    return dosOk;
+  }
+  out->last = comps.back();
+  comps.pop_back();
+  out->parent = comps;
+  out->lastFound = true;
+  return dosOk;
+}
+
+uint16_t resolveExisting(const char* dosPath, Resolved* out) {
+  uint16_t rc = resolvePath(dosPath, out);
+  if (rc) return rc;
+  if (!out->lastFound) return dosErrFileNotFound;
+  return dosOk;
+}
+
+}  // namespace dosfs
+
+using namespace dosfs;
+
+uint8_t dosGetDrive() {
+  ensureDrives();
+  return uint8_t(state().current);
+}
+
+uint8_t dosSelectDrive(uint8_t drive) {
+  ensureDrives();
+  if (drive < kDriveCount && state().drives[drive].mapped) state().current = drive;
+  return driveCount();
+}
+
+namespace {
+
+// 0 = default drive, 1 = A: ... → drive index, or -1 when the drive is not mapped.
+int driveOf(uint8_t drive) {
+  ensureDrives();
+  int k = drive == 0 ? state().current : drive - 1;
+  if (k < 0 || k >= kDriveCount || !state().drives[k].mapped) return -1;
+  return k;
+}
+
+}  // namespace
+
+uint16_t dosGetCurrentDir(uint8_t drive, char out[65]) {
+  out[0] = '\0';
+  int k = driveOf(drive);
+  if (k < 0) return dosErrInvalidDrive;
+  Drive& d = state().drives[k];
+  std::vector<std::string> shorts;
+  if (shortComponents(d.root, d.cwd, &shorts) && dosLength(shorts) <= size_t(kMaxDosDir))
+    d.cwdShort = shorts;
+  std::string text;
+  for (const std::string& s : d.cwdShort) {
+    if (!text.empty()) text.push_back('\\');
+    text += s;
+  }
+  if (text.size() > size_t(kMaxDosDir)) text.resize(kMaxDosDir);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return dosOk;
+}
+
+uint16_t dosChangeDir(const char* path) {
+  Resolved r;
+  uint16_t rc = resolveExisting(path, &r);
+  if (rc == dosErrFileNotFound) return dosErrPathNotFound;
+  if (rc) return rc;
+  std::string host = r.hostPath();
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (!S_ISDIR(st.st_mode)) return dosErrPathNotFound;
+  if (access(host.c_str(), R_OK | X_OK) != 0) return dosErrAccessDenied;
+  Drive& d = state().drives[r.drive];
+  std::vector<std::string> comps = r.parent;
+  if (!r.isRoot) comps.push_back(r.last);
+  std::vector<std::string> shorts;
+  if (!shortComponents(d.root, comps, &shorts)) return dosErrPathNotFound;
+  if (dosLength(shorts) > size_t(kMaxDosDir)) return dosErrPathNotFound;
+  d.cwd = comps;
+  d.cwdShort = shorts;
+  return dosOk;
+}
+
+uint16_t dosMakeDir(const char* path) {
+  Resolved r;
+  std::string typed;
+  uint16_t rc = resolvePath(path, &r, &typed);
+  if (rc) return rc;
+  if (r.isRoot || r.lastIsDots || r.lastFound) return dosErrAccessDenied;
+  if (!validNewName(typed)) return dosErrPathNotFound;
+  std::string parent = r.hostParent();
+  std::string host = joinHost(parent, {typed});
+  if (mkdir(host.c_str(), 0777) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  invalidateDir(parent);
+  return dosOk;
+}
+
+uint16_t dosRemoveDir(const char* path) {
+  Resolved r;
+  uint16_t rc = resolveExisting(path, &r);
+  if (rc == dosErrFileNotFound) return dosErrPathNotFound;
+  if (rc) return rc;
+  if (r.isRoot) return dosErrAccessDenied;
+  std::string host = r.hostPath();
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dosErrPathNotFound;
+  if (holdsCurrentDir(host, true)) return dosErrCurrentDirectory;
+  if (rmdir(host.c_str()) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  invalidateDir(r.hostParent());
+  invalidateDir(host);
+  return dosOk;
+}
+
+uint16_t dosFreeSpace(uint8_t drive, uint64_t* freeBytes) {
+  *freeBytes = 0;
+  int k = driveOf(drive);
+  if (k < 0) return dosErrInvalidDrive;
+  const Drive& d = state().drives[k];
+  struct statvfs v;
+  // The drive's current directory may lie on another mount than its root.
+  if (statvfs(joinHost(d.root, d.cwd).c_str(), &v) != 0 && statvfs(d.root.c_str(), &v) != 0)
+    return errnoToDos(errno, dosErrPathNotFound);
+  *freeBytes = uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
+  return dosOk;
+}
+
+uint16_t dosFreeSpaceAt(const char* path, uint64_t* freeBytes) {
+  *freeBytes = 0;
+  Resolved r;
+  uint16_t rc = resolvePath(path, &r);
+  if (rc) return rc;
+  std::string host = r.lastFound ? r.hostPath() : r.hostParent();
+  struct statvfs v;
+  if (statvfs(host.c_str(), &v) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  *freeBytes = uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
+  return dosOk;
+}
+
+void dosMapDrivesFromEnvironment() { loadDrivesFromEnvironment(); }

@@ -1,0 +1,254 @@
+// File handles: open, create, read, write, seek, close and the file's date and time.
+//
+// Handles 0-4 are the DOS standard handles; file handles start at 5. Only regular files are
+// opened (a pipe or a device named by accident would block or do harm). Offsets are 64-bit.
+// A full disk makes a write return a short count with code 0, as DOS does.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/dos_files.h"
+#include "platform/dos_internal.h"
+
+namespace dosfs {
+
+long writeBudget = -1;
+bool writeFaultFull = true;
+
+namespace {
+
+struct Handle {
+  int fd = -1;
+  uint8_t mode = 0;
+};
+
+Handle handles[kFileHandles];
+
+Handle* handleOf(uint16_t h) {
+  if (h < kFirstFileHandle || h >= kFirstFileHandle + kFileHandles) return nullptr;
+  Handle& e = handles[h - kFirstFileHandle];
+  return e.fd >= 0 ? &e : nullptr;
+}
+
+uint16_t allocate(int fd, uint8_t mode, uint16_t* handle) {
+  for (int k = 0; k < kFileHandles; ++k) {
+    if (handles[k].fd < 0) {
+      handles[k].fd = fd;
+      handles[k].mode = mode;
+      *handle = uint16_t(kFirstFileHandle + k);
+      return dosOk;
+    }
+  }
+  close(fd);
+  return dosErrTooManyOpen;
+}
+
+// Opens a regular file without blocking on a pipe or device that took its place.
+int openRegular(const std::string& host, int flags, uint16_t* err) {
+  int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *err = errnoToDos(errno, dosErrFileNotFound);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *err = dosErrAccessDenied;
+    return -1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+void closeAllHandles() {
+  for (Handle& h : handles) {
+    if (h.fd >= 0) close(h.fd);
+    h = Handle();
+  }
+}
+
+}  // namespace dosfs
+
+using namespace dosfs;
+
+uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle) {
+  *handle = 0;
+  if (mode > 2) return dosErrInvalidFunction;  // not an access code DOS knows
+  Resolved r;
+  uint16_t rc = resolveExisting(path, &r);
+  if (rc) return rc;
+  if (r.isRoot || r.trailingSeparator) return dosErrAccessDenied;
+  std::string host = r.hostPath();
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
+  int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
+  uint16_t err = 0;
+  int fd = openRegular(host, flags, &err);
+  if (fd < 0) return err;
+  return allocate(fd, mode, handle);
+}
+
+uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle) {
+  *handle = 0;
+  if (attribute & (dosAttrVolume | dosAttrDirectory)) return dosErrAccessDenied;
+  Resolved r;
+  std::string typed;
+  uint16_t rc = resolvePath(path, &r, &typed);
+  if (rc) return rc;
+  if (r.isRoot || r.lastIsDots || r.trailingSeparator) return dosErrAccessDenied;
+  std::string parent = r.hostParent();
+  uint16_t err = 0;
+  int fd;
+  if (r.lastFound) {
+    std::string host = r.hostPath();
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return dosErrAccessDenied;
+    uint8_t attr = 0;
+    if (hostAttributes(-1, parent.c_str(), r.last, false, &attr, &st) && (attr & dosAttrReadOnly))
+      return dosErrAccessDenied;  // DOS never truncates a read-only file
+    fd = openRegular(host, O_RDWR | O_TRUNC, &err);
+  } else {
+    if (!validNewName(typed)) return dosErrPathNotFound;
+    std::string host = joinHost(parent, {typed});
+    fd = openRegular(host, O_RDWR | O_CREAT | O_EXCL, &err);
+    if (fd >= 0 && (attribute & dosAttrReadOnly)) {
+      struct stat st;
+      if (fstat(fd, &st) == 0) fchmod(fd, st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    if (fd < 0 && err == dosErrFileNotFound) err = dosErrPathNotFound;
+  }
+  invalidateDir(parent);
+  if (fd < 0) return err;
+  return allocate(fd, 2, handle);
+}
+
+uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got) {
+  *got = 0;
+  Handle* h = handleOf(handle);
+  if (!h) return dosErrInvalidHandle;
+  if (h->mode == 1) return dosErrAccessDenied;
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(h->fd, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) break;
+      return errno == EIO ? uint16_t(dosErrReadFault) : errnoToDos(errno);
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  *got = uint16_t(done);
+  return dosOk;
+}
+
+uint16_t dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* written) {
+  *written = 0;
+  Handle* h = handleOf(handle);
+  if (!h) return dosErrInvalidHandle;
+  if (h->mode == 0) return dosErrAccessDenied;
+  if (count == 0) {  // DOS: a write of nothing sets the file's length to the position
+    off_t pos = lseek(h->fd, 0, SEEK_CUR);
+    if (pos < 0 || ftruncate(h->fd, pos) != 0) return errnoToDos(errno);
+    return dosOk;
+  }
+  size_t allowed = count;
+  bool fault = false;
+  if (writeBudget >= 0 && long(allowed) > writeBudget) {
+    allowed = size_t(writeBudget);
+    fault = true;
+  }
+  const uint8_t* p = static_cast<const uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < allowed) {
+    ssize_t n = write(h->fd, p + done, allowed - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC
+#ifdef EDQUOT
+          || errno == EDQUOT
+#endif
+      )
+        break;  // the disk is full: the short count tells it
+      if (done) break;
+      return errno == EIO ? uint16_t(dosErrWriteFault) : errnoToDos(errno);
+    }
+    done += size_t(n);
+  }
+  if (writeBudget >= 0) writeBudget -= long(done);
+  *written = uint16_t(done);
+  if (fault && !writeFaultFull && done == 0) return dosErrWriteFault;
+  return dosOk;
+}
+
+uint16_t dosClose(uint16_t handle) {
+  if (handle < kFirstFileHandle) return dosOk;  // the standard handles stay open
+  Handle* h = handleOf(handle);
+  if (!h) return dosErrInvalidHandle;
+  int rc = close(h->fd);
+  *h = Handle();
+  return rc == 0 || errno == EINTR ? uint16_t(dosOk) : errnoToDos(errno);
+}
+
+uint16_t dosSeek(uint16_t handle, int64_t offset, uint8_t whence, uint64_t* position) {
+  if (position) *position = 0;
+  Handle* h = handleOf(handle);
+  if (!h) return dosErrInvalidHandle;
+  if (whence > 2) return dosErrInvalidFunction;
+  int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+  off_t pos = lseek(h->fd, off_t(offset), w);
+  if (pos < 0) return errno == EINVAL ? uint16_t(dosErrInvalidFunction) : errnoToDos(errno);
+  if (position) *position = uint64_t(pos);
+  return dosOk;
+}
+
+uint16_t dosGetFileTime(uint16_t handle, uint16_t* time, uint16_t* date) {
+  *time = 0;
+  *date = 0;
+  Handle* h = handleOf(handle);
+  if (!h) return dosErrInvalidHandle;
+  struct stat st;
+  if (fstat(h->fd, &st) != 0) return errnoToDos(errno);
+  packHostTime(st.st_mtime, time, date);
+  return dosOk;
+}
+
+uint16_t dosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
+  Handle* h = handleOf(handle);
+  if (!h) return dosErrInvalidHandle;
+  struct tm lt = {};
+  lt.tm_year = int((date >> 9) & 0x7F) + 80;
+  lt.tm_mon = int((date >> 5) & 0x0F) - 1;
+  lt.tm_mday = int(date & 0x1F);
+  lt.tm_hour = int((time >> 11) & 0x1F);
+  lt.tm_min = int((time >> 5) & 0x3F);
+  lt.tm_sec = int(time & 0x1F) * 2;
+  lt.tm_isdst = -1;
+  time_t t = mktime(&lt);
+  if (t == time_t(-1)) return dosErrInvalidFunction;
+  struct timespec ts[2];
+  ts[0].tv_sec = 0;
+  ts[0].tv_nsec = UTIME_OMIT;  // the access time stays
+  ts[1].tv_sec = t;
+  ts[1].tv_nsec = 0;
+  if (futimens(h->fd, ts) != 0) return errnoToDos(errno);
+  return dosOk;
+}
+
+bool dosHandleIsFile(uint16_t handle, const char* path) {
+  Handle* h = handleOf(handle);
+  if (!h) return false;
+  Resolved r;
+  if (resolveExisting(path, &r) != dosOk) return false;
+  struct stat a, b;
+  if (fstat(h->fd, &a) != 0 || stat(r.hostPath().c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}

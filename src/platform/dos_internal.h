@@ -1,0 +1,125 @@
+// Shared state of the DOS services on the host: drives, the per-directory 8.3 name caches, open
+// handles and searches. Only src/platform/dos_*.cpp and harness_drives.cpp include this.
+#pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace dosfs {
+
+constexpr int kDriveCount = 26;
+constexpr int kMaxDosDir = 64;      // longest current directory, without drive and leading '\'
+constexpr int kFirstFileHandle = 5; // 0-4 are the DOS standard handles
+constexpr int kFileHandles = 20;
+
+// One host directory seen through 8.3 names.
+struct DirEntry {
+  std::string host;    // the host name, exactly
+  char shortName[13];  // upper-case NAME.EXT, NUL-terminated
+};
+
+struct DirCache {
+  std::string hostPath;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  bool readOnlyFs = false;
+  std::vector<DirEntry> entries;                        // sorted by short name
+  std::unordered_map<std::string, uint32_t> byHost;     // exact host name
+  std::unordered_map<std::string, uint32_t> byUpper;    // ASCII upper-cased host name, first bytewise
+  int findShort(const char* shortName) const;          // binary search, -1 when absent
+};
+
+struct Drive {
+  bool mapped = false;
+  std::string root;                 // canonical host directory, no trailing '/' (except "/")
+  std::vector<std::string> cwd;     // current directory as host components below the root
+  std::vector<std::string> cwdShort;// the same as 8.3 names (kept for components that vanish)
+};
+
+struct State {
+  bool initialised = false;         // drives set up (from QUILDRIVES or by the harness)
+  bool harness = false;             // drives come from harnessMapDrive
+  Drive drives[kDriveCount];
+  int current = 2;                  // C:
+};
+
+State& state();
+void ensureDrives();
+// Reads QUILDRIVES and the working directory (the terminal mode).
+void loadDrivesFromEnvironment();
+void resetAll();                    // drives, handles, searches, caches
+
+// Drive count: the number of the highest mapped letter.
+uint8_t driveCount();
+
+// A DOS path taken apart and resolved on the host.
+struct Resolved {
+  int drive = -1;
+  std::vector<std::string> parent;  // host components of the containing directory
+  std::string last;                 // the last component as resolved (host name) or as typed
+  bool lastFound = false;           // `last` names an existing entry
+  bool isRoot = false;              // the path is the drive's root itself
+  bool trailingSeparator = false;   // the typed path ended in '\' or '/'
+  bool lastIsDots = false;          // the last component was "." or ".."
+  std::string hostParent() const;
+  std::string hostPath() const;
+};
+
+// Resolves every component but the last, and the last when it exists. Returns 0, 15 (drive),
+// 3 (a directory on the way is missing or not a directory).
+uint16_t resolvePath(const char* dosPath, Resolved* out, std::string* lastTyped = nullptr);
+// Resolves a path to an existing entry: 2 when only the last component is missing.
+uint16_t resolveExisting(const char* dosPath, Resolved* out);
+
+std::string joinHost(const std::string& root, const std::vector<std::string>& comps);
+
+// Directory caches.
+std::shared_ptr<DirCache> dirCache(const std::string& hostDir, int* err = nullptr);
+void invalidateDir(const std::string& hostDir);
+void clearCaches();
+// The host name of `typed` in the directory: exact, else case-insensitive, else an alias.
+bool lookupName(const DirCache& dir, const std::string& typed, std::string* host);
+// The 8.3 name of a host entry (as the directory cache shows it); false when absent.
+bool shortNameOf(const std::string& hostDir, const std::string& host, char out[13]);
+
+// A name a new file or directory may get: not empty, not "." or "..", no control characters,
+// no wildcards and none of  " < > | :
+bool validNewName(const std::string& typed);
+
+// 8.3 names.
+bool isValid83(const std::string& upper);
+std::string asciiUpper(const std::string& s);
+// Gives every host name of one directory its 8.3 name (plain or alias). `sortedHosts` must be
+// sorted bytewise; out[i] belongs to sortedHosts[i].
+void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std::string>* out);
+
+// Attributes of a host entry: `st` is filled from stat (or lstat for a dangling link).
+bool hostAttributes(int dirFd, const char* hostDir, const std::string& name, bool readOnlyFs,
+                    uint8_t* attr, struct stat* st);
+uint8_t attributesFromStat(const std::string& name, bool statOk, const struct stat& st,
+                           bool readOnlyFs);
+
+// Errors.
+uint16_t errnoToDos(int e, uint16_t notFound = 2);
+
+// Handles and searches.
+void closeAllHandles();
+void clearSearches();
+// Write fault injected by the harness: <0 never, else the bytes that still succeed.
+extern long writeBudget;
+extern bool writeFaultFull;
+
+// Date packing of a host time.
+void packHostTime(time_t t, uint16_t* time, uint16_t* date);
+
+// True when the host path is the current directory of some drive or lies above one.
+bool holdsCurrentDir(const std::string& hostPath, bool exactOnly);
+
+}  // namespace dosfs

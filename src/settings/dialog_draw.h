@@ -1,0 +1,29 @@
+// Small drawing steps shared by the settings dialogs.
+#pragma once
+#include <cstdint>
+
+#include "console/screen.h"
+#include "console/windows.h"
+
+// The console fields a dialog changes, taken on entry and put back on the way out.
+struct ConsoleView {
+  uint8_t cursorRow, cursorCol;
+  uint8_t attr;
+  uint8_t winLeft, winTop, winRight, winBottom;
+  uint8_t transparentSpaces;
+};
+ConsoleView saveView();
+void restoreView(const ConsoleView& view);
+
+// Opens a window on the rectangle cleared in `fill` and draws its double frame in `frame`;
+// attr is left at `fill`.
+void openFramedWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t fill,
+                      uint8_t frame);
+// Prints a screen text at (row, col) with col as the left margin of its line breaks.
+void textAt(uint8_t row, uint8_t col, const char* text);
+// Writes one character with attr at (row, col); the cursor fields are left on that cell.
+void cellAt(uint8_t row, uint8_t col, uint8_t ch);
+// A value as three characters, leading zeros as blanks (7 as "  7"), at (row, col).
+void code3At(uint8_t row, uint8_t col, uint16_t value);
+// Puts the hardware cursor on (row, col), shows it, reads one entry and hides it again.
+void editFieldAt(uint8_t row, uint8_t col, LineBuffer& buffer);

@@ -48,5 +48,24 @@ int harnessPrinterJobsEnded();
 
 // Drives: host directories mapped as DOS drives (letter 'C' = drive 2). The current drive and
 // directory become the given drive's root.
+// Mapping a drive switches the DOS services to the harness's drives (QUILDRIVES is not read)
+// until harnessResetDrives.
 void harnessMapDrive(char letter, const std::string& hostDir);
+// Makes `letter` the current drive and changes its current directory to `dosDir` ("\SUB",
+// "SUB\DEEP"); throws std::runtime_error when the drive or directory does not exist.
 void harnessSelectStart(char letter, const std::string& dosDir);
+// Clears every mapping, open handle, search and name cache, and any injected write fault.
+// Temporary drives made by harnessMapTempDrive are removed. Called by harnessReset.
+void harnessResetDrives();
+// A new empty temporary directory mapped as the drive; returns its host path. It is removed at
+// the next harnessResetDrives (and at exit).
+std::string harnessMapTempDrive(char letter = 'C');
+// The host path a DOS path leads to (for a new name: its directory's host path and the name as
+// typed); "" when the drive or a directory on the way does not exist.
+std::string harnessHostPath(const char* dosPath);
+// Sets a host file's last-write time (local time) and its access time.
+void harnessSetFileTime(const std::string& hostPath, int year, int month, int day, int hour,
+                        int minute, int second);
+// Writes through the DOS file handles succeed for `bytes` more bytes, then fail: a full disk
+// (a short count with code 0) or, with diskFull false, an I/O error (code 29). Negative: never.
+void harnessFailWritesAfter(long bytes, bool diskFull = true);

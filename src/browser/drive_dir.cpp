@@ -1,9 +1,470 @@
+// The single-entry commands of the browser: the X Drive and Dir pull-downs, the path change,
+// rename (Alt-R), make directory (F5) and delete (Alt-D).
 #include "browser/drive_dir.h"
 
-// Stands in until the drive and directory commands land.
-uint8_t driveMenu() { return 0; }
-uint8_t dirMenu(bool) { return 0; }
-uint8_t changePath() { return 0; }
-void renameEntry() {}
-void makeDirectory() {}
-void deleteEntry() {}
+#include <cstring>
+
+#include "browser/listing.h"
+#include "console/input.h"
+#include "console/list_page.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+const char kDriveTitle[] = "Enter letter of Drive\r\r";
+const char kDriveKeys[] = "[~\x19~] [~\x18~]  [~Enter~]";
+const char kDriveError[] = "  Drive Error ";
+const char kNewPath[] = "  Enter new path: ";
+const char kRename[] = " RENAME \r";
+const char kDirTag[] = "<DIR> ";
+const char kRenameTo[] = " > to:";
+const char kNewDirectory[] = "Enter name of the new directory to reside in \r";
+const char kCannotMake[] = " Can not make the directory: ";
+const char kDeleteFile[] = " DELETE  FILE?  (y/n) ";
+const char kDeletingFile[] = " DELETING FILE ...";
+const char kNotDeleted[] = "File NOT Deleted. ";
+
+const char* const kDirItems[] = {"[D] change Dir", "[Esc] Abort"};
+const PullDownMenu kDirMenu = {6, 45, 70, 10, 6, 48, 2, kDirItems, "D\x1B"};
+
+constexpr uint8_t kDriveFirstRow = 7;
+constexpr uint8_t kDriveRowsShown = 17;
+constexpr uint8_t kDriveBarLeft = 33;
+constexpr uint8_t kDriveBarRight = 54;
+
+// The list cell remembered when the Dir pull-down opened.
+uint8_t rememberedRow = kListTopRow;
+uint8_t rememberedCol = 1;
+bool remembered = false;
+
+bool isDirectory(const char* name) {
+  uint16_t attribute = 0;
+  return name[0] != 0 && dosGetAttributes(name, &attribute) == dosOk &&
+         attribute == dosAttrDirectory;
+}
+
+void appendText(char* out, size_t room, const char* text) {
+  size_t at = std::strlen(out);
+  while (*text && at + 1 < room) out[at++] = *text++;
+  out[at] = 0;
+}
+
+// The typed characters of an entry field as a NUL-terminated string.
+void fieldText(const LineBuffer& field, char* out, size_t room) {
+  size_t n = field.count == 0xFF ? 0 : field.count;
+  if (n >= room) n = room - 1;
+  std::memcpy(out, field.text, n);
+  out[n] = 0;
+}
+
+// Drive pull-down state.
+struct DrivePullDown {
+  uint8_t count;     // logical drives
+  uint8_t topLetter; // letter on row 7
+  uint8_t barRow;
+  uint8_t lastRow;   // last list row
+};
+DrivePullDown drives;
+
+uint8_t driveLetterAtBar() {
+  return static_cast<uint8_t>(drives.topLetter + (drives.barRow - kDriveFirstRow));
+}
+
+void drawDriveList() {
+  mouseHide();
+  for (uint8_t row = kDriveFirstRow; row <= drives.lastRow; ++row) {
+    uint8_t attribute = row == drives.barRow ? settings.colorHighlight : menuColor;
+    for (uint8_t col = kDriveBarLeft; col <= kDriveBarRight; ++col) pokeCell(row, col, ' ', attribute);
+    uint8_t letter = static_cast<uint8_t>(drives.topLetter + (row - kDriveFirstRow));
+    pokeCell(row, 43, letter, attribute);
+    pokeCell(row, 44, ':', attribute);
+  }
+  mouseShow();
+}
+
+void driveDown() {
+  uint8_t letter = driveLetterAtBar();
+  uint8_t lastLetter = static_cast<uint8_t>('A' + drives.count - 1);
+  if (letter >= lastLetter) {
+    drives.topLetter = 'A';
+    drives.barRow = kDriveFirstRow;
+  } else if (drives.barRow < drives.lastRow) {
+    ++drives.barRow;
+  } else {
+    ++drives.topLetter;
+  }
+  drawDriveList();
+}
+
+void driveUp() {
+  if (drives.barRow > kDriveFirstRow) {
+    --drives.barRow;
+  } else if (drives.topLetter > 'A') {
+    --drives.topLetter;
+  } else {
+    // From A to the last drive, which stands on the last list row.
+    drives.barRow = drives.lastRow;
+    drives.topLetter = static_cast<uint8_t>('A' + drives.count - (drives.lastRow - kDriveFirstRow + 1));
+  }
+  drawDriveList();
+}
+
+// Makes the drive current; true when it is.
+bool selectDrive(uint8_t letter, uint8_t driveBefore) {
+  uint8_t wanted = static_cast<uint8_t>(letter - 'A');
+  dosSelectDrive(wanted);
+  if (dosGetDrive() == wanted) return true;
+  console.attr = menuColor;
+  moveTo(drives.barRow, 15);
+  printText(kDriveError);
+  pause(100);
+  dosSelectDrive(driveBefore);
+  return false;
+}
+
+}  // namespace
+
+uint8_t driveMenu() {
+  const Console saved = console;
+  topItem = 5;
+  const uint8_t driveBefore = dosGetDrive();
+  drives.count = dosSelectDrive(driveBefore);
+  if (drives.count == 0) drives.count = static_cast<uint8_t>(driveBefore + 1);
+  if (drives.count > 26) drives.count = 26;
+  drives.topLetter = 'A';
+  drives.barRow = kDriveFirstRow;
+  uint8_t shown = drives.count < kDriveRowsShown ? drives.count : kDriveRowsShown;
+  drives.lastRow = static_cast<uint8_t>(kDriveFirstRow + shown - 1);
+  uint8_t bottom = static_cast<uint8_t>(drives.count + 7 < 24 ? drives.count + 7 : 24);
+
+  console.attr = menuColor;
+  setWindow(4, 32, bottom, 55);
+  openWindow();
+  console.attr = settings.colorNormal;
+  drawFrame();
+  mouseHide();
+  pokeCell(4, 38, 0xBC, settings.colorNormal);
+  for (uint8_t col = 39; col <= 47; ++col) pokeCell(4, col, ' ', settings.colorNormal);
+  pokeCell(4, 48, 0xC8, settings.colorNormal);
+  mouseShow();
+  console.attr = menuColor;
+  setWindow(4, 33, bottom, 55);
+  moveTo(5, 33);
+  printText(kDriveTitle);
+  if (mouse.mousePresent) {
+    console.attr = static_cast<uint8_t>(settings.colorCursor & 0x7F);
+    console.transparentSpaces = 1;
+    moveTo(6, 33);
+    printText(kDriveKeys);
+    console.transparentSpaces = 0;
+  }
+  drawDriveList();
+  if (mouse.mousePresent) {
+    mouseSetLimits(32 * 8, 55 * 8, 6 * 8, 6 * 8);
+    mouse.mouseX = 35 * 8;
+    mouse.mouseY = 6 * 8;
+    mouseSetPos();
+  }
+  waitRelease();
+
+  uint8_t result = 0;
+  bool done = false;
+  uint8_t chosen = 0;
+  while (!done) {
+    uint8_t action = 0;  // 'D' down, 'U' up, 'E' enter, 'L' left, 'R' right, 0x1B close, letter
+    if (mouse.mousePresent) {
+      mouseRead();
+      if (mouse.rightDown) {
+        waitRelease();
+        action = 0x1B;
+      } else if (mouse.leftDown) {
+        scrollDelay();
+        scrollDelay();
+        uint16_t col = mouse.mouseX / 8;
+        if (col <= 32) action = 'L';
+        else if (col >= 55) action = 'R';
+        else if (col >= 33 && col <= 37) action = 'D';
+        else if (col >= 39 && col <= 43) action = 'U';
+        else if (col >= 45 && col <= 54) action = 'E';
+        if (action == 'L' || action == 'R' || action == 'E') waitRelease();
+        if (action == 0) {
+          if (settings.scrollSpeed >= 100) idleWait();
+          continue;
+        }
+        if (settings.scrollSpeed >= 100) idleWait();
+      }
+    }
+    if (action == 0) {
+      uint16_t key = pollKey();
+      if (!keyAvailable) {
+        idleWait();
+        continue;
+      }
+      uint8_t ch = upcase(keyChar(key));
+      if (ch == 0x1B) action = 0x1B;
+      else if (ch == 0x0D) action = 'E';
+      else if (ch >= 'A' && ch <= 'Z') {
+        chosen = ch;
+        done = true;
+        break;
+      } else if (ch == 0 || ch == 0xE0) {
+        uint8_t scan = keyScan(key);
+        if (scan == keyScan(keyDown)) action = 'D';
+        else if (scan == keyScan(keyUp)) action = 'U';
+        else if (scan == keyScan(keyLeft)) action = 'L';
+        else if (scan == keyScan(keyRight)) action = 'R';
+      }
+    }
+    switch (action) {
+      case 'D': driveDown(); break;
+      case 'U': driveUp(); break;
+      case 'E': chosen = driveLetterAtBar(); done = true; break;
+      case 'L': topItem = 4; done = true; break;
+      case 'R': topItem = 6; done = true; break;
+      case 0x1B: done = true; break;
+      default: break;
+    }
+  }
+  if (chosen) {
+    selectDrive(chosen, driveBefore);
+    result = 1;
+  }
+  console.attr = saved.attr;
+  closeWindow();
+  console = saved;
+  locate();
+  mouseMainLimits();
+  return result;
+}
+
+uint8_t dirMenu(bool enter) {
+  const Console saved = console;
+  nameUnderCursor();
+  rememberedRow = console.cursorRow;
+  rememberedCol = console.cursorCol;
+  remembered = true;
+  uint8_t changed = 0;
+  if (enter) {
+    topItem = 6;
+    changePath();
+    changed = 1;
+  } else {
+    openPullDown(kDirMenu);
+    uint8_t choice = pullDownChoice(kDirMenu);
+    closePullDown();
+    if (choice == 1) {
+      changePath();
+      changed = 1;
+    }
+  }
+  remembered = false;
+  console = saved;
+  locate();
+  return changed;
+}
+
+uint8_t changePath() {
+  const Console saved = console;
+  if (remembered) moveTo(rememberedRow, rememberedCol);
+  nameUnderCursor();
+  char target[80] = "\\";
+  char current[65] = {};
+  dosGetCurrentDir(0, current);
+  bool prompted = false;
+  bool typed = false;
+  if (isDirectory(currentFileName)) {
+    if (std::strcmp(currentFileName, "..") == 0) {
+      appendText(target, sizeof target, current);
+      char* cut = std::strrchr(target, '\\');
+      if (cut == target) target[1] = 0;
+      else *cut = 0;
+    } else if (std::strcmp(currentFileName, ".") == 0) {
+      appendText(target, sizeof target, ".");
+    } else {
+      if (current[0]) {
+        appendText(target, sizeof target, current);
+        appendText(target, sizeof target, "\\");
+      }
+      appendText(target, sizeof target, currentFileName);
+    }
+  } else {
+    prompted = true;
+    console.attr = settings.colorHighlight;
+    setWindow(20, 0, 23, 79);
+    openWindow();
+    drawFrame();
+    moveTo(21, 1);
+    printText(kNewPath);
+    mouseHide();
+    for (uint8_t col = 1; col <= 70; ++col) pokeCell(22, col, ' ', 0x07);
+    mouseShow();
+    LineBuffer answer = {};
+    answer.maxLength = 65;
+    moveTo(22, 1);
+    setCursor();
+    showCursor();
+    editLine(answer);
+    hideCursor();
+    if (answer.count != 0xFF && answer.count != 0) {
+      typed = true;
+      char text[70];
+      fieldText(answer, text, sizeof text);
+      target[0] = 0;
+      if (text[0] != '\\') appendText(target, sizeof target, "\\");
+      appendText(target, sizeof target, text);
+      size_t length = std::strlen(target);
+      if (length > 1 && target[length - 1] == '\\') target[length - 1] = 0;
+    }
+  }
+  uint8_t changed = 0;
+  if (!prompted || typed) {
+    if (dosChangeDir(target) == dosOk) changed = 1;
+    else beep();
+  }
+  if (prompted) closeWindow();
+  console = saved;
+  locate();
+  return changed;
+}
+
+void renameEntry() {
+  const Console saved = console;
+  nameUnderCursor();
+  uint16_t attribute = 0;
+  if (currentFileName[0] == 0 || dosGetAttributes(currentFileName, &attribute) != dosOk) return;
+  char oldName[13];
+  std::memcpy(oldName, currentFileName, sizeof oldName);
+  bool directory = attribute == dosAttrDirectory;
+
+  console.attr = settings.colorHighlight;
+  setWindow(9, 0, 12, 77);
+  openWindow();
+  drawFrame();
+  moveTo(9, 2);
+  printText(kRename);
+  moveTo(10, 2);
+  if (directory) printText(kDirTag);
+  printText(oldName);
+  printText(kRenameTo);
+  moveTo(11, 2);
+  if (directory) printText(kDirTag);
+  LineBuffer answer = {};
+  answer.maxLength = 65;
+  setCursor();
+  showCursor();
+  editLine(answer);
+  hideCursor();
+
+  bool renamed = false;
+  if (answer.count != 0xFF && answer.count != 0) {
+    char newName[70];
+    fieldText(answer, newName, sizeof newName);
+    uint16_t existing = 0;
+    // An existing name is never replaced: both entries stay.
+    bool taken = dosGetAttributes(newName, &existing) == dosOk && !dosSameFile(oldName, newName);
+    if (!taken && dosRename(oldName, newName) == dosOk) renamed = true;
+  }
+  if (renamed) rescanRequested = 1;
+  else beep();
+  closeWindow();
+  console = saved;
+  locate();
+}
+
+void makeDirectory() {
+  const Console saved = console;
+  flushKeys();
+  console.attr = settings.colorHighlight;
+  setWindow(7, 7, 14, 73);
+  openWindow();
+  drawFrame();
+  setWindow(7, 9, 14, 73);
+  moveTo(8, 9);
+  printText(kNewDirectory);
+  char where[80] = {static_cast<char>('A' + dosGetDrive()), ':', '\\', 0};
+  char current[65] = {};
+  dosGetCurrentDir(0, current);
+  appendText(where, sizeof where, current);
+  moveTo(9, 9);
+  printText(where);
+  LineBuffer answer = {};
+  answer.maxLength = 20;
+  moveTo(11, 9);
+  setCursor();
+  showCursor();
+  editLine(answer);
+  hideCursor();
+  if (answer.count != 0xFF) {
+    char name[24];
+    fieldText(answer, name, sizeof name);
+    if (name[0] != 0 && dosMakeDir(name) == dosOk) {
+      rescanRequested = 1;
+    } else {
+      beep();
+      moveTo(12, 9);
+      printText(kCannotMake);
+      printText(name);
+      waitRelease();
+      waitKeyOrClick();
+      waitRelease();
+    }
+  }
+  setWindow(7, 7, 14, 73);
+  closeWindow();
+  console = saved;
+  locate();
+  hideCursor();
+}
+
+void deleteEntry() {
+  const Console saved = console;
+  const uint8_t row = console.cursorRow;
+  const uint8_t col = console.cursorCol;
+  nameUnderCursor();
+  auto clearRow1 = [](uint8_t from, uint8_t attribute) {
+    mouseHide();
+    for (uint8_t c = from; c <= 78; ++c) pokeCell(1, c, ' ', attribute);
+    mouseShow();
+  };
+  clearRow1(1, 0x4E);
+  console.attr = 0x4E;
+  moveTo(1, 8);
+  printText(kDeleteFile);
+  moveTo(1, 51);
+  printText(currentFileName);
+  uint8_t answer = 0;
+  for (;;) {
+    answer = upcase(keyChar(readKey()));
+    if (answer == 'Y' || answer == 'N' || answer == 0x1B) break;
+  }
+  if (answer == 'Y') {
+    clearRow1(10, 0x4E);
+    moveTo(1, 8);
+    printText(kDeletingFile);
+    uint16_t attribute = 0;
+    bool known = currentFileName[0] != 0 && dosGetAttributes(currentFileName, &attribute) == dosOk;
+    bool deleted = false;
+    if (known) {
+      if (attribute == dosAttrDirectory) deleted = dosRemoveDir(currentFileName) == dosOk;
+      // A read-only file is refused, as the DOS delete refuses it.
+      else if (!(attribute & (dosAttrReadOnly | dosAttrDirectory)))
+        deleted = dosDelete(currentFileName) == dosOk;
+    }
+    if (deleted) {
+      uint16_t cell = peekCell(row, static_cast<uint8_t>(col + 12));
+      pokeCell(row, static_cast<uint8_t>(col + 12), statusDeleted, static_cast<uint8_t>(cell >> 8));
+    } else {
+      moveTo(1, 9);
+      printText(kNotDeleted);
+      for (int i = 0; i < 5; ++i) beep();
+      pause(15);
+    }
+  }
+  clearRow1(1, settings.colorNormal);
+  console = saved;
+  locate();
+}

@@ -1,7 +1,486 @@
+// The marked-files pull-down: copy or move the marked files of the page to a typed directory,
+// or delete them.
 #include "browser/file_ops.h"
 
-// Stands in until copy, move and delete land.
+#include <cstring>
+
+#include "browser/listing.h"
+#include "console/input.h"
+#include "console/list_page.h"
+#include "console/main_frame.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "settings/settings_record.h"
+
 uint8_t diskFull;
-uint8_t fileMenu() { return 0; }
-void copyMarked(bool) {}
-void deleteMarked() {}
+
+namespace {
+
+const char* const kFileItems[] = {"  [C]opy   mark files", "  [M]ove   mark files",
+                                  "  [D]elete mark files", "  [Esc]    Abort"};
+const PullDownMenu kFileMenu = {3, 15, 45, 15, 7, 16, 4, kFileItems, "CMD\x1B"};
+
+const char kCopyPrompt[] = "Enter path to copy to:";
+const char kMovePrompt[] = "Enter path to move files to:";
+const char kCopyingTo[] = "Copying to: ";
+const char kMovingTo[] = "Moving  to: ";
+const char kToItself[] = "Cannot copy file to itself!";
+const char kCantFind[] = "Can't find file!";
+const char kPathNotFound[] = "Path not found";
+const char kNextOrQuit[] = " [N]ext file   [Q]uit";
+const char kFileExists[] = " File Exist!  Overwrite? (y/n)";
+const char kNoRoomCopy[] = "No room to copy file!";
+const char kNoRoomMove[] = "No room to move file!";
+const char kWriteProtect[] = "WRITE PROTECT ON / Too many Files";
+const char kWriteError[] = "WRITE ERROR!  Disk in drive? ";
+const char kDeleteAll[] = "DELETE ALL OF THE MARK FILES !! (y/n)";
+const char kDeleting[] = " DELETING FILE ...";
+const char kPressEsc[] = " Press [Esc] to abort";
+const char kFilesDeleted[] = " File(s) Deleted.";
+
+constexpr int kPathRoom = 96;
+
+// The destination of a copy or move: the normalised typed path, and the file name appended
+// after its final backslash for each file.
+struct Destination {
+  char path[kPathRoom];
+  uint8_t nameAt;      // where the file name goes
+  uint8_t drive;       // 0 = A:
+  uint8_t hasDrive;    // a drive letter was typed
+  uint8_t noPath;      // Enter alone: nothing usable was typed
+  uint8_t moving;
+  uint16_t source;     // handles
+  uint16_t target;
+  uint8_t sourceOpen;
+  uint8_t targetOpen;
+  uint8_t movedAny;
+};
+Destination dest;
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+void repaintCellAt(uint8_t row, uint8_t col) {
+  if (!cellEmpty(row, col)) paintStatusColor(row, col);
+}
+
+void repaintCursorCell() { repaintCellAt(console.cursorRow, console.cursorCol); }
+
+void repaintPage() {
+  mouseHide();
+  for (uint8_t col : kListColumns)
+    for (uint8_t row = kListTopRow; row <= kListBottomRow; ++row) repaintCellAt(row, col);
+  mouseShow();
+}
+
+// Unmarks the file in the cursor's cell (character only) and repaints the cell.
+void unmarkCursorCell() {
+  uint8_t row = console.cursorRow;
+  uint8_t col = static_cast<uint8_t>(console.cursorCol + 12);
+  uint16_t cell = peekCell(row, col);
+  uint8_t status = static_cast<uint8_t>(cell & 0xFF);
+  uint8_t attribute = static_cast<uint8_t>(cell >> 8);
+  if (status == statusMarked) pokeCell(row, col, statusPlain, attribute);
+  if (status == statusMarkedToday) pokeCell(row, col, statusToday, attribute);
+  repaintCursorCell();
+}
+
+// Clears rows 1-3, columns 1-78 in the highlight colour and shows a text at row 2, column 3.
+void showStatus(const char* text, const char* more) {
+  console.attr = settings.colorHighlight;
+  setWindow(1, 1, 3, 78);
+  clearWindow();
+  moveTo(2, 3);
+  printText(text);
+  if (more) printText(more);
+}
+
+// A framed message window on rows 5-7 with its text at row 6, column 9; left open.
+void openMessage(const char* text) {
+  console.attr = settings.colorHighlight;
+  setWindow(5, 1, 7, 78);
+  openWindow();
+  drawFrame();
+  moveTo(6, 9);
+  printText(text);
+}
+
+void noRoom() {
+  openMessage(dest.moving ? kNoRoomMove : kNoRoomCopy);
+  beep();
+  pause(20);
+  closeWindow();
+}
+
+void closeSource() {
+  if (dest.sourceOpen) dosClose(dest.source);
+  dest.sourceOpen = 0;
+}
+
+// Closes and removes a destination that was not written whole.
+void dropTarget() {
+  if (!dest.targetOpen) return;
+  dosClose(dest.target);
+  dest.targetOpen = 0;
+  dosDelete(dest.path);
+}
+
+void writeError(uint16_t code) {
+  console.attr = settings.colorHighlight;
+  setWindow(1, 1, 3, 78);
+  openWindow();
+  moveTo(2, 3);
+  printText(code == dosErrAccessDenied ? kWriteProtect : kWriteError);
+  waitRelease();
+  waitKeyOrClick();
+  waitRelease();
+  closeWindow();
+}
+
+void refuseItself() {
+  showStatus(kToItself, nullptr);
+  beep();
+  pause(20);
+}
+
+void appendText(char* out, int* at, const char* text) {
+  while (*text && *at < kPathRoom - 1) out[(*at)++] = *text++;
+  out[*at] = 0;
+}
+
+// A path on the current drive written from the root, with "." and ".." worked out and every
+// separator a backslash, upper-cased and ending in a backslash.
+void canonicalPath(const char* path, char out[kPathRoom]) {
+  int at = 0;
+  out[at++] = '\\';
+  out[at] = 0;
+  const char* p = path;
+  while (*p) {
+    while (isSeparator(*p)) ++p;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && !isSeparator(*p)) ++p;
+    int length = static_cast<int>(p - start);
+    if (length == 1 && start[0] == '.') continue;
+    if (length == 2 && start[0] == '.' && start[1] == '.') {
+      if (at > 1) {
+        at -= 2;
+        while (at > 0 && out[at] != '\\') --at;
+        ++at;
+        out[at] = 0;
+      }
+      continue;
+    }
+    for (int i = 0; i < length && at < kPathRoom - 2; ++i)
+      out[at++] = static_cast<char>(upcase(static_cast<uint8_t>(start[i])));
+    out[at++] = '\\';
+    out[at] = 0;
+  }
+}
+
+// The destination directory is the current directory: by the way it is written when it is on
+// the current drive, and by identity on the host whatever drive it names.
+bool destinationIsCurrentDirectory() {
+  if (!dest.hasDrive || dest.drive == dosGetDrive()) {
+    const char* path = dest.path;
+    const char* colon = std::strchr(path, ':');
+    if (colon) path = colon + 1;
+    char typed[kPathRoom];
+    canonicalPath(path, typed);
+    char current[65] = {};
+    dosGetCurrentDir(0, current);
+    char here[kPathRoom];
+    canonicalPath(current, here);
+    if (std::strcmp(typed, here) == 0) return true;
+  }
+  char directory[kPathRoom];
+  std::memcpy(directory, dest.path, sizeof directory);
+  int length = dest.nameAt;
+  // Keep the backslash of a root ("\" or "C:\").
+  if (length > 1 && !(length == 3 && directory[1] == ':')) --length;
+  directory[length] = 0;
+  return dosSameFile(directory, ".");
+}
+
+// Normalises the typed answer into dest.path.
+void takeDestination(const LineBuffer& answer) {
+  std::memset(&dest, 0, sizeof dest);
+  int at = 0;
+  char typed[kPathRoom] = {};
+  for (int i = 0; i < answer.count && at < kPathRoom - 16; ++i)
+    typed[at++] = static_cast<char>(answer.text[i]);
+  dest.noPath = answer.count == 0;
+  if (at == 0 || !isSeparator(typed[at - 1])) typed[at++] = '\\';
+  typed[at] = 0;
+  dest.drive = dosGetDrive();
+  const char* colon = std::strchr(typed, ':');
+  if (colon && colon > typed) {
+    dest.hasDrive = 1;
+    dest.drive = static_cast<uint8_t>(upcase(static_cast<uint8_t>(colon[-1])) - 'A');
+  }
+  int out = 0;
+  if (!dest.hasDrive && !isSeparator(typed[0])) dest.path[out++] = '\\';
+  dest.path[out] = 0;
+  appendText(dest.path, &out, typed);
+  dest.nameAt = static_cast<uint8_t>(out);
+}
+
+void setName(const char* name) {
+  int at = dest.nameAt;
+  dest.path[at] = 0;
+  appendText(dest.path, &at, name);
+}
+
+uint64_t sizeOf(uint16_t handle) {
+  uint64_t size = 0;
+  dosSeek(handle, 0, 2, &size);
+  return size;
+}
+
+enum class FileResult { next, stop };
+
+// Asks what to do when the source cannot be opened.
+FileResult cannotOpen(uint16_t code) {
+  showStatus(code == dosErrFileNotFound ? kCantFind : kPathNotFound, kNextOrQuit);
+  for (;;) {
+    uint8_t ch = upcase(keyChar(readKey()));
+    if (ch == 'N') return FileResult::next;
+    if (ch == 'Q' || ch == 0x1B) return FileResult::stop;
+  }
+}
+
+// Copies (or moves) the file named by currentFileName to dest.path.
+FileResult copyOneFile() {
+  showStatus(dest.moving ? kMovingTo : kCopyingTo, dest.path);
+  if (dest.noPath) {
+    writeError(dosErrPathNotFound);
+    return FileResult::stop;
+  }
+  uint16_t code = dosOpen(currentFileName, 0, &dest.source);
+  if (code != dosOk) return cannotOpen(code);
+  dest.sourceOpen = 1;
+
+  uint16_t attribute = 0;
+  if (dosGetAttributes(dest.path, &attribute) == dosOk) {
+    if (dosSameFile(currentFileName, dest.path)) {
+      refuseItself();
+      return FileResult::stop;
+    }
+    openMessage(kFileExists);
+    uint8_t answer = askYesNo();
+    closeWindow();
+    if (answer == 0x1B) return FileResult::stop;
+    if (answer == 'N') {
+      closeSource();
+      return FileResult::next;
+    }
+    uint64_t freeBytes = 0;
+    if (dosFreeSpaceAt(dest.path, &freeBytes) != dosOk &&
+        dosFreeSpace(static_cast<uint8_t>(dest.drive + 1), &freeBytes) != dosOk)
+      freeBytes = 0;
+    uint64_t sourceSize = sizeOf(dest.source);
+    uint64_t existingSize = 0;
+    uint16_t existing = 0;
+    if (dosOpen(dest.path, 0, &existing) == dosOk) {
+      existingSize = sizeOf(existing);
+      dosClose(existing);
+    } else {
+      beep();
+      beep();
+    }
+    if (sourceSize > existingSize && sourceSize > freeBytes) {
+      noRoom();
+      closeSource();
+      return FileResult::next;
+    }
+    uint64_t position = 0;
+    dosSeek(dest.source, 0, 0, &position);
+  }
+
+  uint16_t time = 0, date = 0;
+  dosGetFileTime(dest.source, &time, &date);
+  code = dosCreate(dest.path, 0, &dest.target);
+  if (code != dosOk) {
+    writeError(code);
+    return FileResult::stop;
+  }
+  dest.targetOpen = 1;
+  diskFull = 0;
+
+  uint8_t* buffer = listArea.fileBuffer;
+  for (;;) {
+    uint16_t got = 0;
+    code = dosRead(dest.source, buffer, kFileBufferBytes, &got);
+    if (code != dosOk) {
+      dropTarget();
+      writeError(code);
+      return FileResult::stop;
+    }
+    if (got == 0) break;
+    uint16_t written = 0;
+    code = dosWrite(dest.target, buffer, got, &written);
+    if (code != dosOk) {
+      dropTarget();
+      writeError(code);
+      return FileResult::stop;
+    }
+    if (written < got) {
+      diskFull = 1;
+      dropTarget();
+      noRoom();
+      closeSource();
+      return FileResult::next;
+    }
+    if (got < kFileBufferBytes) break;
+  }
+
+  if (settings.newCopyDate != 1) dosSetFileTime(dest.target, time, date);
+  code = dosClose(dest.target);
+  if (code != dosOk) {
+    // The copy may not be whole: it is removed, and the source stays.
+    dosDelete(dest.path);
+    dest.targetOpen = 0;
+    writeError(code);
+    return FileResult::stop;
+  }
+  dest.targetOpen = 0;
+  closeSource();
+  unmarkCursorCell();
+  if (dest.moving) {
+    if (dosDelete(currentFileName) != dosOk) beep();
+    dest.movedAny = 1;
+    rescanRequested = 1;
+  }
+  return FileResult::next;
+}
+
+void copyEngine() {
+  console.attr = settings.colorHighlight;
+  setWindow(1, 1, 3, 78);
+  openWindow();
+  if (!dest.noPath && destinationIsCurrentDirectory()) {
+    refuseItself();
+  } else {
+    repaintCursorCell();
+    moveTo(kListTopRow, kListColumns[0]);
+    for (;;) {
+      if (!nextMarkedEntry()) break;
+      setName(currentFileName);
+      uint16_t key = pollKey();
+      if (keyAvailable && keyChar(key) == 0x1B) break;
+      if (copyOneFile() == FileResult::stop) break;
+      if (!stepToNextCell()) break;
+    }
+    repaintCursorCell();
+  }
+  dropTarget();
+  closeSource();
+  repaintPage();
+  closeWindow();
+}
+
+}  // namespace
+
+uint8_t fileMenu() {
+  openPullDown(kFileMenu);
+  uint8_t choice = pullDownChoice(kFileMenu);
+  closePullDown();
+  switch (choice) {
+    case 1: return 'C';
+    case 2: return 'M';
+    case 3: return 'D';
+    default: return 0;
+  }
+}
+
+void copyMarked(bool move) {
+  const Console saved = console;
+  diskFull = 0;
+  console.attr = settings.colorHighlight;
+  setWindow(14, 10, 18, 77);
+  openWindow();
+  drawFrame();
+  moveTo(15, 11);
+  if (move) {
+    printText(kMovePrompt);
+    moveTo(15, static_cast<uint8_t>(11 + sizeof kMovePrompt - 1));
+  } else {
+    printText(kCopyPrompt);
+    moveTo(16, 11);
+  }
+  LineBuffer answer = {};
+  answer.maxLength = 65;
+  setCursor();
+  showCursor();
+  editLine(answer);
+  hideCursor();
+  closeWindow();
+  if (answer.count != 0xFF) {
+    takeDestination(answer);
+    dest.moving = move ? 1 : 0;
+    copyEngine();
+  }
+  console = saved;
+  moveTo(saved.cursorRow, saved.cursorCol);
+  paintCursorBar();
+  drawMenuBar();
+  console = saved;
+  locate();
+}
+
+void deleteMarked() {
+  const Console saved = console;
+  console.attr = settings.colorCursor;
+  setWindow(1, 1, 4, 78);
+  openWindow();
+  drawFrame();
+  console.attr = settings.colorHighlight;
+  moveTo(3, 3);
+  printText(kDeleteAll);
+  beep();
+  beep();
+  uint8_t answer = askYesNo();
+  if (answer == 'Y') {
+    uint16_t deleted = 0;
+    moveTo(kListTopRow, kListColumns[0]);
+    for (;;) {
+      if (!nextMarkedEntry()) break;
+      console.attr = settings.colorHighlight;
+      uint8_t row = console.cursorRow, col = console.cursorCol;
+      setWindow(1, 1, 4, 78);
+      clearWindow();
+      drawFrame();
+      moveTo(2, 6);
+      printText(kDeleting);
+      printText(currentFileName);
+      printText(kPressEsc);
+      moveTo(row, col);
+      uint16_t key = pollKey();
+      if (keyAvailable && keyChar(key) == 0x1B) break;
+      unmarkCursorCell();
+      uint16_t attribute = 0;
+      // A read-only file stays, as the DOS delete refuses it.
+      if (dosGetAttributes(currentFileName, &attribute) == dosOk &&
+          !(attribute & (dosAttrReadOnly | dosAttrDirectory)) &&
+          dosDelete(currentFileName) == dosOk)
+        ++deleted;
+      rescanRequested = 1;
+      if (!stepToNextCell()) break;
+    }
+    console.attr = settings.colorHighlight;
+    setWindow(1, 1, 4, 78);
+    clearWindow();
+    drawFrame();
+    moveTo(3, 6);
+    writeNumber(deleted, 3, 0);
+    printText(kFilesDeleted);
+    pause(15);
+  }
+  closeWindow();
+  console = saved;
+  moveTo(saved.cursorRow, saved.cursorCol);
+  paintCursorBar();
+  console = saved;
+  locate();
+}

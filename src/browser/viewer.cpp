@@ -1,5 +1,523 @@
+// The View pull-down and the file viewer: 24 rows of text over a key bar, read through the
+// 22,800-byte file buffer that slides over the file in 11,400-byte halves.
 #include "browser/viewer.h"
 
-// Stands in until the viewer lands.
-uint8_t viewMenu() { return 0; }
-void viewFile() {}
+#include <cstring>
+
+#include "browser/listing.h"
+#include "console/input.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/video.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr uint16_t kHalf = 11400;
+constexpr uint16_t kWindow = 22800;
+constexpr uint16_t kDataFull = 0xFFFF;
+constexpr uint64_t kNothingLoaded = ~uint64_t{0};
+constexpr uint8_t kTextRows = 24;
+constexpr uint8_t kKeyBarRow = 24;
+
+static_assert(kWindow == kFileBufferBytes);
+
+const char kKeyBar[] =
+    "[~Esc~~]            [~Page" "\xF9" "Up~] [\x18] [\x19] [~Page" "\xF9" "Dn~]    [~Home~] [~End~]    ";
+const char kReadingBox[] = "Reading \x01" "file ... ";
+const char kEmptyFile[] = "EMPTY FILE!";
+
+// The viewer's state; it lives only while the viewer is open.
+struct ViewerState {
+  uint16_t handle;
+  uint64_t windowOffset;  // file offset of the window's first byte, or nothing loaded
+  uint16_t dataEnd;       // just past the last valid byte, or full
+  uint16_t pos;           // reading position in the window
+  uint64_t top;           // file offset of the first byte of the top row
+  uint8_t endReached;     // 0 no, 1 met while drawing or moving, 2 set by End
+  uint8_t startReached;
+  uint8_t rowsDrawn;
+  uint16_t linesCounted;
+  uint8_t singleScreen;
+  uint8_t noScroll;
+  uint8_t scrolled;
+  uint8_t reloaded;
+};
+ViewerState view;
+
+uint8_t* windowBytes() { return listArea.fileBuffer; }
+
+uint16_t validBytes() { return view.dataEnd == kDataFull ? kWindow : view.dataEnd; }
+
+// Reads count bytes from the file offset into the window at `at`; a failed read counts as 0.
+uint16_t readInto(uint64_t offset, uint16_t at, uint16_t count) {
+  uint64_t position = 0;
+  if (dosSeek(view.handle, static_cast<int64_t>(offset), 0, &position) != dosOk) return 0;
+  uint16_t got = 0;
+  if (dosRead(view.handle, windowBytes() + at, count, &got) != dosOk) return 0;
+  return got;
+}
+
+void loadWindow(uint64_t offset) {
+  view.windowOffset = offset;
+  uint16_t got = readInto(offset, 0, kWindow);
+  view.dataEnd = got == kWindow ? kDataFull : got;
+  view.reloaded = 1;
+}
+
+// Makes the byte at the file offset the next one read, loading the window around it when it is
+// not inside. Windows always start on a half boundary, with the wanted byte in the upper half
+// when the file has text before it.
+void placeAt(uint64_t offset) {
+  if (view.windowOffset != kNothingLoaded && offset >= view.windowOffset &&
+      offset - view.windowOffset <= validBytes()) {
+    view.pos = static_cast<uint16_t>(offset - view.windowOffset);
+    return;
+  }
+  uint64_t start = offset / kHalf * kHalf;
+  if (start >= kHalf) start -= kHalf;
+  loadWindow(start);
+  uint64_t into = offset - start;
+  view.pos = into > validBytes() ? validBytes() : static_cast<uint16_t>(into);
+}
+
+uint64_t positionOffset() { return view.windowOffset + view.pos; }
+
+bool nextByte(uint8_t* byte) {
+  for (;;) {
+    if (view.dataEnd != kDataFull && view.pos >= view.dataEnd) {
+      view.endReached = 1;
+      return false;
+    }
+    if (view.pos < kWindow) {
+      *byte = windowBytes()[view.pos++];
+      return true;
+    }
+    // At the window's end: the upper half becomes the lower half and the next half is read.
+    std::memmove(windowBytes(), windowBytes() + kHalf, kHalf);
+    view.pos = kHalf;
+    uint16_t got = readInto(view.windowOffset + kWindow, kHalf, kHalf);
+    view.windowOffset += kHalf;
+    view.dataEnd = got == kHalf ? kDataFull : static_cast<uint16_t>(kHalf + got);
+    view.reloaded = 1;
+  }
+}
+
+bool previousByte(uint8_t* byte) {
+  for (;;) {
+    if (view.pos > 0) {
+      *byte = windowBytes()[--view.pos];
+      return true;
+    }
+    if (view.windowOffset == 0) return false;
+    // At the window's start: the lower half becomes the upper half and the half before is read.
+    uint16_t oldEnd = view.dataEnd;
+    std::memmove(windowBytes() + kHalf, windowBytes(), kHalf);
+    view.windowOffset -= kHalf;
+    uint16_t got = readInto(view.windowOffset, 0, kHalf);
+    view.reloaded = 1;
+    if (got < kHalf) {
+      // A read error ends the data where the read stopped.
+      view.dataEnd = got;
+      view.pos = got;
+      continue;
+    }
+    // The upper half now holds what was the lower half: it is whole unless the data ended in it.
+    view.dataEnd = (oldEnd == kDataFull || oldEnd >= kHalf) ? kDataFull
+                                                            : static_cast<uint16_t>(oldEnd + kHalf);
+    view.pos = kHalf;
+  }
+}
+
+void putText(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
+  uint8_t* cell = videoMemory + (row * kScreenCols + col) * 2;
+  cell[0] = ch;
+  cell[1] = attribute;
+}
+
+void clearRowsFrom(uint8_t row, uint8_t col) {
+  for (; row < kTextRows; ++row, col = 0) {
+    for (uint8_t c = col; c < kScreenCols; ++c) putText(row, c, ' ', settings.colorNormal);
+  }
+}
+
+void clearTextArea() {
+  mouseHide();
+  clearRowsFrom(0, 0);
+  mouseShow();
+}
+
+void scrollTextUp() {
+  if (view.noScroll || view.scrolled) return;
+  mouseHide();
+  biosScrollUp(1, settings.colorNormal, 0, 0, kTextRows - 1, kScreenCols - 1);
+  mouseShow();
+  view.scrolled = 1;
+}
+
+void scrollTextDown() {
+  if (view.noScroll || view.scrolled) return;
+  mouseHide();
+  biosScrollDown(1, settings.colorNormal, 0, 0, kTextRows - 1, kScreenCols - 1);
+  mouseShow();
+  view.scrolled = 1;
+}
+
+void home() {
+  view.endReached = 0;
+  view.startReached = 0;
+  view.linesCounted = 1;
+  if (view.windowOffset != 0) loadWindow(0);
+  view.top = 0;
+  view.pos = 0;
+  clearTextArea();
+}
+
+// One line down; false when nothing moved.
+bool lineDown() {
+  if (view.endReached) return false;
+  placeAt(view.top);
+  uint8_t byte = 0;
+  for (;;) {
+    if (!nextByte(&byte)) {
+      // The last line: top stays at its start.
+      view.endReached = 1;
+      return false;
+    }
+    if (byte == 0x0A) break;
+  }
+  view.top = positionOffset();
+  scrollTextUp();
+  return true;
+}
+
+void lineUp() {
+  view.endReached = 0;
+  placeAt(view.top);
+  uint8_t byte = 0;
+  // Back over the line feed that ends the previous line, then on to the one before it.
+  bool more = previousByte(&byte);
+  while (more) {
+    more = previousByte(&byte);
+    if (more && byte == 0x0A) {
+      view.top = positionOffset() + 1;
+      scrollTextDown();
+      return;
+    }
+  }
+  home();
+  view.startReached = 1;
+}
+
+void pageDown() {
+  view.noScroll = 1;
+  for (int i = 0; i < kTextRows && !view.endReached; ++i) lineDown();
+  view.noScroll = 0;
+  clearTextArea();
+}
+
+void pageUp() {
+  view.noScroll = 1;
+  view.startReached = 0;
+  for (int i = 0; i < kTextRows && !view.startReached; ++i) lineUp();
+  view.noScroll = 0;
+  clearTextArea();
+}
+
+void showReadingBox() {
+  mouseHide();
+  uint8_t attribute = console.attr;
+  console.attr = settings.colorNormal;
+  setWindow(7, 30, 9, 50);
+  clearWindow();
+  drawFrame();
+  moveTo(8, 32);
+  printText(kReadingBox);
+  console.attr = attribute;
+  mouseShow();
+  videoFlush();
+}
+
+// End: the last line on the bottom row and the 23 lines before it. The line that starts the
+// last screen is found by counting line ends back from the end of the file, so the time taken
+// does not grow with the file.
+void end() {
+  if (view.endReached == 2) return;
+  showReadingBox();
+  uint64_t size = 0;
+  dosSeek(view.handle, 0, 2, &size);
+  uint64_t target = 0;
+  bool found = false;
+  uint64_t firstLineEnd = kNothingLoaded;
+  int lineEnds = 0;
+  uint64_t blockEnd = size;
+  while (blockEnd > 0 && !found) {
+    uint64_t blockStart = blockEnd > kWindow ? blockEnd - kWindow : 0;
+    uint16_t want = static_cast<uint16_t>(blockEnd - blockStart);
+    uint16_t got = readInto(blockStart, 0, want);
+    if (got < want) break;
+    for (uint16_t i = want; i > 0 && !found; --i) {
+      if (windowBytes()[i - 1] != 0x0A) continue;
+      firstLineEnd = blockStart + i - 1;
+      if (++lineEnds == kTextRows) {
+        target = firstLineEnd + 1;
+        found = true;
+      }
+    }
+    blockEnd = blockStart;
+  }
+  // The window's bytes were used for the count: nothing is loaded now.
+  view.windowOffset = kNothingLoaded;
+  if (!found) {
+    // Fewer line ends than a screen: the screen starts at the second line, as paging up to the
+    // start and one line down gives.
+    target = firstLineEnd == kNothingLoaded ? 0 : firstLineEnd + 1;
+  }
+  placeAt(target);
+  view.top = target;
+  view.startReached = 0;
+  view.endReached = lineEnds == 0 ? 1 : 2;
+  clearTextArea();
+}
+
+// Draws rows 0-23 from top; true when the end of the file was met.
+bool drawScreen() {
+  mouseHide();
+  placeAt(view.top);
+  if (view.reloaded) {
+    clearRowsFrom(0, 0);
+    view.reloaded = 0;
+  }
+  view.scrolled = 0;
+  view.rowsDrawn = 0;
+  uint8_t row = 0;
+  uint8_t col = 0;     // column counter of the row (may pass 79)
+  uint8_t shown = 0;   // one past the rightmost column written on the row
+  bool passOver = false;
+  bool endMet = false;
+  uint8_t byte = 0;
+  const uint8_t normal = settings.colorNormal;
+  auto show = [&](uint8_t ch) {
+    if (col >= kScreenCols) {
+      passOver = true;
+      return;
+    }
+    putText(row, col, ch, normal);
+    ++col;
+    if (col > shown) shown = col;
+  };
+  for (;;) {
+    if (!nextByte(&byte)) {
+      endMet = true;
+      break;
+    }
+    if (byte == 0x0D || byte == 0x1A) continue;
+    if (byte == 0x0A) {
+      for (uint8_t c = shown; c < kScreenCols; ++c) putText(row, c, ' ', normal);
+      ++view.rowsDrawn;
+      ++view.linesCounted;
+      ++row;
+      col = 0;
+      shown = 0;
+      passOver = false;
+      if (row >= kTextRows) break;
+      continue;
+    }
+    if (passOver) continue;
+    if (byte == 0x09) {
+      for (int n = 8 - (col & 7); n > 0 && !passOver; --n) show(' ');
+      continue;
+    }
+    if (byte == 0x08) {
+      if (col > 0) --col;
+      continue;
+    }
+    if (byte < 0x20 && settings.filterControls == 1) continue;
+    show(byte);
+  }
+  if (endMet) clearRowsFrom(row, shown);
+  mouseShow();
+  return endMet;
+}
+
+// Draws the screen; a page that met the end with 12 or fewer line ends becomes the last full
+// screen instead.
+void redraw() {
+  bool endMet = drawScreen();
+  if (!view.singleScreen && endMet && view.rowsDrawn <= 12) {
+    end();
+    drawScreen();
+  }
+}
+
+void drawKeyBar() {
+  mouseHide();
+  uint8_t attribute = console.attr;
+  console.attr = menuColor;
+  setWindow(kKeyBarRow, 0, kKeyBarRow, kScreenCols - 1);
+  clearWindow();
+  console.attr = settings.colorHighlight;
+  console.transparentSpaces = 1;
+  moveTo(kKeyBarRow, 0);
+  printText(kKeyBar);
+  console.transparentSpaces = 0;
+  console.attr = attribute;
+  mouseShow();
+}
+
+bool isExtended(uint16_t key, uint16_t wanted) {
+  return (keyChar(key) == 0 || keyChar(key) == 0xE0) && keyScan(key) == keyScan(wanted);
+}
+
+// Acts on a key; false when the viewer is to close.
+bool viewerKey(uint16_t key) {
+  if (keyChar(key) == 0x1B) return false;
+  if (view.singleScreen) return true;
+  if (isExtended(key, keyPgDn)) {
+    if (view.endReached != 1) pageDown();
+  } else if (isExtended(key, keyPgUp)) {
+    pageUp();
+  } else if (isExtended(key, keyHome)) {
+    home();
+  } else if (isExtended(key, keyEnd)) {
+    end();
+  } else if (isExtended(key, keyDown)) {
+    lineDown();
+  } else if (isExtended(key, keyUp)) {
+    lineUp();
+  }
+  redraw();
+  return true;
+}
+
+// A pause after a repeated click action, so that a held button repeats at the scroll speed and
+// the loop always waits a little between repeats.
+void repeatPause(int delays) {
+  for (int i = 0; i < delays; ++i) scrollDelay();
+  if (settings.scrollSpeed >= 100) idleWait();
+}
+
+// Acts on a left click on the key bar; false when the viewer is to close.
+bool viewerClick() {
+  uint16_t col = mouse.mouseX <= 8 ? 1 : mouse.mouseX / 8;
+  if (col <= 7) {
+    waitRelease();
+    return false;
+  }
+  if (view.singleScreen) {
+    waitRelease();
+    return true;
+  }
+  if (col >= 20 && col <= 30) {
+    repeatPause(2);
+    pageUp();
+    redraw();
+  } else if (col >= 32 && col <= 34) {
+    lineUp();
+    redraw();
+    repeatPause(1);
+  } else if (col >= 36 && col <= 38 && view.endReached != 1) {
+    lineDown();
+    redraw();
+    repeatPause(1);
+  } else if (col >= 40 && col <= 50 && view.endReached != 1) {
+    pageDown();
+    redraw();
+    repeatPause(2);
+  } else if (col >= 55 && col <= 62) {
+    home();
+    redraw();
+    waitRelease();
+  } else if (col >= 64 && col <= 70) {
+    end();
+    redraw();
+    waitRelease();
+  } else {
+    waitRelease();
+  }
+  return true;
+}
+
+const char* const kViewItems[] = {"[V]iew file", "[Esc]  Abort"};
+const PullDownMenu kViewMenu = {1, 0, 17, 10, 6, 2, 2, kViewItems, "V\x1B"};
+
+}  // namespace
+
+uint8_t viewMenu() {
+  openPullDown(kViewMenu);
+  uint8_t choice = pullDownChoice(kViewMenu);
+  closePullDown();
+  if (choice == 1) {
+    topItem = 10;
+    return 1;
+  }
+  return 0;
+}
+
+void viewFile() {
+  nameUnderCursor();
+  Console saved = console;
+  std::memset(&view, 0, sizeof view);
+  view.windowOffset = kNothingLoaded;
+
+  console.attr = settings.colorNormal;
+  setWindow(0, 0, kScreenRows - 1, kScreenCols - 1);
+  openWindow();
+  mouseSetLimits(8, 77 * 8, kKeyBarRow * 8, kKeyBarRow * 8);
+  mouse.mouseX = 35 * 8;
+  mouse.mouseY = kKeyBarRow * 8;
+  mouseSetPos();
+  drawKeyBar();
+
+  uint16_t attribute = 0;
+  bool opened = false;
+  if (currentFileName[0] != 0 && dosGetAttributes(currentFileName, &attribute) == dosOk &&
+      !(attribute & dosAttrDirectory) && dosOpen(currentFileName, 0, &view.handle) == dosOk) {
+    opened = true;
+    uint64_t size = 0;
+    if (dosSeek(view.handle, 0, 2, &size) != dosOk || size == 0) {
+      console.attr = settings.colorHighlight;
+      moveTo(12, 35);
+      printText(kEmptyFile);
+      beep();
+      pause(20);
+    } else {
+      home();
+      drawScreen();
+      if (view.linesCounted <= kTextRows) view.singleScreen = 1;
+      drawKeyBar();
+      for (;;) {
+        if (mouse.mousePresent) {
+          mouseRead();
+          if (mouse.rightDown) {
+            waitRelease();
+            break;
+          }
+          if (mouse.leftDown) {
+            if (!viewerClick()) break;
+            drawKeyBar();
+            continue;
+          }
+        }
+        uint16_t key = pollKey();
+        if (!keyAvailable) {
+          idleWait();
+          continue;
+        }
+        flushKeys();
+        if (!viewerKey(key)) break;
+        drawKeyBar();
+      }
+    }
+  }
+  if (opened) dosClose(view.handle);
+  closeWindow();
+  console = saved;
+  locate();
+  mouseMainLimits();
+  mouse.mouseX = static_cast<uint16_t>(console.cursorCol * 8);
+  mouse.mouseY = static_cast<uint16_t>(console.cursorRow * 8);
+  mouseSetPos();
+}

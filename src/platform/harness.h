@@ -40,11 +40,16 @@ int harnessBeeps();
 void harnessSetClock(int year, int month, int day, int hour, int minute, int second);
 uint64_t harnessVirtualMs();
 
-// Printer capture.
+// Printer capture. harnessReset turns it on (harnessResetPrinter): the printer routes write here
+// instead of QUILPRN. The bytes read back include what the routes still buffer.
 const std::string& harnessPrinterBytes();
-void harnessPrinterFailAtByte(long index);  // the write of byte `index` (0-based) and later fail
+// The write of byte `index` (0-based, counted over the capture) and every later one fail, until
+// the job is restarted after the user chose to go on (prnRestartJob): the printer is back on line.
+void harnessPrinterFailAtByte(long index);
 void harnessPrinterNotReady(bool notReady); // the printer cannot be opened
-int harnessPrinterJobsEnded();
+int harnessPrinterJobsEnded();              // jobs that were opened and then ended (prnEndJob)
+void harnessResetPrinter();                 // empty capture, no fail point, ready
+void harnessPrinterCapture(bool on);        // off: the real QUILPRN routes, as in the terminal
 
 // Drives: host directories mapped as DOS drives (letter 'C' = drive 2). The current drive and
 // directory become the given drive's root.

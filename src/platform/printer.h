@@ -1,14 +1,63 @@
 // The PRN device and LPT1. QUILPRN chooses where printed bytes go: unset or "cups" the CUPS
 // default destination (text/plain), "cups:QUEUE" a named queue, "cups-raw[:QUEUE]" raw; a path
-// (anything with '/') is appended to; "|COMMAND" pipes each job to /bin/sh -c COMMAND.
+// (anything with '/') is appended to; "|COMMAND" pipes each job to /bin/sh -c COMMAND. Any other
+// value names no printer: every write fails as on a printer that is switched off.
+//
+// A job is opened by its first byte and finished by prnEndJob. Bytes are buffered (at most
+// kPrnBufferBytes); a failed write is kept and reported by the next prnHandleWrite, prnFlush or
+// prnEndJob, so a caller that flushes at each page end and before each question sees every
+// failure in time. After a failure the job stays failed (every later byte is refused) until
+// prnEndJob or prnRestartJob. In the headless harness the bytes go to the capture instead.
 #pragma once
 #include <cstdint>
+
+constexpr int kPrnBufferBytes = 4096;
 
 // The standard printer handle (4): returns a DOS error code; a failed write reports an error.
 uint16_t prnHandleWrite(const void* data, uint16_t count, uint16_t* written);
 // The printer-output function 05h: a byte that cannot be written is lost silently.
 void prnOutputChar(uint8_t ch);
-// Ends the current job (finishes the CUPS job, closes the pipe or file). Returns a DOS error code.
+// Writes out what is buffered. Returns a DOS error code when a write of this job failed since
+// the last report (a write fault, a broken pipe, a target that cannot be opened).
+uint16_t prnFlush();
+// Ends the current job (finishes the CUPS job, closes the pipe and waits for the command, closes
+// the file). Returns a DOS error code when a write failed unreported or the job could not be
+// finished (the command ended with a failure, CUPS refused the document).
 uint16_t prnEndJob();
-// LPT1's status register.
+// Drops a failed job without finishing it (the CUPS job is cancelled, the command's pipe closed),
+// so that the next byte opens the printer afresh: the user has answered "go on" after an error.
+void prnRestartJob();
+// LPT1's status register: a device that answers LPGETSTATUS gives its own status byte; a target
+// that cannot be opened for writing (or a job that failed) reads as not ready (error bit 3
+// clear); any other target reads as ready.
 uint8_t lptStatus(uint16_t portIndex);
+
+enum : uint8_t {
+  lptStatusReady = 0xD8,     // not busy, no acknowledge pulse, selected, no error
+  lptStatusNotReady = 0x40,  // busy, not selected, error
+};
+
+// The buffer behind both routes. prnBufferLimit is 0 while no job is open or the job has failed,
+// so that the next byte takes the slow path (open, report); otherwise the buffer's room.
+extern uint8_t prnBufferBytes[kPrnBufferBytes];
+extern uint16_t prnBufferFill;
+extern uint16_t prnBufferLimit;
+uint16_t prnHandleWriteSlow(uint8_t ch);
+void prnOutputCharSlow(uint8_t ch);
+
+// One byte through the standard printer handle: the lean path of the print engine.
+inline uint16_t prnHandleWriteByte(uint8_t ch) {
+  if (prnBufferFill < prnBufferLimit) {
+    prnBufferBytes[prnBufferFill++] = ch;
+    return 0;
+  }
+  return prnHandleWriteSlow(ch);
+}
+// One byte through function 05h.
+inline void prnOutputCharFast(uint8_t ch) {
+  if (prnBufferFill < prnBufferLimit) {
+    prnBufferBytes[prnBufferFill++] = ch;
+    return;
+  }
+  prnOutputCharSlow(ch);
+}

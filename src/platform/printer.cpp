@@ -1,0 +1,397 @@
+// The PRN device on the host: CUPS, a file or device, or a command's standard input.
+#include "platform/printer.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/printer_capture.h"
+
+extern char** environ;
+
+uint8_t prnBufferBytes[kPrnBufferBytes];
+uint16_t prnBufferFill = 0;
+uint16_t prnBufferLimit = 0;
+bool printerCaptureOn = false;
+
+namespace {
+
+enum class Route { none, capture, file, pipe, cups };
+
+struct Target {
+  Route route = Route::none;
+  std::string text;  // path, command or queue ("" = the default destination)
+  bool raw = false;  // cups-raw
+};
+
+struct Job {
+  bool open = false;
+  bool failed = false;
+  Route route = Route::none;
+  int fd = -1;
+  pid_t pid = -1;
+  bool answersStatus = false;  // the device answers LPGETSTATUS
+  std::string queue;           // CUPS destination name
+  int cupsJob = 0;
+};
+Job job;
+
+Target parseTarget() {
+  Target t;
+  if (printerCaptureOn) {
+    t.route = Route::capture;
+    return t;
+  }
+  const char* env = getenv("QUILPRN");
+  std::string v = env ? env : "";
+  if (v.empty() || v == "cups") {
+    t.route = Route::cups;
+  } else if (v.rfind("cups:", 0) == 0) {
+    t.route = Route::cups;
+    t.text = v.substr(5);
+  } else if (v == "cups-raw") {
+    t.route = Route::cups;
+    t.raw = true;
+  } else if (v.rfind("cups-raw:", 0) == 0) {
+    t.route = Route::cups;
+    t.raw = true;
+    t.text = v.substr(9);
+  } else if (v[0] == '|') {
+    t.route = Route::pipe;
+    t.text = v.substr(1);
+    if (t.text.find_first_not_of(" \t") == std::string::npos) t.route = Route::none;
+  } else if (v.find('/') != std::string::npos) {
+    t.route = Route::file;
+    t.text = v;
+  }
+  return t;
+}
+
+// A destination that exists, accepts jobs and is not stopped; nullptr otherwise.
+cups_dest_t* usableDest(const std::string& queue) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
+  if (!dest) return nullptr;
+  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  if ((accepting && strcmp(accepting, "false") == 0) || (state && strcmp(state, "5") == 0)) {
+    cupsFreeDests(1, dest);
+    return nullptr;
+  }
+  return dest;
+}
+
+bool openFileTarget(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  int status = 0;
+  job.answersStatus = ioctl(fd, LPGETSTATUS, &status) == 0;
+  job.fd = fd;
+  return true;
+}
+
+bool openPipeTarget(const std::string& command) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  // The command must not write over the full-screen display.
+  if (isatty(1)) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (isatty(2)) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  char sh[] = "/bin/sh";
+  char dashC[] = "-c";
+  std::string cmd = command;
+  char* argv[] = {sh, dashC, cmd.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    return false;
+  }
+  job.fd = fds[1];
+  job.pid = pid;
+  return true;
+}
+
+bool openCupsTarget(const Target& t) {
+  cups_dest_t* dest = usableDest(t.text);
+  if (!dest) return false;
+  job.queue = dest->name;
+  cupsFreeDests(1, dest);
+  job.cupsJob = cupsCreateJob(CUPS_HTTP_DEFAULT, job.queue.c_str(), "Quillmark", 0, nullptr);
+  if (job.cupsJob == 0) return false;
+  if (cupsStartDocument(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, "Quillmark",
+                        t.raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE) {
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
+    job.cupsJob = 0;
+    return false;
+  }
+  return true;
+}
+
+void recomputeLimit() {
+  if (!job.open || job.failed) {
+    prnBufferLimit = 0;
+    return;
+  }
+  long limit = kPrnBufferBytes;
+  if (job.route == Route::capture) {
+    long room = captureRoom();
+    if (room >= 0 && room < limit) limit = room;
+  }
+  prnBufferLimit = static_cast<uint16_t>(limit);
+}
+
+void markFailed() {
+  job.failed = true;
+  prnBufferFill = 0;
+  prnBufferLimit = 0;
+}
+
+bool openJob() {
+  Target t = parseTarget();
+  job = Job{};
+  job.route = t.route;
+  bool ok = false;
+  switch (t.route) {
+    case Route::none: ok = false; break;
+    case Route::capture: ok = captureCanOpen(); break;
+    case Route::file: ok = openFileTarget(t.text); break;
+    case Route::pipe: ok = openPipeTarget(t.text); break;
+    case Route::cups: ok = openCupsTarget(t); break;
+  }
+  job.open = ok;
+  if (!ok) markFailed();
+  recomputeLimit();
+  return ok;
+}
+
+// write(2) of everything; a broken pipe is a write error, never a signal that ends the program.
+bool writeAll(int fd, const uint8_t* data, size_t count) {
+  sigset_t pipeSet, oldMask, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  sigprocmask(SIG_BLOCK, &pipeSet, &oldMask);
+  bool ok = true;
+  bool broken = false;
+  while (count > 0) {
+    ssize_t n = write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      broken = errno == EPIPE;
+      ok = false;
+      break;
+    }
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  if (broken && !wasPending) {
+    timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);
+  }
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  return ok;
+}
+
+// Hands the buffer to the target. False when the target refused it.
+bool drain() {
+  if (prnBufferFill == 0) return true;
+  size_t n = prnBufferFill;
+  prnBufferFill = 0;
+  bool ok = true;
+  switch (job.route) {
+    case Route::none: ok = false; break;
+    case Route::capture: ok = captureWrite(prnBufferBytes, n) == n; break;
+    case Route::file:
+    case Route::pipe: ok = writeAll(job.fd, prnBufferBytes, n); break;
+    case Route::cups:
+      ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(prnBufferBytes), n) ==
+           HTTP_STATUS_CONTINUE;
+      break;
+  }
+  if (!ok) markFailed();
+  return ok;
+}
+
+// The command's exit status: true when it ended well.
+bool reapCommand() {
+  if (job.pid <= 0) return true;
+  int status = 0;
+  pid_t r;
+  do r = waitpid(job.pid, &status, 0);
+  while (r < 0 && errno == EINTR);
+  job.pid = -1;
+  return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Closes the target; `finish` false abandons it. True when it closed well.
+bool closeTarget(bool finish) {
+  bool ok = true;
+  switch (job.route) {
+    case Route::none: break;
+    case Route::capture:
+      if (finish) captureJobEnded();
+      break;
+    case Route::file:
+      if (job.fd >= 0 && close(job.fd) != 0) ok = false;
+      break;
+    case Route::pipe:
+      if (job.fd >= 0) close(job.fd);
+      ok = reapCommand();
+      break;
+    case Route::cups:
+      if (job.cupsJob != 0) {
+        if (finish && !job.failed) {
+          ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str()) == IPP_STATUS_OK;
+        } else {
+          cupsFinishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str());
+          cupsCancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
+        }
+      }
+      break;
+  }
+  job = Job{};
+  prnBufferFill = 0;
+  prnBufferLimit = 0;
+  return ok;
+}
+
+// The slow path of both routes: open the job, drain a full buffer, take the byte.
+bool takeByte(uint8_t ch) {
+  if (job.failed) return false;
+  if (!job.open && !openJob()) return false;
+  if (!drain()) return false;
+  recomputeLimit();
+  if (prnBufferLimit == 0) {
+    // The capture is at its fail point: this very byte is the one that fails.
+    if (job.route == Route::capture) captureWrite(&ch, 1);
+    markFailed();
+    return false;
+  }
+  prnBufferBytes[prnBufferFill++] = ch;
+  return true;
+}
+
+uint8_t statusOfPath(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) return lptStatusNotReady;
+    // A file that does not exist yet is ready when it can be made.
+    std::string dir = path.substr(0, path.find_last_of('/'));
+    if (dir.empty()) dir = "/";
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0)
+      return lptStatusReady;
+    return lptStatusNotReady;
+  }
+  int status = 0;
+  uint8_t result = lptStatusReady;
+  if (ioctl(fd, LPGETSTATUS, &status) == 0) result = static_cast<uint8_t>(status);
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
+uint16_t prnHandleWriteSlow(uint8_t ch) {
+  return takeByte(ch) ? dosOk : (job.open ? dosErrWriteFault : dosErrNotReady);
+}
+
+void prnOutputCharSlow(uint8_t ch) { takeByte(ch); }
+
+uint16_t prnHandleWrite(const void* data, uint16_t count, uint16_t* written) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint16_t done = 0;
+  uint16_t rc = dosOk;
+  for (; done < count; ++done) {
+    rc = prnHandleWriteByte(p[done]);
+    if (rc != dosOk) break;
+  }
+  if (written) *written = done;
+  return rc;
+}
+
+void prnOutputChar(uint8_t ch) { prnOutputCharFast(ch); }
+
+uint16_t prnFlush() {
+  if (job.open && !job.failed) {
+    drain();
+    recomputeLimit();
+  }
+  return job.failed ? dosErrWriteFault : dosOk;
+}
+
+uint16_t prnEndJob() {
+  bool ok = true;
+  if (job.open && !job.failed) ok = drain();
+  bool failed = job.failed;
+  bool wasOpen = job.open;
+  bool closed = closeTarget(wasOpen);
+  return (failed || !closed || !ok) ? dosErrWriteFault : dosOk;
+}
+
+void prnRestartJob() {
+  closeTarget(false);
+  if (printerCaptureOn) captureRestart();
+}
+
+void printerDropState() {
+  if (job.fd >= 0) close(job.fd);
+  if (job.pid > 0) reapCommand();
+  job = Job{};
+  prnBufferFill = 0;
+  prnBufferLimit = 0;
+}
+
+uint8_t lptStatus(uint16_t) {
+  if (job.failed) return lptStatusNotReady;
+  if (job.open) {
+    if (job.answersStatus) {
+      int status = 0;
+      if (ioctl(job.fd, LPGETSTATUS, &status) == 0) return static_cast<uint8_t>(status);
+    }
+    return lptStatusReady;
+  }
+  Target t = parseTarget();
+  switch (t.route) {
+    case Route::none: return lptStatusNotReady;
+    case Route::capture: return captureCanOpen() ? lptStatusReady : lptStatusNotReady;
+    case Route::file: return statusOfPath(t.text);
+    case Route::pipe: return lptStatusReady;
+    case Route::cups: {
+      cups_dest_t* dest = usableDest(t.text);
+      if (!dest) return lptStatusNotReady;
+      cupsFreeDests(1, dest);
+      return lptStatusReady;
+    }
+  }
+  return lptStatusReady;
+}

@@ -1,0 +1,17 @@
+// Between the printer routes and the harness's printer capture (platform-internal).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Set by harnessResetPrinter: the printer routes write to the capture instead of QUILPRN.
+extern bool printerCaptureOn;
+
+// The capture side, in harness_printer.cpp.
+bool captureCanOpen();                                   // false while "not ready"
+size_t captureWrite(const uint8_t* data, size_t count);  // bytes taken before the fail point
+long captureRoom();                                      // bytes until the fail point, -1 none
+void captureJobEnded();
+void captureRestart();                                   // the printer is back on line
+
+// The route side, in printer.cpp: forget every job without finishing it.
+void printerDropState();

@@ -1,0 +1,41 @@
+// The page formatter: byte by byte, what of a text file reaches the printer and where the pages
+// end. Four print modes (0 raw, 1 pages, 2 and 3 pages with blank lines squeezed), a print width
+// of 80 columns, the control filter, the box translation, line numbers and page counting.
+#pragma once
+#include <cstdint>
+
+constexpr uint8_t kPrintWidth = 80;
+
+extern uint8_t column;         // bytes passed on since the last line end
+extern uint16_t lineOnPage;    // lines counted on the current page
+extern uint16_t linesPerPage;  // lines that make a page in the current mode
+extern uint8_t blankRun;       // modes 2 and 3: line feeds since the last byte with ink
+extern uint16_t lineNumber;    // number of the next line to be numbered
+extern uint16_t pageNumber;    // current page
+extern uint16_t startPage;     // first page sent while output is silenced
+extern uint16_t lastPage;      // last page of a range (pageRangeMode, run_state.h)
+extern uint8_t stopAfterPage;  // the last page of the range has ended
+extern uint8_t skipsOn;        // modes 1-3 end every page with the form-feed code
+// The print job's status window is open: every page end rewrites its page number (row 2,
+// column 30).
+extern uint8_t pageStatusShown;
+
+// The print mode in force: printMode, with a value above 3 taken as mode 1.
+uint8_t effectivePrintMode();
+// Lines per page for the mode in force: the page length in mode 0, page length less the lines to
+// skip in modes 1-3. A page length that leaves no line (0, or not above the lines to skip) makes
+// one endless page of 65,535 lines.
+uint16_t computeLinesPerPage();
+
+// One byte of the file. False when the job is to stop: the last page of the range has ended.
+bool formatByte(uint8_t b);
+// Start of a file, after the header: counters reset, the first line's number.
+void startFile();
+// End of a file: the closing form feed by the mode's rule.
+void endFile();
+// End of a page.
+void pageBreak();
+// The number of the line that starts now (carriage return, five places, a blank).
+void numberLine();
+// The user's box character for a byte from 0x7F up; lower bytes pass unchanged.
+uint8_t translateBox(uint8_t b);

@@ -1,0 +1,172 @@
+#include "print/page_header.h"
+
+#include <array>
+
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "platform/dos_files.h"
+#include "print/printer_channel.h"
+
+namespace {
+
+constexpr uint8_t kVertical = 0xB3;
+constexpr uint8_t kHorizontal = 0xC4;
+constexpr int kNameChars = 55;
+constexpr int kNameField = 59;
+
+const char* const kMonthNames[13] = {"",     "Jan.", "Feb.", "Mar.", "Apr.", "May ", "June",
+                                     "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+
+// A header text built from runs: a byte, or `count` times a byte.
+struct Run {
+  uint8_t byte;
+  int count;
+};
+template <int N>
+struct HeaderText {
+  char text[N];
+};
+template <int N, int R>
+constexpr HeaderText<N> build(const Run (&runs)[R]) {
+  HeaderText<N> h{};
+  int at = 0;
+  for (const Run& r : runs)
+    for (int i = 0; i < r.count; ++i) h.text[at++] = static_cast<char>(r.byte);
+  h.text[at] = 0;
+  return h;
+}
+constexpr Run kLine1Runs[] = {{0xDA, 1}, {kHorizontal, 15}, {0xC2, 1}, {kHorizontal, 60}, {0xBF, 1},
+                              {'\r', 1}, {'\n', 1}};
+constexpr Run kLine3Runs[] = {{0xC3, 1}, {kHorizontal, 15}, {0xC5, 1}, {kHorizontal, 25},
+                              {0xC2, 1}, {kHorizontal, 10}, {0xC2, 1}, {kHorizontal, 23},
+                              {0xB4, 1}, {'\r', 1},         {'\n', 1}};
+constexpr Run kLine5Runs[] = {{0xC0, 1}, {kHorizontal, 15}, {0xC1, 1}, {kHorizontal, 25},
+                              {0xC1, 1}, {kHorizontal, 10}, {0xC1, 1}, {kHorizontal, 23},
+                              {0xD9, 1}, {'\r', 1},         {'\n', 1}, {'\r', 1}, {'\n', 1}};
+constexpr auto kLine1 = build<81>(kLine1Runs);
+constexpr auto kLine3 = build<81>(kLine3Runs);
+constexpr auto kLine5 = build<83>(kLine5Runs);
+constexpr char kFilenameLabel[] = "\xB3 Filename:     \xB3 ";
+constexpr char kCurrentDateLabel[] = "\xB3 Current date: \xB3 ";
+constexpr char kBarLineEnd[] = "\xB3\r\n";
+
+void putText(const char* text) {
+  for (const char* p = text; *p != 0; ++p) prnPutChar(static_cast<uint8_t>(*p));
+}
+
+}  // namespace
+
+void prnWriteNumber(uint16_t value, int places, bool keepZeros) {
+  if (places != 2 && places != 4 && places != 5) places = 5;
+  uint16_t place = 1;
+  for (int i = 1; i < places; ++i) place = static_cast<uint16_t>(place * 10);
+  // A value too wide for its places shows its low places.
+  uint32_t rest = value % (static_cast<uint32_t>(place) * 10);
+  bool digits = keepZeros;
+  for (; place > 0; place = static_cast<uint16_t>(place / 10)) {
+    const uint8_t d = static_cast<uint8_t>(rest / place);
+    rest %= place;
+    if (d != 0) digits = true;
+    prnPutChar(digits ? static_cast<uint8_t>('0' + d) : ' ');
+  }
+}
+
+void prnWriteDate(uint16_t year, uint8_t month, uint8_t day) {
+  if (month > 12) {
+    putText("BOGUS DATE   ");
+    return;
+  }
+  putText(kMonthNames[month]);
+  prnPutChar(' ');
+  prnWriteNumber(day, 2);
+  prnPutChar(' ');
+  prnWriteNumber(year, 4);
+  prnPutChar(' ');
+}
+
+void prnWriteTime(uint8_t hour, uint8_t minute) {
+  const bool pm = hour >= 12;
+  uint8_t shown = hour;
+  if (hour == 0) shown = 12;
+  else if (hour > 12) shown = static_cast<uint8_t>(hour - 12);
+  prnPutChar(' ');
+  prnWriteNumber(shown, 2);
+  prnPutChar(':');
+  prnWriteNumber(minute, 2, true);
+  prnPutChar(' ');
+  prnPutChar(pm ? 'P' : 'A');
+  prnPutChar('M');
+}
+
+FileStamp decodeFileStamp(uint16_t packedDate, uint16_t packedTime) {
+  FileStamp s{};
+  s.day = static_cast<uint8_t>(packedDate & 0x1F);
+  s.month = static_cast<uint8_t>((packedDate >> 5) & 0x0F);
+  s.year = static_cast<uint16_t>((packedDate >> 9) + 1980);
+  s.minute = static_cast<uint8_t>((packedTime >> 5) & 0x3F);
+  s.hour = static_cast<uint8_t>(packedTime >> 11);
+  s.valid = 1;
+  return s;
+}
+
+FileStamp readFileStamp(const char* fileName) {
+  FileStamp s{};
+  uint16_t handle = 0;
+  if (dosOpen(fileName, 0, &handle) != dosOk) return s;
+  uint16_t time = 0, date = 0;
+  const bool ok = dosGetFileTime(handle, &time, &date) == dosOk;
+  dosClose(handle);
+  if (ok) s = decodeFileStamp(date, time);
+  return s;
+}
+
+void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* fileDateLabel) {
+  const uint8_t saved = suppressOutput;
+  suppressOutput = 0;
+  prnPutString(kLine1.text);
+  prnPutString(kFilenameLabel);
+  int sent = 0;
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(fileName); *p != 0 && sent < kNameChars; ++p) {
+    if (*p < 0x20) continue;
+    prnPutChar(*p >= 'a' && *p <= 'z' ? static_cast<uint8_t>(*p - 'a' + 'A') : *p);
+    ++sent;
+  }
+  for (; sent < kNameField; ++sent) prnPutChar(' ');
+  prnPutString(kBarLineEnd);
+  prnPutString(kLine3.text);
+  prnPutString(kCurrentDateLabel);
+  prnWriteDate(today.year, today.month, today.day);
+  prnWriteTime(nowTime.hour, nowTime.minute);
+  const char bar[2] = {static_cast<char>(kVertical), 0};
+  prnPutString("  ");
+  prnPutString(bar);
+  prnPutString(fileDateLabel);
+  prnPutString(bar);
+  prnPutString(" ");
+  if (stamp.valid) {
+    prnWriteDate(stamp.year, stamp.month, stamp.day);
+    prnWriteTime(stamp.hour, stamp.minute);
+  } else {
+    for (int i = 0; i < 13 + 9; ++i) prnPutChar(' ');
+  }
+  prnPutString(kBarLineEnd);
+  prnPutString(kLine5.text);
+  suppressOutput = saved;
+}
+
+void printHeader(const char* fileName) {
+  printHeaderWith(fileName, readFileStamp(fileName), "File Date:");
+}
+
+void writeDateOnScreen(uint16_t year, uint8_t month, uint8_t day) {
+  if (month > 12) {
+    printText("BOGUS DATE!");
+    return;
+  }
+  printText(kMonthNames[month]);
+  printText(" ");
+  writeNumber(day, 3, 0);
+  printText(" ");
+  writeNumber(year, 5, 0);
+  printText(" ");
+}

@@ -1,0 +1,31 @@
+#include "print/printer_channel.h"
+
+#include "print/page_formatter.h"
+
+uint8_t prnLastChar = 0;
+uint8_t suppressOutput = 0;
+uint8_t prnError = prnErrorNone;
+uint8_t prnNotReady = 0;
+
+void prnWriteFailed() {
+  prnNotReady = 1;
+  prnError = prnErrorFailed;
+}
+
+void prnPutString(const char* text) {
+  const bool translate = settings.userBoxOn != 0;
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0; ++p)
+    prnPutChar(translate ? translateBox(*p) : *p);
+}
+
+void prnPutRaw(uint8_t ch) { prnOutputCharFast(ch); }
+
+void prnFlushChannel() {
+  if (prnFlush() != 0 && settings.printerSerial != 1) prnWriteFailed();
+}
+
+bool prnFinishJob() {
+  if (prnEndJob() == 0) return true;
+  if (settings.printerSerial != 1) prnWriteFailed();
+  return false;
+}

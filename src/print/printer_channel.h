@@ -1,0 +1,47 @@
+// The printer channel: every byte the print engine sends goes through prnPutChar, which honours
+// the page-range silence, picks the route by the printer type and turns a failed write into the
+// engine's error state.
+#pragma once
+#include <cstdint>
+
+#include "platform/printer.h"
+#include "settings/settings_record.h"
+
+extern uint8_t prnLastChar;     // the last character handed to prnPutChar, even when silenced
+extern uint8_t suppressOutput;  // set: prnPutChar sends nothing and keeps the error state
+extern uint8_t prnError;        // prnErrorNone, prnErrorFailed or prnErrorDeclined
+extern uint8_t prnNotReady;     // set with prnError = 1 by a failed write
+
+enum : uint8_t {
+  prnErrorNone = 0,
+  prnErrorFailed = 1,    // the last write failed
+  prnErrorDeclined = 5,  // the user declined to go on after an error
+};
+
+// The Parallel route saw a failed write.
+void prnWriteFailed();
+
+// Sends one byte. Callers look at prnError after it.
+inline void prnPutChar(uint8_t ch) {
+  prnLastChar = ch;
+  if (suppressOutput) return;
+  prnError = prnErrorNone;
+  prnNotReady = 0;
+  if (settings.printerSerial == 1) {
+    prnOutputCharFast(ch);  // the Serial route never reports a failure
+    return;
+  }
+  if (prnHandleWriteByte(ch) != 0) prnWriteFailed();
+}
+
+// A zero-terminated string through prnPutChar, box-translated when user box characters are on.
+void prnPutString(const char* text);
+// One byte straight to the printer-output service: no silence test, no error detection.
+void prnPutRaw(uint8_t ch);
+// Hands the buffered bytes to the printer now. The formatter calls it at every page end; every
+// question to the user must be preceded by it, so that a failed write is seen first. A failure
+// of the job sets prnError = 1 and prnNotReady on the Parallel route.
+void prnFlushChannel();
+// Ends the printer job (the CUPS job, the command, the file). Returns false when the job did not
+// end well; on the Parallel route that also sets prnError = 1 and prnNotReady.
+bool prnFinishJob();

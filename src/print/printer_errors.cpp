@@ -1,0 +1,117 @@
+#include "print/printer_errors.h"
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/printer.h"
+#include "print/page_formatter.h"
+#include "print/printer_channel.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+struct SavedConsole {
+  uint8_t row, col, attr, left, top, right, bottom;
+};
+
+SavedConsole saveConsole() {
+  return {console.cursorRow, console.cursorCol, console.attr, console.winLeft,
+          console.winTop,    console.winRight,  console.winBottom};
+}
+
+void restoreConsole(const SavedConsole& s) {
+  console.attr = s.attr;
+  setWindow(s.top, s.left, s.bottom, s.right);
+  moveTo(s.row, s.col);
+}
+
+// Y, N or Esc, upper-cased, polled.
+uint8_t pollYesNo() {
+  for (;;) {
+    const uint16_t key = pollKey();
+    if (!keyAvailable) {
+      idleWait();
+      continue;
+    }
+    const uint8_t ch = upcase(keyChar(key));
+    if (ch == 'Y' || ch == 'N' || ch == 0x1B) return ch;
+  }
+}
+
+// The start page, 1 for an empty entry; 0 when the entry was cancelled with Esc.
+uint16_t askStartPage() {
+  for (;;) {
+    moveTo(11, 27);
+    printText("                    ");
+    moveTo(11, 27);
+    printText("Start at page:");
+    LineBuffer entry{};
+    entry.maxLength = 3;
+    moveTo(11, 42);
+    setCursor();
+    showCursor();
+    editLine(entry);
+    hideCursor();
+    if (entry.count == 0xFF) return 0;
+    if (entry.count == 0) return 1;
+    uint16_t page = 0;
+    // Page 0 would silence the first page too: it means the first page.
+    if (parseNumber(entry, &page)) return page != 0 ? page : 1;
+  }
+}
+
+}  // namespace
+
+void askResumeAfterError() {
+  prnFlushChannel();
+  lineOnPage = 0;
+  column = 0;
+  const SavedConsole saved = saveConsole();
+  setWindow(1, 0, 5, 79);
+  console.attr = settings.colorCursor;
+  openWindow();
+  drawFrame();
+  moveTo(3, 2);
+  printText("Print Error!  Continue?  (y/n)");
+  beep();
+  if (pollYesNo() != 'Y') {
+    prnError = prnErrorDeclined;
+    closeWindow();
+    restoreConsole(saved);
+    return;
+  }
+  prnError = prnErrorNone;
+  setWindow(10, 25, 15, 55);
+  console.attr = settings.colorHighlight;
+  openWindow();
+  drawFrame();
+  const uint16_t page = askStartPage();
+  closeWindow();
+  closeWindow();
+  restoreConsole(saved);
+  if (page == 0) {
+    prnError = prnErrorDeclined;
+    return;
+  }
+  startPage = page;
+  stopAfterPage = 0;
+  suppressOutput = 1;
+  // The user has seen to the printer: the next byte opens it afresh.
+  prnRestartJob();
+}
+
+void showNotReady() {
+  const SavedConsole saved = saveConsole();
+  setWindow(10, 20, 15, 60);
+  console.attr = settings.colorCursor;
+  openWindow();
+  console.winLeft = 21;
+  moveTo(10, 21);
+  printText("LPT #\rPRINTER NOT READY or Serial Printer.\rIf you have a serial prn\r"
+            "redirected with the mode command\rset it up in the setup menu.");
+  moveTo(10, 28);
+  writeNumber(static_cast<uint16_t>((settings.lptIndex + 1) % 10), 1, 1);
+  waitKeyOrClick();
+  closeWindow();
+  restoreConsole(saved);
+}

@@ -1,8 +1,504 @@
 #include "browser/list_loop.h"
 
-// Stands in until the list loop lands.
-uint8_t listLoop() { return 0x1B; }
-void toggleMark() {}
-void toggleAllMarks() {}
-uint8_t listClick() { return 0; }
-void drawInfoLine() {}
+#include <cstring>
+
+#include "browser/drive_dir.h"
+#include "browser/listing.h"
+#include "console/help.h"
+#include "console/input.h"
+#include "console/main_frame.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "print/print_menu.h"
+#include "settings/settings_menus.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr uint8_t kFirstCol = 1;
+constexpr uint8_t kLastCol = 66;
+constexpr uint8_t kPastLastColumn = 75;
+constexpr uint8_t scanOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+constexpr uint8_t kScanAltU = 0x16;
+
+// Set while a right-button mark is handled: the mark advance also moves the pointer.
+bool mouseMarking;
+
+// Cursor positions only; the public moves paint around them.
+void posDown(uint8_t& row, uint8_t& col);
+
+void posRight(uint8_t& row, uint8_t& col) {
+  uint8_t targetRow = row;
+  uint8_t targetCol = static_cast<uint8_t>(col + kCellWidth);
+  if (targetCol >= kPastLastColumn) {
+    targetCol = kFirstCol;
+    ++targetRow;
+  }
+  if (targetRow > kListBottomRow) {
+    row = kListBottomRow;
+    col = kLastCol;
+    listState.endOfPage = 1;
+    return;
+  }
+  if (cellEmpty(targetRow, targetCol)) {
+    col = kFirstCol;
+    posDown(row, col);
+    return;
+  }
+  row = targetRow;
+  col = targetCol;
+}
+
+void posDown(uint8_t& row, uint8_t& col) {
+  if (row < kListBottomRow) {
+    if (!cellEmpty(static_cast<uint8_t>(row + 1), col)) ++row;
+    return;
+  }
+  if (col >= kLastCol) {
+    listState.endOfPage = 1;
+    return;
+  }
+  row = kListTopRow;
+  posRight(row, col);
+}
+
+void posLeft(uint8_t& row, uint8_t& col) {
+  for (int guard = 0; guard < 6 * 19; ++guard) {
+    uint8_t targetRow = row;
+    uint8_t targetCol;
+    if (col <= kFirstCol) {
+      if (row <= kListTopRow) return;
+      targetCol = kLastCol;
+      --targetRow;
+    } else {
+      targetCol = static_cast<uint8_t>(col - kCellWidth);
+    }
+    row = targetRow;
+    col = targetCol;
+    if (col == kFirstCol || !cellEmpty(row, col)) return;
+  }
+}
+
+void posUp(uint8_t& row, uint8_t& col) {
+  if (row > kListTopRow) {
+    --row;
+    return;
+  }
+  if (col <= kFirstCol) return;
+  row = kListBottomRow;
+  posLeft(row, col);
+}
+
+// Repaints the old cell, moves, paints the cursor bar on the new cell.
+template <typename Step>
+void moveWith(Step step) {
+  uint8_t row = console.cursorRow;
+  uint8_t col = console.cursorCol;
+  paintStatusColor(row, col);
+  step(row, col);
+  moveTo(row, col);
+  paintCursorBar();
+}
+
+bool cellIsCursor(uint8_t row, uint8_t col) {
+  return console.cursorRow == row && console.cursorCol == col;
+}
+
+// The entry's last-write date and time, decoded; false when it cannot be read.
+bool readStamp(const char* name, uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* hour,
+               uint8_t* minute) {
+  uint16_t handle = 0;
+  if (dosOpen(name, 0, &handle) != dosOk) return false;
+  uint16_t time = 0, date = 0;
+  uint16_t rc = dosGetFileTime(handle, &time, &date);
+  dosClose(handle);
+  if (rc != dosOk) return false;
+  *day = static_cast<uint8_t>(date & 0x1F);
+  *month = static_cast<uint8_t>((date >> 5) & 0x0F);
+  *year = static_cast<uint16_t>((date >> 9) + 1980);
+  *hour = static_cast<uint8_t>(time >> 11);
+  *minute = static_cast<uint8_t>((time >> 5) & 0x3F);
+  return true;
+}
+
+// The screen form of a date: month name, the day in 3 cells, the year in 5 cells, a blank.
+void writeDate(uint16_t year, uint8_t month, uint8_t day) {
+  static const char* const kMonths[] = {"",     "Jan.", "Feb.", "Mar.", "Apr.", "May ", "June",
+                                        "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+  if (month > 12) {
+    printText("BOGUS DATE!");
+    return;
+  }
+  printText(kMonths[month]);
+  printText(" ");
+  writeNumber(day, 3, 0);
+  printText(" ");
+  writeNumber(year, 5, 0);
+  printText(" ");
+}
+
+void clearInfoArea(uint8_t attribute) {
+  console.attr = attribute;
+  setWindow(1, 1, 1, 65);
+  clearWindow();
+}
+
+// The cell under the pointer, snapped to its cell column; false for rows 0-4.
+bool pointerCell(uint8_t* row, uint8_t* col) {
+  uint8_t r = pointerRow();
+  uint8_t c = pointerCol();
+  if (r <= 4 || r > kListBottomRow) return false;
+  uint8_t cell = kListColumns[5];
+  for (int i = 1; i < 6; ++i) {
+    if (c < kListColumns[i]) {
+      cell = kListColumns[i - 1];
+      break;
+    }
+  }
+  *row = r;
+  *col = cell;
+  return true;
+}
+
+// Space: mark or unmark, then the mark advance.
+void spaceMark() {
+  if (!listState.listNotEmpty) return;
+  toggleMark();
+  if (!settings.markAdvance) {
+    waitRelease();
+    return;
+  }
+  uint8_t row = console.cursorRow;
+  uint8_t col = console.cursorCol;
+  moveDown();
+  if (!mouseMarking) return;
+  if (cellIsCursor(row, col)) {
+    // The last entry: holding the button must not flip its mark over and over.
+    waitRelease();
+    return;
+  }
+  toPixel();
+  mouseSetPos();
+}
+
+// The entry steps of every pass: the bar, the information line, the divider.
+void drawPass(bool paintBar) {
+  if (paintBar) paintCursorBar();
+  if (listState.infoDisplay) {
+    Console saved = console;
+    console.attr = settings.colorCursor;
+    drawInfoLine();
+    console = saved;
+    drawFreeSpace();
+  }
+  Console saved = console;
+  console.attr = settings.colorNormal;
+  moveTo(1, 38);
+  putCell(0xBA);
+  console = saved;
+}
+
+enum class Outcome { stay, pass, leave };
+
+// A key of the list: stay (go on polling), pass (draw the pass again), or leave with *command.
+Outcome handleKey(uint16_t key, uint8_t* command) {
+  uint8_t ch = keyChar(key);
+  *command = 0;
+  if (ch == 0 || ch == 0xE0) {
+    switch (keyScan(key)) {
+      case scanOf(keyUp): moveUp(); return Outcome::pass;
+      case scanOf(keyDown): moveDown(); return Outcome::pass;
+      case scanOf(keyLeft): moveLeft(); return Outcome::pass;
+      case scanOf(keyRight): moveRight(); return Outcome::pass;
+      case scanOf(keyHome): moveHome(); return Outcome::pass;
+      case scanOf(keyEnd): moveEnd(); return Outcome::pass;
+      case scanOf(keyPgDn):
+        showNextPage();
+        drawMenuBar();
+        return Outcome::leave;
+      case scanOf(keyF1): *command = 'H'; return Outcome::leave;
+      case scanOf(keyF4): choosePrinterModel(); return Outcome::leave;
+      case scanOf(keyF5): makeDirectory(); return Outcome::leave;
+      case scanOf(keyF10): keyHelpScreen(keyHelpMouse); return Outcome::leave;
+      case scanOf(keyAltA): keyHelpScreen(keyHelpAlt); return Outcome::pass;
+      case scanOf(keyAltB): toggleBoxGraphics(); return Outcome::leave;
+      case scanOf(keyAltC): colorEditor(); return Outcome::leave;
+      case scanOf(keyAltD): beep(); deleteEntry(); return Outcome::leave;
+      case scanOf(keyAltF): toggleBlink(); return Outcome::pass;
+      case scanOf(keyAltI): toggleInfoDisplay(); return Outcome::pass;
+      case scanOf(keyAltM): toggleMarkAdvance(); return Outcome::leave;
+      case scanOf(keyAltP): {
+        Console saved = console;
+        nameUnderCursor();
+        char name[13];
+        std::memcpy(name, currentFileName, sizeof name);
+        previewPageCounts(name);
+        console.cursorRow = saved.cursorRow;
+        console.cursorCol = saved.cursorCol;
+        locate();
+        return Outcome::leave;
+      }
+      case scanOf(keyAltR): renameEntry(); return Outcome::leave;
+      case scanOf(keyAltS): toggleSound(); return Outcome::leave;
+      case kScanAltU: askStartExitPrefs(); return Outcome::leave;
+      default: return Outcome::stay;
+    }
+  }
+  switch (ch) {
+    case 0x0D: *command = 0x0D; return Outcome::leave;
+    case 0x1B: *command = 0x1B; return Outcome::leave;
+    case ' ': spaceMark(); return Outcome::pass;
+    case 0x09: toggleAllMarks(); return Outcome::leave;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+      settings.printMode = static_cast<uint8_t>(ch - '0');
+      drawMenuBar();
+      return Outcome::pass;
+    case 0x01: keyHelpScreen(keyHelpCtrl); return Outcome::leave;
+    case 0x02: toggleButtonSwap(); return Outcome::leave;
+    case 0x06: toggleFilter(); return Outcome::leave;
+    case 0x0E: toggleLineNumbers(); return Outcome::leave;
+    case 0x10:
+      pageRangeRequested = 1;
+      pageRangeMode = 1;
+      return Outcome::leave;
+    case 0x12: refreshRequested = 1; return Outcome::leave;
+    case 0x13: askScrollSpeed(); return Outcome::leave;
+    case 0x18:
+      cycleSortMode();
+      rescanRequested = 1;
+      return Outcome::leave;
+    default: break;
+  }
+  uint8_t letter = upcase(ch);
+  *command = letter == 'Q' ? 0x1B : letter;
+  return Outcome::leave;
+}
+
+// A button is down: acts on it as the list does.
+Outcome handleMouse(uint8_t* command) {
+  *command = 0;
+  uint8_t row = pointerRow();
+  uint8_t col = pointerCol();
+  if (row <= 3) {
+    uint8_t letter = topBarClick();
+    waitRelease();
+    if (!letter) return Outcome::stay;
+    return handleKey(letter, command);
+  }
+  if (row == 24) {
+    if (!mouse.leftDown) {
+      waitRelease();
+      return Outcome::stay;
+    }
+    if (statusBarClick()) {
+      toggleAllMarks();
+      return Outcome::leave;
+    }
+    return Outcome::pass;
+  }
+  if (mouse.rightDown) {
+    uint8_t cellRow = 0, cellCol = 0;
+    bool valid = pointerCell(&cellRow, &cellCol) && !cellEmpty(cellRow, cellCol);
+    if (settings.markAdvance && valid) scrollDelay();
+    else waitRelease();
+    if (!valid) return Outcome::stay;
+    paintStatusColor(console.cursorRow, console.cursorCol);
+    moveTo(cellRow, cellCol);
+    paintCursorBar();
+    mouseMarking = true;
+    spaceMark();
+    mouseMarking = false;
+    return Outcome::pass;
+  }
+  if (row == 4 && col >= 1 && col <= 11) {
+    waitRelease();
+    showNextPage();
+    drawMenuBar();
+    return Outcome::leave;
+  }
+  uint8_t result = listClick();
+  waitRelease();
+  if (result == 0x0D) {
+    *command = 0x0D;
+    return Outcome::leave;
+  }
+  return Outcome::pass;
+}
+
+}  // namespace
+
+void moveDown() { moveWith(posDown); }
+void moveUp() { moveWith(posUp); }
+void moveLeft() { moveWith(posLeft); }
+void moveRight() { moveWith(posRight); }
+
+void moveHome() {
+  moveWith([](uint8_t& row, uint8_t& col) {
+    row = kListTopRow;
+    col = kFirstCol;
+  });
+}
+
+void moveEnd() {
+  moveWith([](uint8_t& row, uint8_t& col) {
+    row = listState.lastCellRow;
+    col = listState.lastCellCol;
+    if (row < kListTopRow || row > kListBottomRow) {
+      row = kListTopRow;
+      col = kFirstCol;
+    }
+  });
+}
+
+void toggleMark() {
+  uint8_t row = console.cursorRow;
+  uint8_t col = console.cursorCol;
+  if (row < kListTopRow || row > kListBottomRow) return;
+  nameUnderCursor();
+  uint16_t attributes = 0;
+  if (dosGetAttributes(currentFileName, &attributes) != dosOk) return;
+  if (attributes == dosAttrDirectory) return;
+  if (cellEmpty(row, col)) return;
+  uint8_t statusCol = static_cast<uint8_t>(col + 12);
+  uint16_t cell = peekCell(row, statusCol);
+  uint8_t status = static_cast<uint8_t>(cell & 0xFF);
+  uint8_t next = status;
+  switch (status) {
+    case statusPlain: next = statusMarked; break;
+    case statusMarked: next = statusPlain; break;
+    case statusToday: next = statusMarkedToday; break;
+    case statusMarkedToday: next = statusToday; break;
+    default: return;
+  }
+  pokeCell(row, statusCol, next, static_cast<uint8_t>(cell >> 8));
+}
+
+void toggleAllMarks() {
+  uint8_t row = console.cursorRow;
+  uint8_t col = console.cursorCol;
+  moveTo(kListTopRow, kFirstCol);
+  toggleMark();
+  for (int i = 0; i < 114; ++i) {
+    if (cellIsCursor(listState.lastCellRow, listState.lastCellCol)) break;
+    moveDown();
+    toggleMark();
+  }
+  paintStatusColor(console.cursorRow, console.cursorCol);
+  moveTo(row, col);
+  paintCursorBar();
+}
+
+uint8_t listClick() {
+  uint8_t oldRow = console.cursorRow;
+  uint8_t oldCol = console.cursorCol;
+  uint8_t result = 0;
+  mouseHide();
+  paintStatusColor(oldRow, oldCol);
+  uint8_t row = 0, col = 0;
+  bool valid = pointerCell(&row, &col);
+  if (valid) {
+    moveTo(row, col);
+    nameUnderCursor();
+    valid = static_cast<uint8_t>(currentFileName[0]) > ' ';
+    if (valid) {
+      paintCursorBar();
+      if (row == oldRow && col == oldCol) result = 0x0D;
+    }
+  }
+  if (!valid) {
+    moveTo(oldRow, oldCol);
+    paintCursorBar();
+  }
+  mouseShow();
+  return result;
+}
+
+void drawInfoLine() {
+  Console saved = console;
+  console.transparentSpaces = 0;
+  nameUnderCursor();
+  uint16_t attributes = 0;
+  bool readable = dosGetAttributes(currentFileName, &attributes) == dosOk;
+  uint64_t size = 0;
+  if (readable && attributes != dosAttrDirectory) {
+    uint16_t handle = 0;
+    readable = dosOpen(currentFileName, 0, &handle) == dosOk;
+    if (readable) {
+      readable = dosSeek(handle, 0, 2, &size) == dosOk;
+      dosClose(handle);
+    }
+  }
+  if (!readable) {
+    clearInfoArea(console.attr);
+    moveTo(1, 2);
+    printText("Not a Valid Text File!");
+  } else if (attributes == dosAttrDirectory) {
+    clearInfoArea(0x70);
+    moveTo(1, 2);
+    printText("DIRECTORY \xBA");
+  } else {
+    clearInfoArea(settings.colorHighlight);
+    moveTo(1, 1);
+    printText(currentFileName);
+    moveTo(1, 19);
+    printText("FILE SIZE:");
+    char figure[10];
+    formatByteCount(size, figure);
+    moveTo(1, 28);
+    printText(figure);
+    uint16_t year = 0;
+    uint8_t month = 0, day = 0, hour = 0, minute = 0;
+    if (readStamp(currentFileName, &year, &month, &day, &hour, &minute)) {
+      moveTo(1, 41);
+      writeDate(year, month, day);
+      writeTime(hour, minute);
+    }
+  }
+  console = saved;
+}
+
+uint8_t listLoop() {
+  numLockOff();
+  pageRangeRequested = 0;
+  if (mouse.mousePresent && (mouse.savedX || mouse.savedY)) {
+    mouse.mouseX = mouse.savedX;
+    mouse.mouseY = mouse.savedY;
+    mouseSetPos();
+  }
+  tellTooManyEntries();
+  bool paintBar = !listState.skipBarOnce;
+  listState.skipBarOnce = 0;
+  drawPass(paintBar);
+  for (;;) {
+    uint8_t command = 0;
+    Outcome outcome = Outcome::stay;
+    bool found = false;
+    if (mouse.mousePresent) {
+      mouseRead();
+      mouse.savedX = mouse.mouseX;
+      mouse.savedY = mouse.mouseY;
+      if (mouse.anyDown) {
+        found = true;
+        outcome = handleMouse(&command);
+      }
+    }
+    if (!found) {
+      uint16_t key = pollKey();
+      if (keyAvailable) {
+        found = true;
+        outcome = handleKey(key, &command);
+      }
+    }
+    if (!found) {
+      idleWait();
+      continue;
+    }
+    if (outcome == Outcome::leave) return command;
+    if (outcome == Outcome::pass) drawPass(true);
+  }
+}

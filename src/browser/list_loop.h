@@ -11,3 +11,12 @@ void toggleAllMarks();
 uint8_t listClick();
 // The information line of the entry under the cursor on row 1.
 void drawInfoLine();
+
+// Cursor moves over the page (the cursor is console.cursorRow/cursorCol): each repaints the old
+// cell in its status colour and paints the cursor bar on the new one.
+void moveDown();
+void moveUp();
+void moveLeft();
+void moveRight();
+void moveHome();
+void moveEnd();

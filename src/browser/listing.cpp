@@ -1,15 +1,456 @@
 #include "browser/listing.h"
 
-// Stands in until the directory listing lands.
+#include <cstring>
+
+#include "browser/list_loop.h"
+#include "console/input.h"
+#include "console/main_frame.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/video.h"
+#include "settings/settings_record.h"
+
 ListArea listArea;
 char currentFileName[13];
-void readDirectory() {}
-void sortGroup(uint16_t, uint16_t) {}
-void showFirstPage() {}
-void showNextPage() {}
-void drawEntryCell() {}
-void nameUnderCursor() {}
-bool nextMarkedEntry() { return false; }
-bool stepToNextCell() { return false; }
-void cycleSortMode() {}
-void setupSortLabel() {}
+
+namespace {
+
+// The find transfer area of the reader.
+FindData findArea;
+
+// The directory group is always sorted on the first 8 bytes of the name, whatever the mode.
+bool sortingDirectories;
+// The sort box stands on rows 1-3 until the first page has been drawn.
+bool sortBoxShown;
+
+// The directory the user was last told about (the list had no room for all of it).
+bool toldAboutDirectory;
+uint8_t toldDrive;
+char toldDir[65];
+
+const char* const kSortTexts[] = {"Alpha sort on", "Extension sort on", "Sorting off "};
+
+constexpr uint8_t kRightmostCellCol = 66;
+constexpr uint8_t kPastLastColumn = 75;
+
+inline uint8_t* cellAt(uint8_t row, uint8_t col) {
+  return &videoMemory[2 * (row * kScreenCols + col)];
+}
+
+uint8_t modeIndex() { return settings.sortMode > 2 ? 0 : settings.sortMode; }
+
+void drawSortBox() {
+  Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorNormal;
+  setWindow(1, 29, 3, 51);
+  clearWindow();
+  drawFrame();
+  moveTo(2, 31);
+  printText(kSortTexts[modeIndex()]);
+  sortBoxShown = true;
+  console = saved;
+}
+
+void clearSortBox() {
+  if (!sortBoxShown) return;
+  Console saved = console;
+  console.attr = settings.colorNormal;
+  setWindow(1, 29, 3, 51);
+  clearWindow();
+  sortBoxShown = false;
+  console = saved;
+}
+
+// Where the 3 bytes after the dot start; bytes 9-11 (blanks) for a name without a dot.
+uint16_t extensionOffset(const FileEntry& entry) {
+  for (uint16_t i = 0; i < 9; ++i) {
+    if (entry.name[i] == 0) break;
+    if (entry.name[i] == '.') return static_cast<uint16_t>(i + 1);
+  }
+  return 9;
+}
+
+// A's key is greater than B's at the first differing byte. Bytes are compared raw and never
+// outside the 12 bytes of an entry, whatever the stored key length and offsets hold.
+bool keyGreater(const FileEntry& a, uint16_t offsetA, const FileEntry& b, uint16_t offsetB,
+                uint16_t length) {
+  if (length == 0) length = 1;
+  for (uint16_t i = 0; i < length; ++i) {
+    uint32_t pa = static_cast<uint32_t>(offsetA) + i;
+    uint32_t pb = static_cast<uint32_t>(offsetB) + i;
+    if (pa >= 12 || pb >= 12) return false;
+    if (a.name[pa] != b.name[pb]) return a.name[pa] > b.name[pb];
+  }
+  return false;
+}
+
+bool pairOutOfOrder(const FileEntry& a, const FileEntry& b) {
+  if (!sortingDirectories && settings.sortMode == 1) {
+    uint16_t offsetA = extensionOffset(a);
+    uint16_t offsetB = extensionOffset(b);
+    settings.sortKeyOffset = offsetA;
+    settings.sortKeyOffset2 = offsetB;
+    return keyGreater(a, offsetA, b, offsetB, settings.sortKeyLength);
+  }
+  uint16_t offset = settings.sortKeyOffset;
+  return keyGreater(a, offset, b, offset, settings.sortKeyLength);
+}
+
+// One pass of the reader: accepts directories (attribute exactly 0x10) or everything else.
+// Returns the code that ended the pass; *full is set when an entry found no room.
+uint16_t readPass(const char* spec, uint16_t mask, bool directories, bool* full) {
+  dosSetDta(&findArea);
+  std::memset(findArea.name, ' ', sizeof findArea.name);
+  uint16_t rc = dosFindFirst(spec, mask);
+  while (rc == dosOk) {
+    bool isDirectory = findArea.attribute == dosAttrDirectory;
+    if (isDirectory == directories) {
+      if (listState.totalCount >= kMaxEntries) {
+        *full = true;
+        return dosErrNoMoreFiles;
+      }
+      std::memcpy(listArea.entries[listState.totalCount].name, findArea.name, 12);
+      ++listState.totalCount;
+      ++listState.groupCount;
+      listState.listNotEmpty = 1;
+    }
+    std::memset(findArea.name, ' ', sizeof findArea.name);
+    rc = dosFindNext();
+  }
+  // Nothing matching the specification is an empty group, not a failure.
+  if (rc == dosErrFileNotFound) rc = dosErrNoMoreFiles;
+  return rc;
+}
+
+void readFailedAfter(uint16_t rc, uint16_t savedLength, uint16_t savedOffset) {
+  settings.sortKeyLength = savedLength;
+  settings.sortKeyOffset = savedOffset;
+  listState.lastFindResult = rc;
+  beep();
+  dosSelectDrive(startDrive);
+  listState.readFailed = 1;
+}
+
+void noteTooManyEntries(bool full) {
+  if (!full) {
+    toldAboutDirectory = false;
+    return;
+  }
+  char dir[65];
+  if (dosGetCurrentDir(0, dir) != dosOk) dir[0] = 0;
+  dir[64] = 0;
+  uint8_t drive = dosGetDrive();
+  if (toldAboutDirectory && drive == toldDrive && std::strcmp(dir, toldDir) == 0) return;
+  toldAboutDirectory = true;
+  toldDrive = drive;
+  std::memcpy(toldDir, dir, sizeof toldDir);
+  listState.tooManyEntries = 1;
+}
+
+// Draws entries from next entry into the cells in column order, from the cursor on.
+void drawPage() {
+  listState.pageFull = 0;
+  while (listState.nextIndex <= listState.totalCount) {
+    std::memset(currentFileName, 0, sizeof currentFileName);
+    drawEntryCell();
+    uint8_t row = static_cast<uint8_t>(console.cursorRow + 1);
+    uint8_t col = console.cursorCol;
+    if (row > kListBottomRow) {
+      row = kListTopRow;
+      col = static_cast<uint8_t>(col + kCellWidth);
+      if (col >= kPastLastColumn) {
+        moveTo(listState.lastCellRow, listState.lastCellCol);
+        listState.pageFull = 1;
+        break;
+      }
+    }
+    moveTo(row, col);
+  }
+  flushKeys();
+}
+
+void showPageDnHint() {
+  Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorMark;
+  moveTo(4, 1);
+  printText("[~Page Dn~]");
+  console = saved;
+}
+
+void startPage() {
+  listState.nextIndex = 1;
+  listState.nextEntry = 0;
+  listState.lastCellRow = kListTopRow;
+  listState.lastCellCol = kListColumns[0];
+}
+
+}  // namespace
+
+uint8_t cellChar(uint8_t row, uint8_t col) { return cellAt(row, col)[0]; }
+
+bool cellEmpty(uint8_t row, uint8_t col) {
+  uint8_t ch = cellChar(row, col);
+  return ch == ' ' || ch == 0;
+}
+
+uint8_t statusColor(uint8_t status) {
+  switch (status) {
+    case statusDirectory: return settings.colorHighlight;
+    case statusToday: return settings.colorToday;
+    case statusMarked:
+    case statusMarkedToday: return settings.colorMark;
+    case statusDeleted: return 0x4E;
+    default: return settings.colorNormal;
+  }
+}
+
+void paintCell(uint8_t row, uint8_t col, uint8_t attribute) {
+  if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
+  mouseHide();
+  uint8_t* cell = cellAt(row, col);
+  for (int i = 0; i < kCellWidth; ++i) cell[2 * i + 1] = attribute;
+  mouseShow();
+}
+
+void paintStatusColor(uint8_t row, uint8_t col) {
+  if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
+  paintCell(row, col, statusColor(cellChar(row, static_cast<uint8_t>(col + 12))));
+}
+
+void paintCursorBar() { paintCell(console.cursorRow, console.cursorCol, settings.colorCursor); }
+
+void readDirectory() {
+  listState.listNotEmpty = 0;
+  uint16_t savedLength = settings.sortKeyLength;
+  uint16_t savedOffset = settings.sortKeyOffset;
+  settings.sortKeyLength = 8;
+  settings.sortKeyOffset = 0;
+  listState.totalCount = 0;
+  listState.groupCount = 0;
+  listState.groupStart = 0;
+  listState.readFailed = 0;
+  listState.firstPageAgain = 0;
+  listState.pageFull = 0;
+  listState.tooManyEntries = 0;
+  startPage();
+  drawFreeSpace();
+
+  char spec[69];
+  std::memcpy(spec, settings.fileSpec, 68);
+  spec[68] = 0;
+  bool full = false;
+
+  uint16_t rc = readPass(spec, dosAttrDirectory, true, &full);
+  if (rc != dosErrNoMoreFiles) {
+    readFailedAfter(rc, savedLength, savedOffset);
+    listState.skipSortBox = 0;
+    return;
+  }
+  bool showBox = !listState.skipSortBox;
+  listState.skipSortBox = 0;
+  if (showBox) drawSortBox();
+  sortingDirectories = true;
+  sortGroup(0, listState.groupCount);
+  sortingDirectories = false;
+  settings.sortKeyLength = savedLength;
+  settings.sortKeyOffset = savedOffset;
+
+  listState.groupStart = listState.totalCount;
+  listState.groupCount = 0;
+  rc = readPass(spec, 0, false, &full);
+  if (rc != dosErrNoMoreFiles) {
+    readFailedAfter(rc, savedLength, savedOffset);
+    return;
+  }
+  sortGroup(listState.groupStart, listState.groupCount);
+  listState.lastFindResult = rc;
+  noteTooManyEntries(full);
+}
+
+void sortGroup(uint16_t first, uint16_t count) {
+  if (settings.sortMode == 2 || count < 2) return;
+  if (first >= kMaxEntries) return;
+  if (count > kMaxEntries - first) count = static_cast<uint16_t>(kMaxEntries - first);
+  FileEntry* group = &listArea.entries[first];
+  // Bubble sort; the entries after a pass's last swap are in place, so the next pass stops there.
+  uint16_t end = count;
+  while (end > 1) {
+    uint16_t lastSwap = 0;
+    for (uint16_t i = 1; i < end; ++i) {
+      if (pairOutOfOrder(group[i - 1], group[i])) {
+        FileEntry t = group[i - 1];
+        group[i - 1] = group[i];
+        group[i] = t;
+        lastSwap = i;
+      }
+    }
+    end = lastSwap;
+  }
+}
+
+void showFirstPage() {
+  startPage();
+  moveTo(kListTopRow, kListColumns[0]);
+  drawPage();
+  clearSortBox();
+  if (listState.pageFull) showPageDnHint();
+  moveTo(kListTopRow, kListColumns[0]);
+}
+
+void showNextPage() {
+  if (listState.nextIndex < 113) return;
+  Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorNormal;
+  setWindow(1, 0, 23, 79);
+  clearWindow();
+  console = saved;
+  drawTitleBox();
+  drawTitleLine();
+  if (listState.nextIndex <= listState.totalCount) {
+    listState.firstPageAgain = 0;
+  } else {
+    startPage();
+    listState.listNotEmpty = 0;
+    listState.firstPageAgain = 1;
+  }
+  moveTo(kListTopRow, kListColumns[0]);
+  drawPage();
+  showPageDnHint();
+  moveTo(kListTopRow, kListColumns[0]);
+}
+
+void drawEntryCell() {
+  uint8_t row = console.cursorRow;
+  uint8_t col = console.cursorCol;
+  if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
+  const FileEntry& entry = listArea.entries[listState.nextEntry];
+  uint8_t* cell = cellAt(row, col);
+  for (int i = 0; i < 12; ++i) {
+    uint8_t ch = entry.name[i];
+    cell[2 * i] = ch == 0 ? ' ' : ch;
+    cell[2 * i + 1] = settings.colorNormal;
+  }
+  cell[24] = statusPlain;
+  cell[25] = settings.colorNormal;
+  ++listState.nextIndex;
+  ++listState.nextEntry;
+  listState.listNotEmpty = 1;
+  listState.lastCellRow = row;
+  listState.lastCellCol = col;
+
+  nameUnderCursor();
+  uint8_t status = statusPlain;
+  uint16_t attributes = 0;
+  if (dosGetAttributes(currentFileName, &attributes) == dosOk) {
+    if (attributes == dosAttrDirectory) {
+      status = statusDirectory;
+    } else if (!(attributes & dosAttrDirectory)) {
+      uint16_t handle = 0;
+      if (dosOpen(currentFileName, 0, &handle) == dosOk) {
+        uint16_t time = 0, date = 0;
+        uint16_t rc = dosGetFileTime(handle, &time, &date);
+        dosClose(handle);
+        uint16_t packedToday = static_cast<uint16_t>((((today.year - 1980) & 0x7F) << 9) |
+                                                     ((today.month & 0x0F) << 5) | (today.day & 0x1F));
+        if (rc == dosOk && date == packedToday) status = statusToday;
+      }
+    }
+  }
+  uint8_t color = statusColor(status);
+  cell[24] = status;
+  for (int i = 0; i < kCellWidth; ++i) cell[2 * i + 1] = color;
+}
+
+void nameUnderCursor() {
+  uint8_t row = console.cursorRow;
+  uint8_t col = console.cursorCol;
+  if (row >= kScreenRows || col + 12 > kScreenCols) {
+    std::memset(currentFileName, 0, sizeof currentFileName);
+    return;
+  }
+  const uint8_t* cell = cellAt(row, col);
+  for (int i = 0; i < 12; ++i) {
+    uint8_t ch = cell[2 * i];
+    currentFileName[i] = ch == ' ' ? 0 : static_cast<char>(ch);
+  }
+  currentFileName[12] = 0;
+}
+
+bool nextMarkedEntry() {
+  for (int guard = 0; guard < 2 * 114; ++guard) {
+    uint8_t row = console.cursorRow;
+    uint8_t col = console.cursorCol;
+    uint8_t status = cellChar(row, static_cast<uint8_t>(col + 12));
+    if (status == statusMarked || status == statusMarkedToday) {
+      nameUnderCursor();
+      return true;
+    }
+    paintStatusColor(row, col);
+    if (row == listState.lastCellRow && col == listState.lastCellCol) return false;
+    moveDown();
+    if (console.cursorRow == row && console.cursorCol == col) return false;
+    if (cellEmpty(console.cursorRow, console.cursorCol)) return false;
+  }
+  return false;
+}
+
+bool stepToNextCell() {
+  uint8_t row = static_cast<uint8_t>(console.cursorRow + 1);
+  uint8_t col = console.cursorCol;
+  if (row > kListBottomRow) {
+    row = kListTopRow;
+    col = static_cast<uint8_t>(col + kCellWidth);
+    if (col >= kPastLastColumn) return false;
+  }
+  moveTo(row, col);
+  return true;
+}
+
+void cycleSortMode() {
+  switch (settings.sortMode) {
+    case 0:
+      settings.sortMode = 1;
+      settings.sortKeyLength = 3;
+      settings.sortKeyOffset = 10;
+      break;
+    case 1:
+      settings.sortMode = 2;
+      break;
+    default:
+      settings.sortMode = 0;
+      settings.sortKeyLength = 12;
+      settings.sortKeyOffset = 0;
+      break;
+  }
+  setupSortLabel();
+  drawSortBox();
+}
+
+void setupSortLabel() {
+  if (settings.sortMode > 2) settings.sortMode = 0;
+  settings.sortLabel = settings.sortMode;
+}
+
+void tellTooManyEntries() {
+  if (!listState.tooManyEntries) return;
+  listState.tooManyEntries = 0;
+  Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorHighlight;
+  setWindow(10, 10, 14, 69);
+  openWindow();
+  drawFrame();
+  moveTo(11, 13);
+  printText("This directory holds more than 1,900 entries.");
+  moveTo(13, 13);
+  printText("Only the first 1,900 entries are shown.");
+  beep();
+  holdUntilKeyOrClick();
+  closeWindow();
+  console = saved;
+}

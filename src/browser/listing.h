@@ -35,3 +35,13 @@ bool nextMarkedEntry();
 bool stepToNextCell();
 void cycleSortMode();
 void setupSortLabel();
+
+// The cells of the page on screen.
+uint8_t cellChar(uint8_t row, uint8_t col);           // a character of the screen
+bool cellEmpty(uint8_t row, uint8_t col);             // the cell's first character is a blank
+uint8_t statusColor(uint8_t status);                  // the colour a status character calls for
+void paintCell(uint8_t row, uint8_t col, uint8_t attribute);  // all 13 characters, keeping them
+void paintStatusColor(uint8_t row, uint8_t col);      // the cell loses the cursor bar
+void paintCursorBar();                                // the cursor's cell in the cursor colour
+// After a read that stopped at the list's room: tells the user once for the directory.
+void tellTooManyEntries();

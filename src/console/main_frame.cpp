@@ -1,19 +1,434 @@
 #include "console/main_frame.h"
-#include "console/list_page.h"
 
-// Stands in until the main frame lands.
-ListState listState;
-void drawMenuBar() {}
-void drawTitleLine() {}
-void drawStatusBar() {}
-void drawFreeSpace() {}
-void toggleBlink() {}
-void toggleSound() {}
-void toggleMarkAdvance() {}
-void toggleBoxGraphics() {}
-void toggleFilter() {}
-void toggleLineNumbers() {}
-void toggleInfoDisplay() {}
-uint8_t topBarClick() { return 0; }
-uint8_t statusBarClick() { return 0; }
-uint8_t quitMenu() { return 'Y'; }
+#include <cstring>
+
+#include "console/input.h"
+#include "console/list_page.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "settings/settings_record.h"
+
+ListState listState = {.infoDisplay = 1};
+
+namespace {
+
+// Column of every junction of the menu bar with the item separators.
+constexpr uint8_t kSeparators[] = {8, 16, 23, 38, 48, 54, 61, 68};
+
+const char kMenuItems[] =
+    "\xBA  \x01" "View \xBA \x01" "Print \xBA \x01" "File \xBA \x01" "Redirect>file\xBA \x01"
+    "X Drive \xBA \x01" "Dir \xBA \x01" "Set  \xBA \x01" "Help \xBA \x01" "Quit QM  \xBA";
+
+const char kStatusText[] =
+    "\xBA Pmode:     \xBA Header:     \xBA All Mark Tog\xBA";
+
+const char kTitle[] = " QUILLMARK V5.85";
+const char kPathLabel[] = "            PATH:";
+const char kRootLabel[] = ".  ROOT    ";
+const char kPageDnHint[] = "[~Page Dn~]";
+
+// Indicator columns on row 24.
+constexpr uint8_t kBlinkCol = 70;
+constexpr uint8_t kSoundCol = 72;
+constexpr uint8_t kAdvanceCol = 74;
+constexpr uint8_t kNumbersCol = 76;
+constexpr uint8_t kFilterCol = 78;
+
+bool isSeparator(int col) {
+  for (uint8_t s : kSeparators)
+    if (s == col) return true;
+  return false;
+}
+
+void printAt(uint8_t row, uint8_t col, const char* text) {
+  moveTo(row, col);
+  printText(text);
+}
+
+// The colour of an indicator: the cursor colour when its switch is on (with the blink bit only
+// for the blink indicator), the highlight colour when off.
+uint8_t indicatorColor(bool on, bool keepBlink) {
+  if (!on) return settings.colorHighlight;
+  return keepBlink ? settings.colorCursor : static_cast<uint8_t>(settings.colorCursor & 0x7F);
+}
+
+// Writes one indicator character and leaves attr at its colour.
+void drawIndicator(uint8_t col, uint8_t ch, bool on, bool keepBlink) {
+  console.attr = indicatorColor(on, keepBlink);
+  moveTo(24, col);
+  putCell(ch);
+}
+
+void drawBoxGraphicsText() {
+  console.attr = settings.colorHighlight;
+  printAt(24, 43, settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
+  moveTo(24, 68);
+  putCell(0xBA);
+}
+
+void drawPrintMode() {
+  static const char* const kModes[] = {"0  ", "I  ", "II ", "III"};
+  uint8_t mode = settings.printMode > 3 ? 3 : settings.printMode;
+  console.attr = settings.colorHighlight;
+  printAt(24, 9, kModes[mode]);
+}
+
+void drawHeaderState() {
+  console.attr = settings.colorHighlight;
+  printAt(24, 22, settings.headerOff ? " OFF " : " ON  ");
+}
+
+bool atRoot() {
+  char dir[65];
+  if (dosGetCurrentDir(0, dir) != dosOk) return false;
+  return dir[0] == 0;
+}
+
+}  // namespace
+
+uint8_t pointerRow() { return mouse.mouseY <= 8 ? 0 : static_cast<uint8_t>((mouse.mouseY + 7) / 8); }
+uint8_t pointerCol() { return mouse.mouseX <= 8 ? 1 : static_cast<uint8_t>((mouse.mouseX + 7) / 8); }
+
+void formatByteCount(uint64_t value, char out[10]) {
+  // Digits written from the right end of the nine-character field.
+  auto putDigits = [&](uint64_t v, int end) {
+    int at = end;
+    do {
+      out[at--] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v && at >= 0);
+    return at;
+  };
+  for (int i = 0; i < 9; ++i) out[i] = ' ';
+  out[9] = 0;
+  if (value < 1000000000ULL) {
+    putDigits(value, 8);
+    return;
+  }
+  static const char kUnits[] = {'G', 'T', 'P', 'E'};
+  uint64_t unit = 1000000000ULL;
+  int u = 0;
+  while (u < 3 && value / unit >= 1000) {
+    unit *= 1000;
+    ++u;
+  }
+  out[8] = kUnits[u];
+  out[6] = static_cast<char>('0' + (value % unit) / (unit / 10));
+  out[5] = '.';
+  putDigits(value / unit, 4);
+}
+
+void drawTitleBox() {
+  Console saved = console;
+  mouseHide();
+  console.attr = settings.colorNormal;
+  setWindow(0, 0, 2, 79);
+  drawFrame();
+  mouseShow();
+  console = saved;
+}
+
+void drawMenuBar() {
+  Console saved = console;
+  mouseHide();
+  console.transparentSpaces = 0;
+  console.attr = settings.colorNormal;
+  setWindow(3, 0, 3, 79);
+  clearWindow();
+  setWindow(2, 0, 4, 79);
+  moveTo(2, 0);
+  for (int col = 0; col < 80; ++col) {
+    uint8_t ch = 0xCD;
+    if (col == 0) ch = 0xCC;
+    else if (col == 79) ch = 0xB9;
+    else if (col == 38) ch = 0xCE;
+    else if (isSeparator(col)) ch = 0xCB;
+    putCell(ch);
+  }
+  printAt(3, 0, kMenuItems);
+  moveTo(4, 0);
+  for (int col = 0; col < 80; ++col) {
+    uint8_t ch = 0xCD;
+    if (col == 0) ch = 0xC8;
+    else if (col == 79) ch = 0xBC;
+    else if (isSeparator(col)) ch = 0xCA;
+    putCell(ch);
+  }
+  moveTo(0, 38);
+  putCell(0xCB);
+  drawFreeSpace();
+  if (listState.firstPageAgain && !atRoot()) {
+    console.attr = settings.colorHighlight;
+    printAt(kListTopRow, kListColumns[0], kRootLabel);
+  }
+  drawStatusBar();
+  if (listState.nextIndex > 113) {
+    console.attr = settings.colorMark;
+    printAt(4, 1, kPageDnHint);
+  }
+  mouseShow();
+  console = saved;
+}
+
+void drawTitleLine() {
+  Console saved = console;
+  console.attr = settings.colorMark;
+  setWindow(0, 0, 0, 79);
+  console.transparentSpaces = 1;
+  printAt(0, 12, kPathLabel);
+  // Drive letter, colon, backslash and the directory; a path too long for the rest of the row
+  // shows its last part after "...", so the frame corner at column 79 stays.
+  char path[72];
+  char dir[65];
+  if (dosGetCurrentDir(0, dir) != dosOk) dir[0] = 0;
+  dir[64] = 0;
+  path[0] = static_cast<char>('A' + dosGetDrive());
+  path[1] = ':';
+  path[2] = '\\';
+  std::strcpy(path + 3, dir);
+  constexpr size_t kRoom = 78 - 29 + 1;  // columns 29-78
+  size_t length = std::strlen(path);
+  console.transparentSpaces = 0;
+  moveTo(0, 29);
+  if (length <= kRoom) {
+    printText(path);
+  } else {
+    printText("...");
+    printText(path + (length - (kRoom - 3)));
+  }
+  printAt(0, 1, kTitle);
+  console = saved;
+}
+
+void drawStatusBar() {
+  Console saved = console;
+  mouseHide();
+  console.transparentSpaces = 0;
+  console.attr = settings.colorHighlight;
+  setWindow(24, 0, 24, 79);
+  clearWindow();
+  printAt(24, 0, kStatusText);
+  drawHeaderState();
+  drawPrintMode();
+  drawBoxGraphicsText();
+  drawIndicator(kBlinkCol, 0x0F, settings.colorCursor & 0x80, true);
+  drawIndicator(kSoundCol, 0x0E, !settings.soundOff, false);
+  drawIndicator(kAdvanceCol, 0x11, settings.markAdvance, false);
+  drawIndicator(kNumbersCol, '#', settings.lineNumbers, false);
+  drawIndicator(kFilterCol, 0x15, settings.filterControls, false);
+  mouseShow();
+  console = saved;
+}
+
+void drawFreeSpace() {
+  uint64_t freeBytes = 0;
+  if (dosFreeSpace(0, &freeBytes) == dosErrInvalidDrive) {
+    beep();
+    beep();
+    return;
+  }
+  Console saved = console;
+  char text[10];
+  formatByteCount(freeBytes, text);
+  console.transparentSpaces = 0;
+  console.attr = settings.colorHighlight;
+  printAt(1, 69, text);
+  console = saved;
+}
+
+void toggleBlink() {
+  Console saved = console;
+  settings.colorCursor = static_cast<uint8_t>(settings.colorCursor ^ 0x80);
+  drawIndicator(kBlinkCol, 0x0F, settings.colorCursor & 0x80, true);
+  console = saved;
+}
+
+void toggleSound() {
+  Console saved = console;
+  settings.soundOff = settings.soundOff ? 0 : 1;
+  drawIndicator(kSoundCol, 0x0E, !settings.soundOff, false);
+  console = saved;
+}
+
+void toggleMarkAdvance() {
+  Console saved = console;
+  settings.markAdvance = settings.markAdvance ? 0 : 1;
+  drawIndicator(kAdvanceCol, 0x11, settings.markAdvance, false);
+  console = saved;
+}
+
+void toggleBoxGraphics() {
+  Console saved = console;
+  settings.userBoxOn = settings.userBoxOn ? 0 : 1;
+  drawBoxGraphicsText();
+  console = saved;
+}
+
+void toggleFilter() {
+  Console saved = console;
+  settings.filterControls = settings.filterControls ? 0 : 1;
+  drawIndicator(kFilterCol, 0x15, settings.filterControls, false);
+  uint8_t indicator = console.attr;
+  console = saved;
+  console.attr = indicator;  // left at the indicator's colour
+}
+
+void toggleLineNumbers() {
+  Console saved = console;
+  settings.lineNumbers = settings.lineNumbers ? 0 : 1;
+  drawIndicator(kNumbersCol, '#', settings.lineNumbers, false);
+  beep();
+  setWindow(20, 40, 22, 64);
+  openWindow();
+  drawFrame();
+  printAt(21, 43, settings.lineNumbers ? "Line numbering on:" : "Line numbering off:");
+  pause(15);
+  closeWindow();
+  console = saved;
+}
+
+void toggleInfoDisplay() {
+  listState.infoDisplay = listState.infoDisplay ? 0 : 1;
+  if (listState.infoDisplay) return;
+  Console saved = console;
+  console.attr = settings.colorNormal;
+  setWindow(1, 1, 1, 78);
+  clearWindow();
+  console = saved;
+}
+
+uint8_t topBarClick() {
+  if (!mouse.leftDown || pointerRow() > 3) return 0;
+  static const uint16_t kRightEdge[] = {56, 120, 176, 296, 376, 424, 480, 536, 624};
+  static const char kLetters[] = "VPFRXDSHQ";
+  for (int i = 0; i < 9; ++i)
+    if (mouse.mouseX <= kRightEdge[i]) return static_cast<uint8_t>(kLetters[i]);
+  return 0;
+}
+
+uint8_t statusBarClick() {
+  if (!mouse.leftDown || pointerRow() != 24) return 0;
+  uint8_t col = pointerCol();
+  uint8_t result = 0;
+  if (col == kBlinkCol) {
+    toggleBlink();
+  } else if (col == kSoundCol) {
+    toggleSound();
+  } else if (col == kAdvanceCol) {
+    toggleMarkAdvance();
+  } else if (col == kFilterCol) {
+    Console saved = console;
+    toggleFilter();
+    console = saved;
+  } else if (col == kNumbersCol) {
+    toggleLineNumbers();
+  } else if (col >= 1 && col <= 12) {
+    settings.printMode = settings.printMode >= 3 ? 0 : static_cast<uint8_t>(settings.printMode + 1);
+  } else if (col >= 14 && col <= 26) {
+    settings.headerOff = settings.headerOff ? 0 : 1;
+  } else if (col >= 28 && col <= 40) {
+    result = 1;
+  } else if (col >= 42 && col <= 68) {
+    toggleBoxGraphics();
+  }
+  waitRelease();
+  drawStatusBar();
+  return result;
+}
+
+uint8_t quitMenu() {
+  Console saved = console;
+  topItem = 9;
+  console.transparentSpaces = 0;
+  console.attr = menuColor;
+  setWindow(4, 56, 11, 79);
+  openWindow();
+  mouseSetLimits(448, 632, 56, 72);
+  console.attr = settings.colorNormal;
+  drawFrame();
+  moveTo(4, 68);
+  putCell(0xBC);
+  for (int col = 69; col <= 78; ++col) putCell(' ');
+  putCell(0xBA);
+  console.attr = menuColor;
+  console.winLeft = 57;
+  printAt(5, 57, "  Quit Quillmark?\r\r       [Y]es\r\r       [N]o");
+  menuItem = 1;
+  barRow = 7;
+  moveTo(7, 57);
+  paintBar(settings.colorHighlight);
+  waitRelease();
+
+  uint8_t answer = 0;
+  for (;;) {
+    if (mouse.mousePresent) {
+      mouseRead();
+      if (mouse.rightDown) {
+        answer = 'N';
+        break;
+      }
+      if (mouse.leftDown) {
+        uint8_t row = pointerRow();
+        uint8_t col = pointerCol();
+        if (col == 56) {
+          topItem = 8;
+          break;
+        }
+        if (col == 79) {
+          topItem = 1;
+          break;
+        }
+        if (row == 7) {
+          answer = 'Y';
+          break;
+        }
+        if (row == 8 || row == 9) {
+          answer = 0x1B;
+          break;
+        }
+      }
+    }
+    uint16_t key = pollKey();
+    if (!keyAvailable) {
+      idleWait();
+      continue;
+    }
+    uint8_t ch = upcase(keyChar(key));
+    if (ch == 0x1B) {
+      answer = 0x1B;
+      break;
+    }
+    if (ch == 0x0D) {
+      answer = barRow == 7 ? 'Y' : 0x1B;
+      break;
+    }
+    if (ch == 'N' || ch == 'Y') {
+      answer = ch;
+      break;
+    }
+    if (ch != 0 && ch != 0xE0) continue;
+    uint8_t scan = keyScan(key);
+    if (scan == keyScan(keyDown) || scan == keyScan(keyUp)) {
+      moveTo(barRow, 57);
+      paintBar(menuColor);
+      barRow = barRow == 7 ? 9 : 7;
+      menuItem = barRow == 7 ? 1 : 2;
+      moveTo(barRow, 57);
+      paintBar(settings.colorHighlight);
+    } else if (scan == keyScan(keyRight)) {
+      topItem = 1;
+      break;
+    } else if (scan == keyScan(keyLeft)) {
+      topItem = 8;
+      break;
+    }
+  }
+  console.attr = saved.attr;
+  closeWindow();
+  console = saved;
+  mouseMainLimits();
+  waitRelease();
+  return answer;
+}

@@ -5,6 +5,8 @@
 
 void drawMenuBar();
 void drawTitleLine();
+// The double frame of the title box on rows 0-2, columns 0-79, in the normal colour.
+void drawTitleBox();
 void drawStatusBar();
 void drawFreeSpace();   // free space of the current drive at row 1, column 69
 void toggleBlink();
@@ -20,3 +22,13 @@ uint8_t topBarClick();
 uint8_t statusBarClick();
 // 'Y', 'N', 0x1B for cancel, or 0 when it closed towards a neighbour (topItem says which).
 uint8_t quitMenu();
+
+// A byte count in nine characters, right-aligned, NUL-terminated: below 1,000,000,000 the plain
+// decimal number without leading zeros ("      123"), above it tenths of a unit ("   93.4 G",
+// units of 10^9, 10^12, 10^15, 10^18 bytes: G, T, P, E).
+void formatByteCount(uint64_t value, char out[10]);
+
+// The pointer's text row and column (8 units a cell; a value at or below 8 counts as row 0 or
+// column 1, as the driver's text mode reports it), without touching the console fields.
+uint8_t pointerRow();
+uint8_t pointerCol();

@@ -30,6 +30,7 @@ struct DirCache {
   ino_t ino = 0;
   timespec mtime{};
   bool readOnlyFs = false;
+  bool racy = false;  // read so soon after a change that a later one may carry the same stamp
   std::vector<DirEntry> entries;                        // sorted by short name
   std::unordered_map<std::string, uint32_t> byHost;     // exact host name
   std::unordered_map<std::string, uint32_t> byUpper;    // ASCII upper-cased host name, first bytewise

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <unordered_set>
 
@@ -174,6 +175,12 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
   c->dev = st.st_dev;
   c->ino = st.st_ino;
   c->mtime = st.st_mtim;
+  // File system stamps come from a coarse clock (a few milliseconds): a change made just after
+  // this read may leave the same stamp, so a directory changed that recently is read again.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  long long ageNs = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+  c->racy = ageNs < 20000000LL;
   struct statvfs vfs;
   c->readOnlyFs = statvfs(hostDir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
   std::vector<std::string> hosts;
@@ -231,7 +238,7 @@ std::shared_ptr<DirCache> dirCache(const std::string& hostDir, int* err) {
     if ((*it)->hostPath != hostDir) continue;
     std::shared_ptr<DirCache> c = *it;
     lru.erase(it);
-    if (sameStamp(*c, st)) {
+    if (sameStamp(*c, st) && !c->racy) {
       lru.push_front(c);
       return c;
     }

@@ -1,0 +1,233 @@
+// Redirect>file: the character treatment of each print mode, and the dialog on a real drive.
+#include "print/redirect.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "browser/listing.h"
+#include "console/input.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "platform/video.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+std::string convert(const std::string& in, size_t blockSize = 11400) {
+  startConversion();
+  std::string out;
+  uint8_t buffer[11400];
+  for (size_t at = 0; at < in.size(); at += blockSize) {
+    const size_t n = std::min(blockSize, in.size() - at);
+    const uint16_t got = convertBlock(reinterpret_cast<const uint8_t*>(in.data() + at),
+                                      static_cast<uint16_t>(n), buffer);
+    out.append(reinterpret_cast<const char*>(buffer), got);
+  }
+  return out;
+}
+
+struct ConvertCase {
+  const char* name;
+  uint8_t mode;
+  uint8_t filter;
+  std::string in;
+  std::string out;
+};
+
+class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertTest, GivesTheCleanedText) {
+  settings = builtInSettings;
+  settings.printMode = GetParam().mode;
+  settings.filterControls = GetParam().filter;
+  EXPECT_EQ(convert(GetParam().in), GetParam().out);
+  // The result does not depend on where the blocks fall.
+  EXPECT_EQ(convert(GetParam().in, 1), GetParam().out);
+  EXPECT_EQ(convert(GetParam().in, 2), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ConvertTest,
+    ::testing::Values(
+        ConvertCase{"Mode2CrLf", 2, 1, "A\r\n\r\n\r\n\r\nB", "A\r\n\r\nB"},
+        ConvertCase{"Mode2Lf", 2, 1, "A\n\n\n\nB", "A\n\nB"},
+        ConvertCase{"Mode3CrLf", 3, 1, "A\r\n\r\n\r\n\r\nB", "A\r\nB"},
+        ConvertCase{"Mode3Lf", 3, 1, "A\n\n\n\nB\n", "A\nB\n"},
+        ConvertCase{"Mode2BlanksOnlyLinesCountAsEmpty", 2, 1, "A\r\n  \r\n \r\n\r\nB", "A\r\n  \r\n B"},
+        ConvertCase{"Mode2DropsFormFeedsAlways", 2, 0, "A\fB\r\n", "AB\r\n"},
+        ConvertCase{"Mode2FilterOnDropsControls", 2, 1, "A\x1b" "B\tC\r\n", "AB\tC\r\n"},
+        ConvertCase{"Mode2FilterOffKeepsControls", 2, 0, "A\x1b" "B\r\n", "A\x1b" "B\r\n"},
+        ConvertCase{"Mode1FilterOn", 1, 1, "a\f\x1b" "b\t\r\n\x01", "ab\t\r\n"},
+        ConvertCase{"Mode1FilterOff", 1, 0, "a\f\x1b" "b\r\n\r\n\r\n\r\n", "a\f\x1b" "b\r\n\r\n\r\n\r\n"},
+        ConvertCase{"Mode0PassesAll", 0, 1, "a\f\x1b\x00z", std::string("a\f\x1b\x00z", 5)},
+        ConvertCase{"ModeAboveThreeActsAsOne", 7, 1, "a\fb\r\n\r\n\r\n", "ab\r\n\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Convert, LongBlankRunStaysSqueezed) {
+  settings = builtInSettings;
+  settings.printMode = 2;
+  std::string in = "A";
+  for (int i = 0; i < 600; ++i) in += "\r\n";
+  in += "B";
+  EXPECT_EQ(convert(in), "A\r\n\r\nB");
+}
+
+TEST(Convert, UserBoxCharactersTranslateFirst) {
+  settings = builtInSettings;
+  settings.printMode = 1;
+  settings.userBoxOn = 1;
+  EXPECT_EQ(convert("\xC9\xCD\xBB\r\n"), "+-+\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The file under the cursor on a real temporary drive C:.
+class RedirectDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harnessReset();
+    platformStart(PlatformMode::headless);
+    settings = builtInSettings;
+    windowStackReset();
+    menuColor = settings.colorMark;
+    root = harnessMapTempDrive('C');
+    harnessSelectStart('C', "\\");
+  }
+  void TearDown() override { platformEnd(); }
+
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(root + "/" + name, std::ios::binary) << content;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(root + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool exists(const std::string& name) {
+    struct stat st;
+    return ::stat((root + "/" + name).c_str(), &st) == 0;
+  }
+  // The entry under the cursor as the listing draws it: 12 name bytes, then the status character.
+  static void cursorOn(const char* name) {
+    for (int i = 0; i < 12; ++i) {
+      const char c = i < static_cast<int>(std::strlen(name)) ? name[i] : ' ';
+      pokeCell(5, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(c), 0x07);
+    }
+    pokeCell(5, 13, 0xB3, 0x07);
+    moveTo(5, 1);
+  }
+  static std::string screenText(int row, int col, int length) {
+    return harnessRowText(row).substr(static_cast<size_t>(col), static_cast<size_t>(length));
+  }
+  // Runs the redirect until it waits for a key nobody typed.
+  static bool runsUntilWait() {
+    try {
+      redirectFile();
+    } catch (const HarnessInputExhausted&) {
+      return true;
+    }
+    return false;
+  }
+
+  std::string root;
+};
+
+TEST_F(RedirectDialog, WritesTheCleanedCopyAndAsksForARescan) {
+  settings.printMode = 2;
+  write("SRC.TXT", "A\n\n\n\nB\n");
+  cursorOn("SRC.TXT");
+  harnessText("out.txt");
+  harnessKey(keyEnter);
+  redirectFile();
+  EXPECT_EQ(read("out.txt"), "A\n\nB\n");
+  EXPECT_EQ(rescanRequested, 1);
+  EXPECT_EQ(read("SRC.TXT"), "A\n\n\n\nB\n");
+}
+
+TEST_F(RedirectDialog, EscOrAnEmptyNameWritesNothing) {
+  write("SRC.TXT", "text\r\n");
+  cursorOn("SRC.TXT");
+  harnessKey(keyEsc);
+  redirectFile();
+  harnessKey(keyEnter);
+  redirectFile();
+  EXPECT_EQ(harnessPendingInput(), 0u);
+  EXPECT_EQ(rescanRequested, 0);
+}
+
+TEST_F(RedirectDialog, TheSourceUnderAnotherSpellingIsRefusedAndKept) {
+  write("SRC.TXT", "keep me\r\n");
+  const char* spellings[] = {"src.txt", "C:\\SRC.TXT", "\\src.TXT", ".\\SRC.TXT"};
+  for (const char* typed : spellings) {
+    windowStackReset();
+    cursorOn("SRC.TXT");
+    harnessText(typed);
+    harnessKey(keyEnter);
+    ASSERT_TRUE(runsUntilWait()) << typed;
+    EXPECT_EQ(screenText(13, 10, 27), "Cannot copy file to itself!") << typed;
+    EXPECT_EQ(harnessAttr(13, 10), 0x4E);
+    EXPECT_EQ(read("SRC.TXT"), "keep me\r\n") << typed;
+  }
+}
+
+TEST_F(RedirectDialog, AnExistingTargetIsOverwrittenOnlyAfterYes) {
+  write("SRC.TXT", "new\r\n");
+  write("OLD.TXT", "old\r\n");
+  cursorOn("SRC.TXT");
+  harnessText("old.txt");
+  harnessKey(keyEnter);
+  harnessKey('x');
+  harnessKey('N');
+  redirectFile();
+  EXPECT_EQ(read("OLD.TXT"), "old\r\n");
+
+  cursorOn("SRC.TXT");
+  harnessText("old.txt");
+  harnessKey(keyEnter);
+  harnessKey('y');
+  redirectFile();
+  EXPECT_EQ(read("OLD.TXT"), "new\r\n");
+}
+
+TEST_F(RedirectDialog, AFullDiskWithNothingWrittenRemovesTheEmptyTarget) {
+  write("SRC.TXT", "some text\r\n");
+  cursorOn("SRC.TXT");
+  harnessFailWritesAfter(0, true);
+  harnessText("FULL.TXT");
+  harnessKey(keyEnter);
+  ASSERT_TRUE(runsUntilWait());
+  EXPECT_EQ(screenText(9, 26, 30), " DISK FULL! Save not complete.");
+  EXPECT_EQ(screenText(11, 7, 26), " DELETING FILE ...FULL.TXT");
+  EXPECT_FALSE(exists("FULL.TXT"));
+}
+
+TEST_F(RedirectDialog, ATargetInAMissingDirectoryIsAWriteError) {
+  write("SRC.TXT", "some text\r\n");
+  cursorOn("SRC.TXT");
+  harnessText("NODIR\\OUT.TXT");
+  harnessKey(keyEnter);
+  const int beeps = harnessBeeps();
+  redirectFile();
+  EXPECT_EQ(harnessBeeps(), beeps + 1);
+  EXPECT_EQ(rescanRequested, 0);
+}
+
+TEST_F(RedirectDialog, NotATextFileBox) {
+  notTextFileBox();
+  // The box holds for eleven units and closes again by itself.
+  EXPECT_EQ(harnessBeeps(), 1);
+  EXPECT_EQ(screenText(9, 22, 22), std::string(22, ' '));
+}
+
+}  // namespace

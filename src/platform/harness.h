@@ -1,9 +1,12 @@
 // The headless harness: the same platform with a scripted terminal, for tests.
 //
 // The program runs unchanged. Scripted input is delivered one event at a time whenever the program
-// waits (biosReadKey with an empty buffer, waitForInput, delayMs); the virtual clock advances by
-// the time waited. A wait with nothing left in the script throws HarnessInputExhausted at once, so
-// a test never hangs.
+// waits for input: biosReadKey with an empty buffer (it takes events until a key is in the
+// buffer) and waitForInput (one event). A delay (delayMs) moves the virtual clock by its length and
+// delivers the next event only when it is a mouse event, so a held button can be released while
+// the program pauses and keys stay for the next wait for input. Each delivered event takes 1 ms of
+// virtual time. A wait for input with nothing left in the script throws HarnessInputExhausted at
+// once, so a test never hangs; a delay never throws.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,10 +20,15 @@ void harnessReset();
 
 // Input script.
 void harnessKey(uint16_t key);              // one BIOS key value
+// A key that arrives while the program is busy: the next keyboard poll (biosPeekKey,
+// biosTakeKeyDropRest) that finds the buffer empty takes it, as a key typed during a print job.
+void harnessKeyWhileBusy(uint16_t key);
 void harnessText(const char* text);         // one key per character (ASCII, scan codes filled in)
 void harnessTypeAhead(const std::vector<uint16_t>& keys);  // several keys arriving together
 void harnessMouse(int col, int row, unsigned buttons);     // pointer to a cell; bit 0 left, bit 1 right
 void harnessClick(int col, int row, unsigned button = 1);  // press then release
+// harnessMouse/harnessClick events are absolute: the pointer goes to the cell (clamped to the
+// driver's limits) and a button that goes down counts as a press.
 void harnessSetMousePresent(bool present);  // before the program resets the driver
 void harnessSetColor(bool color);           // colour or monochrome display
 size_t harnessPendingInput();               // script events not yet delivered
@@ -33,7 +41,12 @@ uint8_t harnessAttr(int row, int col);
 int harnessCursorRow();
 int harnessCursorCol();
 bool harnessCursorVisible();
-int harnessMouseHideCount();
+int harnessMouseHideCount();               // hides not matched by shows (1 after a driver reset)
+// The mouse driver's software pointer: never written into the cells, only shown on the terminal.
+bool harnessPointerVisible();
+int harnessPointerRow();
+int harnessPointerCol();
+uint8_t harnessShownAttr(int row, int col); // the attribute the terminal shows (pointer applied)
 
 // Sound and time.
 int harnessBeeps();

@@ -1,0 +1,92 @@
+#include "platform/clock.h"
+
+#include <ctime>
+
+#include "platform/host.h"
+#include "platform/video.h"
+
+namespace host {
+
+uint64_t realMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+}  // namespace host
+
+namespace {
+
+void wallClock(int* year, int* month, int* day, int* weekday, int* hour, int* minute, int* second,
+               int* hundredths) {
+  if (host::headless) {
+    host::harnessWallClock(year, month, day, weekday, hour, minute, second, hundredths);
+    return;
+  }
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  *year = local.tm_year + 1900;
+  *month = local.tm_mon + 1;
+  *day = local.tm_mday;
+  *weekday = local.tm_wday;
+  *hour = local.tm_hour;
+  *minute = local.tm_min;
+  *second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  *hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+}
+
+}  // namespace
+
+void dosGetDate(uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* weekday) {
+  int y, mo, d, wd, h, mi, s, hs;
+  wallClock(&y, &mo, &d, &wd, &h, &mi, &s, &hs);
+  *year = static_cast<uint16_t>(y);
+  *month = static_cast<uint8_t>(mo);
+  *day = static_cast<uint8_t>(d);
+  *weekday = static_cast<uint8_t>(wd);
+}
+
+void dosGetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundredths) {
+  int y, mo, d, wd, h, mi, s, hs;
+  wallClock(&y, &mo, &d, &wd, &h, &mi, &s, &hs);
+  *hour = static_cast<uint8_t>(h);
+  *minute = static_cast<uint8_t>(mi);
+  *second = static_cast<uint8_t>(s);
+  *hundredths = static_cast<uint8_t>(hs);
+}
+
+void delayMs(unsigned ms) {
+  if (host::headless) {
+    host::harnessDelay(ms);
+    return;
+  }
+  if (!host::terminalActive) {
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+    return;
+  }
+  videoFlush();
+  // Sleeps in the input wait, so keys typed meanwhile reach the buffer and a resize repaints.
+  uint64_t deadline = host::realMs() + ms;
+  for (;;) {
+    uint64_t now = host::realMs();
+    if (now >= deadline) return;
+    host::terminalPump(static_cast<int>(deadline - now));
+  }
+}
+
+uint64_t monotonicMs() {
+  if (host::headless) return host::harnessNowMs();
+  return host::realMs();
+}
+
+void speakerBeep() {
+  if (host::headless) {
+    host::harnessCountBeep();
+    return;
+  }
+  host::terminalBell();
+}

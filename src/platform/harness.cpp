@@ -1,0 +1,224 @@
+#include "platform/harness.h"
+
+#include <cstring>
+#include <ctime>
+#include <deque>
+
+#include "platform/cp437.h"
+#include "platform/harness_hooks.h"
+#include "platform/host.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+namespace {
+
+struct ScriptEvent {
+  enum Kind { key, typeAhead, mouse } kind;
+  std::vector<uint16_t> keys;
+  int col, row;
+  unsigned buttons;
+  bool whileBusy;
+};
+
+std::deque<ScriptEvent> script;
+uint64_t virtualMs = 0;
+time_t clockBase = 0;         // the wall clock (as UTC fields) when virtualMs was clockBaseMs
+uint64_t clockBaseMs = 0;
+int beeps = 0;
+
+time_t fieldsToTime(int year, int month, int day, int hour, int minute, int second) {
+  tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return timegm(&t);
+}
+
+void apply(const ScriptEvent& e) {
+  switch (e.kind) {
+    case ScriptEvent::key:
+    case ScriptEvent::typeAhead:
+      for (uint16_t k : e.keys) host::keyBufferPut(k);
+      break;
+    case ScriptEvent::mouse:
+      host::mouseSetState(e.col, e.row, e.buttons);
+      break;
+  }
+}
+
+void pushKey(uint16_t key, bool whileBusy) {
+  ScriptEvent e{ScriptEvent::key, {key}, 0, 0, 0, whileBusy};
+  script.push_back(e);
+}
+
+}  // namespace
+
+namespace host {
+
+void harnessResetState() {
+  script.clear();
+  virtualMs = 0;
+  clockBaseMs = 0;
+  clockBase = fieldsToTime(2026, 3, 14, 10, 30, 0);
+  beeps = 0;
+}
+
+bool harnessDeliver() {
+  if (script.empty()) return false;
+  ScriptEvent e = script.front();
+  script.pop_front();
+  apply(e);
+  virtualMs += 1;
+  return true;
+}
+
+void harnessDelay(unsigned ms) {
+  virtualMs += ms;
+  if (!script.empty() && script.front().kind == ScriptEvent::mouse) {
+    apply(script.front());
+    script.pop_front();
+  }
+}
+
+void harnessBusyPoll() {
+  if (!script.empty() && script.front().whileBusy) {
+    apply(script.front());
+    script.pop_front();
+  }
+}
+
+uint64_t harnessNowMs() { return virtualMs; }
+
+void harnessWallClock(int* year, int* month, int* day, int* weekday, int* hour, int* minute,
+                      int* second, int* hundredths) {
+  const uint64_t elapsed = virtualMs - clockBaseMs;
+  time_t now = clockBase + static_cast<time_t>(elapsed / 1000);
+  tm t{};
+  gmtime_r(&now, &t);
+  *year = t.tm_year + 1900;
+  *month = t.tm_mon + 1;
+  *day = t.tm_mday;
+  *weekday = t.tm_wday;
+  *hour = t.tm_hour;
+  *minute = t.tm_min;
+  *second = t.tm_sec;
+  *hundredths = static_cast<int>(elapsed % 1000 / 10);
+}
+
+void harnessCountBeep() { ++beeps; }
+
+}  // namespace host
+
+void harnessReset() {
+  if (host::terminalActive) host::terminalEnd();
+  host::headless = true;
+  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+    videoMemory[2 * i] = 0x20;
+    videoMemory[2 * i + 1] = 0x07;
+  }
+  host::cursorRow = 0;
+  host::cursorCol = 0;
+  host::cursorStart = 6;
+  host::cursorEnd = 7;
+  host::colorDisplay = true;
+  host::keyBufferClear();
+  host::mouseClear();
+  host::mouseAvailable = true;
+  host::harnessResetState();
+  harnessResetDrives();
+  harnessResetPrinter();
+}
+
+void harnessKey(uint16_t key) { pushKey(key, false); }
+
+void harnessKeyWhileBusy(uint16_t key) { pushKey(key, true); }
+
+void harnessText(const char* text) {
+  for (const char* p = text; *p; ++p) pushKey(asciiKeyValue(static_cast<uint8_t>(*p)), false);
+}
+
+void harnessTypeAhead(const std::vector<uint16_t>& keys) {
+  ScriptEvent e{ScriptEvent::typeAhead, keys, 0, 0, 0, false};
+  script.push_back(e);
+}
+
+void harnessMouse(int col, int row, unsigned buttons) {
+  ScriptEvent e{ScriptEvent::mouse, {}, col, row, buttons, false};
+  script.push_back(e);
+}
+
+void harnessClick(int col, int row, unsigned button) {
+  harnessMouse(col, row, button);
+  harnessMouse(col, row, 0);
+}
+
+void harnessSetMousePresent(bool present) { host::mouseAvailable = present; }
+
+void harnessSetColor(bool color) { host::colorDisplay = color; }
+
+size_t harnessPendingInput() { return script.size(); }
+
+std::string harnessRowText(int row) {
+  std::string out(kScreenCols, ' ');
+  for (int c = 0; c < kScreenCols; ++c) out[c] = static_cast<char>(harnessChar(row, c));
+  return out;
+}
+
+std::string harnessRowUtf8(int row) {
+  std::string out;
+  for (int c = 0; c < kScreenCols; ++c) {
+    char32_t cp = cp437ToUnicode(harnessChar(row, c));
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+uint8_t harnessChar(int row, int col) {
+  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return 0;
+  return videoMemory[2 * (row * kScreenCols + col)];
+}
+
+uint8_t harnessAttr(int row, int col) {
+  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return 0;
+  return videoMemory[2 * (row * kScreenCols + col) + 1];
+}
+
+uint8_t harnessShownAttr(int row, int col) {
+  uint16_t word = static_cast<uint16_t>(harnessChar(row, col) | harnessAttr(row, col) << 8);
+  host::Pointer p = host::pointer();
+  if (p.visible && host::mouseAvailable && p.row == row && p.col == col) {
+    word = static_cast<uint16_t>((word & p.screenMask) ^ p.cursorMask);
+  }
+  return static_cast<uint8_t>(word >> 8);
+}
+
+int harnessCursorRow() { return host::cursorRow; }
+int harnessCursorCol() { return host::cursorCol; }
+bool harnessCursorVisible() { return host::cursorVisible(); }
+int harnessMouseHideCount() { return host::mouseHideCount(); }
+
+bool harnessPointerVisible() { return host::mouseAvailable && host::pointer().visible; }
+int harnessPointerRow() { return host::pointer().row; }
+int harnessPointerCol() { return host::pointer().col; }
+
+int harnessBeeps() { return beeps; }
+
+void harnessSetClock(int year, int month, int day, int hour, int minute, int second) {
+  clockBase = fieldsToTime(year, month, day, hour, minute, second);
+  clockBaseMs = virtualMs;
+}
+
+uint64_t harnessVirtualMs() { return virtualMs; }

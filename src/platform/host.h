@@ -1,0 +1,62 @@
+// The pieces of the platform that talk to each other (not for program code).
+#pragma once
+#include <cstdint>
+
+#include "platform/key_decoder.h"
+
+namespace host {
+
+// Headless (the harness) or a real terminal.
+extern bool headless;
+extern bool terminalActive;
+
+// The video BIOS state.
+extern int cursorRow, cursorCol;
+extern uint8_t cursorStart, cursorEnd;
+bool cursorVisible();
+bool cursorUnderline();
+extern bool colorDisplay;
+
+// The mouse driver's software pointer as it is to be drawn.
+struct Pointer {
+  bool visible;
+  int row, col;
+  uint16_t screenMask, cursorMask;
+};
+Pointer pointer();
+extern bool mouseAvailable;  // the terminal (or the harness) reports the mouse
+void mouseApplyReport(const MouseReport& report);
+// The harness: the pointer goes to a cell with the given buttons down (bit 0 left, bit 1 right).
+void mouseSetState(int col, int row, unsigned buttons);
+int mouseHideCount();
+void mouseClear();  // the driver as before its first reset
+
+// The BIOS keyboard buffer.
+bool keyBufferPut(uint16_t key);
+bool keyBufferEmpty();
+void keyBufferClear();
+
+// The terminal.
+bool terminalStart();
+void terminalEnd();
+void terminalFlush();
+// Reads and decodes what the terminal sent, waiting up to timeoutMs for it (0 only looks, -1 waits
+// for as long as it takes). True when a key, a mouse report or a resize arrived.
+bool terminalPump(int timeoutMs);
+void terminalBell();
+uint64_t realMs();
+
+// The harness.
+void harnessResetState();
+// Delivers the next scripted event to a waiting program; false when the script is empty.
+bool harnessDeliver();
+// A delay: only mouse events are delivered (a held button is released while the program pauses).
+void harnessDelay(unsigned ms);
+// A poll that finds the buffer empty takes a key scripted to arrive while the program is busy.
+void harnessBusyPoll();
+uint64_t harnessNowMs();
+void harnessWallClock(int* year, int* month, int* day, int* weekday, int* hour, int* minute,
+                      int* second, int* hundredths);
+void harnessCountBeep();
+
+}  // namespace host

@@ -1,0 +1,103 @@
+#include "platform/keyboard.h"
+
+#include "platform/harness.h"
+#include "platform/host.h"
+#include "platform/video.h"
+
+namespace {
+
+// The BIOS ring: 16 slots, one always free, so 15 keys wait at most.
+uint16_t ring[16];
+unsigned head = 0, tail = 0;
+uint16_t keyboardFlags = 0x0020;
+unsigned pollCalls = 0;
+uint64_t lastLookMs = 0;
+
+// Looks at the terminal at most about once a millisecond: the clock is read on every 32nd call.
+void lookNow() {
+  if (host::headless) {
+    if (head == tail) host::harnessBusyPoll();
+    return;
+  }
+  if (!host::terminalActive) return;
+  if ((++pollCalls & 31) != 0) return;
+  uint64_t now = host::realMs();
+  if (now == lastLookMs) return;
+  lastLookMs = now;
+  host::terminalPump(0);
+}
+
+}  // namespace
+
+namespace host {
+
+bool keyBufferPut(uint16_t key) {
+  unsigned next = (tail + 1) & 15;
+  if (next == head) return false;  // full: the key is lost, as on the PC
+  ring[tail] = key;
+  tail = next;
+  return true;
+}
+
+bool keyBufferEmpty() { return head == tail; }
+
+void keyBufferClear() {
+  head = tail = 0;
+  keyboardFlags = 0x0020;
+}
+
+}  // namespace host
+
+uint16_t biosReadKey() {
+  while (head == tail) {
+    if (host::headless) {
+      if (!host::harnessDeliver()) throw HarnessInputExhausted{};
+      continue;
+    }
+    if (!host::terminalActive) return 0x011B;  // no terminal: nothing will ever come
+    videoFlush();
+    host::terminalPump(-1);
+  }
+  uint16_t key = ring[head];
+  head = (head + 1) & 15;
+  return key;
+}
+
+bool biosPeekKey(uint16_t* key) {
+  lookNow();
+  if (head == tail) return false;
+  *key = ring[head];
+  return true;
+}
+
+bool biosTakeKeyDropRest(uint16_t* key) {
+  lookNow();
+  if (head == tail) return false;
+  *key = ring[head];
+  tail = head;
+  return true;
+}
+
+void biosFlushKeys() {
+  if (host::terminalActive) host::terminalPump(0);
+  tail = head;
+}
+
+uint16_t biosKeyboardFlags() { return keyboardFlags; }
+
+void biosSetKeyboardFlags(uint16_t flags) { keyboardFlags = flags; }
+
+void waitForInput(int maxMs) {
+  if (host::headless) {
+    if (!host::harnessDeliver()) throw HarnessInputExhausted{};
+    return;
+  }
+  if (!host::terminalActive) return;
+  videoFlush();
+  uint64_t deadline = host::realMs() + static_cast<uint64_t>(maxMs < 0 ? 0 : maxMs);
+  for (;;) {
+    uint64_t now = host::realMs();
+    if (now >= deadline) return;
+    if (host::terminalPump(static_cast<int>(deadline - now))) return;
+  }
+}

@@ -1,0 +1,175 @@
+#include "platform/mouse.h"
+
+#include <algorithm>
+
+#include "platform/host.h"
+
+namespace {
+
+struct Driver {
+  bool reset;            // the program reset the driver and it answered
+  int hide;              // hides not yet matched by a show; visible at 0
+  int x, y;              // driver units
+  int minX, maxX, minY, maxY;
+  unsigned buttons;      // bit 0 left, bit 1 right
+  uint16_t presses[2];
+  int pressX[2], pressY[2];
+  uint16_t screenMask, cursorMask;
+};
+
+Driver driver;
+
+void clampPosition() {
+  driver.x = std::clamp(driver.x, driver.minX, driver.maxX);
+  driver.y = std::clamp(driver.y, driver.minY, driver.maxY);
+}
+
+void moveToCell(int col, int row) {
+  driver.x = col * 8;
+  driver.y = row * 8;
+  clampPosition();
+}
+
+void press(int button) {
+  driver.buttons |= 1u << button;
+  if (driver.presses[button] < 0xFFFF) ++driver.presses[button];
+  driver.pressX[button] = driver.x;
+  driver.pressY[button] = driver.y;
+}
+
+void resetDriverState() {
+  unsigned buttons = driver.buttons;
+  int x = driver.x, y = driver.y;
+  driver = Driver{};
+  driver.hide = 1;
+  driver.minX = 0;
+  driver.maxX = 639;
+  driver.minY = 0;
+  driver.maxY = 199;
+  driver.screenMask = 0x77FF;
+  driver.cursorMask = 0x7700;
+  driver.buttons = buttons;
+  driver.x = x;
+  driver.y = y;
+}
+
+}  // namespace
+
+namespace host {
+
+bool mouseAvailable = false;
+
+Pointer pointer() {
+  Pointer p{};
+  p.visible = driver.reset && driver.hide == 0;
+  p.row = driver.y / 8;
+  p.col = driver.x / 8;
+  p.screenMask = driver.screenMask;
+  p.cursorMask = driver.cursorMask;
+  return p;
+}
+
+void mouseApplyReport(const MouseReport& report) {
+  moveToCell(report.col, report.row);
+  // Middle button and wheel are not part of a two-button driver.
+  const int button = report.button == 0 ? 0 : report.button == 2 ? 1 : -1;
+  switch (report.action) {
+    case MouseReport::press:
+      if (button >= 0) press(button);
+      break;
+    case MouseReport::release:
+      if (button >= 0) driver.buttons &= ~(1u << button);
+      else if (report.button < 0) driver.buttons = 0;
+      break;
+    case MouseReport::motion:
+      if (report.button < 0) driver.buttons = 0;  // dragging with nothing held: a release was lost
+      break;
+    case MouseReport::wheel:
+      break;
+  }
+}
+
+void mouseSetState(int col, int row, unsigned buttons) {
+  moveToCell(col, row);
+  for (int b = 0; b < 2; ++b) {
+    const unsigned bit = 1u << b;
+    if ((buttons & bit) && !(driver.buttons & bit)) press(b);
+  }
+  driver.buttons = buttons & 3;
+}
+
+int mouseHideCount() { return driver.hide; }
+
+void mouseClear() { driver = Driver{}; }
+
+}  // namespace host
+
+uint16_t mouseDriverReset(uint16_t* buttonCount) {
+  if (!host::mouseAvailable) {
+    driver.reset = false;
+    if (buttonCount) *buttonCount = 0;
+    return 0;
+  }
+  resetDriverState();
+  driver.reset = true;
+  driver.x = 320;
+  driver.y = 96;
+  if (buttonCount) *buttonCount = 2;
+  return 0xFFFF;
+}
+
+void mouseDriverShow() {
+  if (driver.reset && driver.hide > 0) --driver.hide;
+}
+
+void mouseDriverHide() {
+  if (driver.reset) ++driver.hide;
+}
+
+void mouseDriverRead(uint16_t* buttons, uint16_t* x, uint16_t* y) {
+  if (!driver.reset) {
+    *buttons = 0;
+    return;
+  }
+  *buttons = static_cast<uint16_t>(driver.buttons);
+  *x = static_cast<uint16_t>(driver.x);
+  *y = static_cast<uint16_t>(driver.y);
+}
+
+void mouseDriverSetPos(uint16_t x, uint16_t y) {
+  if (!driver.reset) return;
+  driver.x = x;
+  driver.y = y;
+  clampPosition();
+}
+
+void mouseDriverPresses(uint16_t button, uint16_t* count, uint16_t* x, uint16_t* y) {
+  if (!driver.reset || button > 1) {
+    *count = 0;
+    return;
+  }
+  *count = driver.presses[button];
+  *x = static_cast<uint16_t>(driver.pressX[button]);
+  *y = static_cast<uint16_t>(driver.pressY[button]);
+  driver.presses[button] = 0;
+}
+
+void mouseDriverXRange(uint16_t minX, uint16_t maxX) {
+  if (!driver.reset) return;
+  driver.minX = std::min(minX, maxX);
+  driver.maxX = std::max(minX, maxX);
+  clampPosition();
+}
+
+void mouseDriverYRange(uint16_t minY, uint16_t maxY) {
+  if (!driver.reset) return;
+  driver.minY = std::min(minY, maxY);
+  driver.maxY = std::max(minY, maxY);
+  clampPosition();
+}
+
+void mouseDriverTextPointer(uint16_t screenMask, uint16_t cursorMask) {
+  if (!driver.reset) return;
+  driver.screenMask = screenMask;
+  driver.cursorMask = cursorMask;
+}

@@ -1,0 +1,36 @@
+#include "platform/platform.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/harness.h"
+#include "platform/host.h"
+
+namespace host {
+bool headless = false;
+}  // namespace host
+
+namespace {
+bool exitHookInstalled = false;
+}  // namespace
+
+bool platformHasTerminal() { return isatty(0) && isatty(1); }
+
+bool platformStart(PlatformMode mode) {
+  if (mode == PlatformMode::headless) {
+    if (host::terminalActive) host::terminalEnd();
+    host::headless = true;
+    return true;
+  }
+  host::headless = false;
+  if (!host::terminalStart()) return false;
+  if (!exitHookInstalled) {
+    // Any exit() restores the terminal too.
+    std::atexit(platformEnd);
+    exitHookInstalled = true;
+  }
+  return true;
+}
+
+void platformEnd() { host::terminalEnd(); }

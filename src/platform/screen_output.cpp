@@ -1,0 +1,241 @@
+#include "platform/screen_output.h"
+
+#include <climits>
+#include <cwchar>
+
+#include "platform/cp437.h"
+
+namespace {
+
+// The VGA palette in PC order.
+constexpr uint32_t kVga[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+// The same colours in the xterm 256-colour cube (0xAA -> level 175, 0x55 -> 95) and grey ramp.
+constexpr int kXterm256[16] = {16, 19, 34, 37, 124, 127, 130, 145, 240, 63, 83, 87, 203, 207, 227, 231};
+
+// BIOS colour order differs from ANSI's by red and blue trading places.
+int ansiOf(int pc) { return (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+void appendNumber(std::string& out, int value) {
+  char buf[12];
+  int n = 0;
+  if (value == 0) buf[n++] = '0';
+  while (value > 0) {
+    buf[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  while (n > 0) out.push_back(buf[--n]);
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+CellStyle styleOf(uint8_t attr, ColorDepth depth) {
+  CellStyle s{};
+  s.blink = (attr & 0x80) != 0;
+  if (depth == ColorDepth::mono) {
+    // A monochrome adapter: 0x00/0x08/0x80/0x88 are not shown, x70 is reverse video, a
+    // foreground of 1 underlines, the intensity bit brightens.
+    s.fg = s.bg = -1;
+    const uint8_t colours = attr & 0x77;
+    if (colours == 0x00) {
+      s.hidden = true;
+      s.blink = false;
+      return s;
+    }
+    s.bold = (attr & 0x08) != 0;
+    if (colours == 0x70) s.reverse = true;
+    else if ((attr & 0x07) == 0x01) s.underline = true;
+    return s;
+  }
+  s.fg = attr & 0x0F;
+  s.bg = (attr >> 4) & 0x07;
+  if (depth == ColorDepth::c8 && (s.fg & 8)) {
+    s.bold = true;
+    s.fg &= 7;
+  }
+  return s;
+}
+
+std::string colorParams(int pc, bool background, ColorDepth depth) {
+  std::string out;
+  switch (depth) {
+    case ColorDepth::mono:
+      break;
+    case ColorDepth::c8:
+    case ColorDepth::c16:
+      appendNumber(out, (background ? 40 : 30) + ansiOf(pc & 7) + ((pc & 8) ? 60 : 0));
+      break;
+    case ColorDepth::c256:
+      out = background ? "48;5;" : "38;5;";
+      appendNumber(out, kXterm256[pc & 15]);
+      break;
+    case ColorDepth::direct: {
+      out = background ? "48;2;" : "38;2;";
+      uint32_t rgb = kVga[pc & 15];
+      appendNumber(out, static_cast<int>(rgb >> 16));
+      out.push_back(';');
+      appendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
+      out.push_back(';');
+      appendNumber(out, static_cast<int>(rgb & 0xFF));
+      break;
+    }
+  }
+  return out;
+}
+
+void ScreenOutput::setProfile(const TermProfile& profile) {
+  profile_ = profile;
+  invalidate();
+}
+
+void ScreenOutput::invalidate() {
+  valid_ = false;
+  row_ = col_ = -1;
+  styleKnown_ = false;
+  acsOn_ = false;
+  cursorShown_ = -1;
+  cursorShape_ = -1;
+}
+
+void ScreenOutput::moveTo(int row, int col, std::string& out) {
+  if (row == row_ && col == col_) return;
+  out += "\x1b[";
+  if (row == row_ && col == col_ + 1) {
+    out.push_back('C');
+  } else if (row == row_) {
+    appendNumber(out, col + 1);
+    out.push_back('G');
+  } else if (row != 0 || col != 0) {
+    appendNumber(out, row + 1);
+    out.push_back(';');
+    appendNumber(out, col + 1);
+    out.push_back('H');
+  } else {
+    out.push_back('H');
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void ScreenOutput::setStyle(const CellStyle& want, std::string& out) {
+  if (styleKnown_ && want == style_) return;
+  const bool colour = profile_.depth != ColorDepth::mono;
+  const CellStyle& had = style_;
+  const bool reset = !styleKnown_ || (had.bold && !want.bold) || (had.underline && !want.underline) ||
+                     (had.reverse && !want.reverse) || (had.blink && !want.blink);
+  std::string p;
+  auto add = [&p](const std::string& part) {
+    if (!p.empty()) p.push_back(';');
+    p += part;
+  };
+  if (reset) p = "0";
+  if (want.bold && (reset || !had.bold)) add("1");
+  if (want.underline && (reset || !had.underline)) add("4");
+  if (want.blink && (reset || !had.blink)) add("5");
+  if (want.reverse && (reset || !had.reverse)) add("7");
+  if (colour) {
+    if (reset || want.fg != had.fg) add(colorParams(want.fg, false, profile_.depth));
+    if (reset || want.bg != had.bg) add(colorParams(want.bg, true, profile_.depth));
+  }
+  if (!p.empty()) {
+    out += "\x1b[";
+    out += p;
+    out.push_back('m');
+  }
+  style_ = want;
+  styleKnown_ = true;
+}
+
+void ScreenOutput::setAcs(bool on, std::string& out) {
+  if (on == acsOn_) return;
+  out += on ? profile_.enterAcs : profile_.exitAcs;
+  acsOn_ = on;
+}
+
+void ScreenOutput::glyph(uint8_t ch, std::string& out) {
+  if (profile_.utf8) {
+    appendUtf8(out, cp437ToUnicode(ch));
+    return;
+  }
+  if (ch >= 0x20 && ch < 0x7F) {
+    setAcs(false, out);
+    out.push_back(static_cast<char>(ch));
+    return;
+  }
+  const char letter = cp437AcsLetter(ch);
+  if (letter && profile_.acs[static_cast<unsigned char>(letter)] && !profile_.enterAcs.empty()) {
+    setAcs(true, out);
+    out.push_back(profile_.acs[static_cast<unsigned char>(letter)]);
+    return;
+  }
+  setAcs(false, out);
+  if (profile_.localeGlyphs && ch >= 0x80 && ch != 0xFF) {
+    char buf[MB_LEN_MAX];
+    std::mbstate_t state{};
+    size_t n = std::wcrtomb(buf, static_cast<wchar_t>(cp437ToUnicode(ch)), &state);
+    if (n != static_cast<size_t>(-1) && n > 0) {
+      out.append(buf, n);
+      return;
+    }
+  }
+  out.push_back(cp437Ascii(ch));
+}
+
+void ScreenOutput::render(const ScreenImage& image, std::string& out) {
+  const bool pointer = image.pointerVisible && image.pointerRow >= 0 && image.pointerRow < 25 &&
+                       image.pointerCol >= 0 && image.pointerCol < 80;
+  const int pointerCell = pointer ? image.pointerRow * 80 + image.pointerCol : -1;
+  for (int cell = 0; cell < 2000; ++cell) {
+    uint16_t word = static_cast<uint16_t>(image.cells[2 * cell] | image.cells[2 * cell + 1] << 8);
+    if (cell == pointerCell) word = static_cast<uint16_t>((word & image.screenMask) ^ image.cursorMask);
+    if (valid_ && sent_[cell] == word) continue;
+    const int row = cell / 80, col = cell % 80;
+    moveTo(row, col, out);
+    CellStyle style = styleOf(static_cast<uint8_t>(word >> 8), profile_.depth);
+    uint8_t ch = static_cast<uint8_t>(word & 0xFF);
+    if (style.hidden) {
+      // Not shown: a blank in the plain style.
+      style = CellStyle{-1, -1, false, false, false, false, false};
+      ch = ' ';
+    }
+    setStyle(style, out);
+    glyph(ch, out);
+    sent_[cell] = word;
+    if (++col_ >= 80) row_ = col_ = -1;  // the terminal waits to wrap: position unknown
+  }
+  valid_ = true;
+  setAcs(false, out);
+
+  const bool cursorOn = image.cursorVisible && image.cursorRow >= 0 && image.cursorRow < 25 &&
+                        image.cursorCol >= 0 && image.cursorCol < 80;
+  if (cursorOn) {
+    moveTo(image.cursorRow, image.cursorCol, out);
+    const int shape = image.cursorUnderline ? 1 : 0;
+    if (shape != cursorShape_) {
+      out += shape ? profile_.underlineCursor : profile_.blockCursor;
+      cursorShape_ = shape;
+    }
+    if (cursorShown_ != 1) {
+      out += profile_.showCursor;
+      cursorShown_ = 1;
+    }
+  } else if (cursorShown_ != 0) {
+    out += profile_.hideCursor;
+    cursorShown_ = 0;
+  }
+}

@@ -1,0 +1,481 @@
+// The real terminal: raw keys, the alternate screen, mouse reporting, resize and restoring it all.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/screen_output.h"
+#include "platform/video.h"
+
+// Last: term.h defines macros for every capability name (lines, columns ...).
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+constexpr int kIn = 0;
+constexpr int kOut = 1;
+
+termios savedTermios;
+bool haveSavedTermios = false;
+KeyDecoder decoder;
+ScreenOutput output;
+std::string outBuffer;
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0;
+bool terminalGone = false;
+bool tooSmall = false;
+int termRows = 25, termCols = 80;
+bool mouseReporting = false;
+
+// Written by the signal handlers: the sequence that gives the terminal back.
+char restoreSeq[512];
+size_t restoreLen = 0;
+
+const char* cap(const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;
+  return s;
+}
+
+std::string capOr(const char* name, const char* fallback) {
+  const char* s = cap(name);
+  return s ? std::string(s) : std::string(fallback);
+}
+
+void writeAll(const char* data, size_t length) {
+  while (length > 0 && !terminalGone) {
+    ssize_t n = write(kOut, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{kOut, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      terminalGone = true;  // the terminal went away (hang-up): nothing more can be shown
+    }
+  }
+}
+
+void writeString(const std::string& s) { writeAll(s.data(), s.size()); }
+
+// Async-signal-safe: the modes off, the screen back, line mode back.
+void restoreFromSignal() {
+  if (restoreLen > 0) {
+    size_t done = 0;
+    while (done < restoreLen) {
+      ssize_t n = write(kOut, restoreSeq + done, restoreLen - done);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        break;
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (haveSavedTermios) tcsetattr(kIn, TCSAFLUSH, &savedTermios);
+}
+
+void onFatalSignal(int sig) {
+  int saved = errno;
+  restoreFromSignal();
+  restoreLen = 0;
+  haveSavedTermios = false;
+  signal(sig, SIG_DFL);
+  errno = saved;
+  raise(sig);
+}
+
+void onResize(int) {
+  int saved = errno;
+  resized = 1;
+  if (wakePipe[1] >= 0) {
+    char c = 1;
+    ssize_t ignored = write(wakePipe[1], &c, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void onContinue(int) {
+  // Back from a stop: raw mode again and everything repainted.
+  int saved = errno;
+  resized = 1;
+  if (wakePipe[1] >= 0) {
+    char c = 1;
+    ssize_t ignored = write(wakePipe[1], &c, 1);
+    (void)ignored;
+  }
+  errno = saved;
+}
+
+void onStop(int) {
+  int saved = errno;
+  restoreFromSignal();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Continued here.
+  struct sigaction sa{};
+  sa.sa_handler = onStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  errno = saved;
+}
+
+termios rawTermios;
+
+void enterModes();
+
+void installSignals() {
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = onFatalSignal;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+    sigaction(sig, &sa, nullptr);
+  }
+  sa.sa_handler = onResize;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = onContinue;
+  sigaction(SIGCONT, &sa, nullptr);
+  sa.sa_handler = onStop;
+  sa.sa_flags = 0;
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
+void resetSignals() {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGWINCH,
+                  SIGCONT, SIGTSTP}) {
+    signal(sig, SIG_DFL);
+  }
+}
+
+std::string enterSeq;  // alternate screen, keypad mode, mouse reporting
+
+void buildSequences(const TermProfile& profile) {
+  enterSeq.clear();
+  enterSeq += capOr("smcup", "");
+  enterSeq += capOr("smkx", "");
+  if (mouseReporting) enterSeq += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+  enterSeq += profile.hideCursor;
+
+  std::string restore;
+  if (mouseReporting) restore += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+  restore += capOr("rmkx", "");
+  restore += capOr("sgr0", "\x1b[0m");
+  restore += capOr("rmacs", "");
+  const char* se = cap("Se");
+  if (se && cap("Ss")) restore += se;
+  restore += capOr("cnorm", "\x1b[?25h");
+  restore += capOr("rmcup", "");
+  restoreLen = std::min(restore.size(), sizeof restoreSeq);
+  std::memcpy(restoreSeq, restore.data(), restoreLen);
+}
+
+void enterModes() {
+  tcsetattr(kIn, TCSAFLUSH, &rawTermios);
+  writeString(enterSeq);
+  writeString(capOr("clear", "\x1b[H\x1b[2J"));
+  output.invalidate();
+}
+
+void readSize() {
+  winsize ws{};
+  if (ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    termRows = ws.ws_row;
+    termCols = ws.ws_col;
+  }
+}
+
+void showSizeNotice() {
+  std::string notice = "Quillmark needs a terminal of at least 80x25 characters; this one is " +
+                       std::to_string(termCols) + "x" + std::to_string(termRows) + ".";
+  if (static_cast<int>(notice.size()) > termCols) notice.resize(static_cast<size_t>(termCols));
+  std::string out = "\x1b[0m";
+  out += capOr("clear", "\x1b[H\x1b[2J");
+  out += "\x1b[H";
+  out += notice;
+  writeString(out);
+  output.invalidate();
+}
+
+void handleResize() {
+  resized = 0;
+  readSize();
+  tooSmall = termRows < kScreenRows || termCols < kScreenCols;
+  if (tooSmall) {
+    showSizeNotice();
+  } else {
+    // A resize (or a return from a stop) repaints everything.
+    enterModes();
+    host::terminalFlush();
+  }
+}
+
+void drainWake() {
+  char buf[64];
+  while (read(wakePipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+int keyOfCap(const char* name, uint16_t key) {
+  const char* s = cap(name);
+  if (s) decoder.addSequence(s, key);
+  return 0;
+}
+
+void loadTerminfoKeys() {
+  static const struct { const char* name; uint16_t key; } keys[] = {
+      {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00},
+      {"khome", 0x4700}, {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},
+      {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kf1", 0x3B00},
+      {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
+      {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},
+      {"kf10", 0x4400},  {"kf11", 0x8500},  {"kf12", 0x8600},  {"kent", 0x1C0D},
+  };
+  for (const auto& k : keys) keyOfCap(k.name, k.key);
+}
+
+TermProfile buildProfile(bool utf8) {
+  TermProfile p;
+  p.utf8 = utf8;
+  p.localeGlyphs = !utf8;
+  const char* noColor = getenv("NO_COLOR");
+  const int colours = tigetnum(const_cast<char*>("colors"));
+  const char* colorterm = getenv("COLORTERM");
+  if ((noColor && *noColor) || colours < 8) {
+    p.depth = ColorDepth::mono;
+  } else if (colorterm && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0)) {
+    p.depth = ColorDepth::direct;
+  } else if (colours >= 256) {
+    p.depth = ColorDepth::c256;
+  } else if (colours >= 16) {
+    p.depth = ColorDepth::c16;
+  } else {
+    p.depth = ColorDepth::c8;
+  }
+  if (!utf8) {
+    const char* acsc = cap("acsc");
+    const char* smacs = cap("smacs");
+    const char* rmacs = cap("rmacs");
+    if (acsc && smacs && rmacs) {
+      for (size_t i = 0; acsc[i] && acsc[i + 1]; i += 2) {
+        unsigned char letter = static_cast<unsigned char>(acsc[i]);
+        if (letter < 128) p.acs[letter] = acsc[i + 1];
+      }
+      p.enterAcs = smacs;
+      p.exitAcs = rmacs;
+    }
+  }
+  p.hideCursor = capOr("civis", "");
+  p.showCursor = capOr("cnorm", "");
+  if (const char* ss = cap("Ss")) {
+    // DECSCUSR: 3 a blinking underline, 1 a blinking block, as the PC cursor blinks.
+    p.underlineCursor = tiparm(ss, 3);
+    p.blockCursor = tiparm(ss, 1);
+  }
+  return p;
+}
+
+// Reads what is waiting (poll said so) and decodes it.
+void readInput() {
+  uint8_t buf[4096];
+  ssize_t n = read(kIn, buf, sizeof buf);
+  if (n > 0) decoder.feed(buf, static_cast<size_t>(n), host::realMs());
+  else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminalGone = true;
+}
+
+// Drops leftover mouse and key reports: asks for the cursor position and reads until the answer
+// (ESC [ row ; col R) or about 200 ms pass.
+void drainInput() {
+  static const char dsr[] = "\x1b[6n";
+  writeAll(dsr, sizeof dsr - 1);
+  uint64_t deadline = host::realMs() + 200;
+  std::string seen;
+  for (;;) {
+    uint64_t now = host::realMs();
+    if (now >= deadline || terminalGone) break;
+    pollfd p{kIn, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0) break;
+    char buf[256];
+    ssize_t n = read(kIn, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+    size_t esc = seen.rfind("\x1b[");
+    if (esc != std::string::npos) {
+      size_t i = esc + 2;
+      while (i < seen.size() && ((seen[i] >= '0' && seen[i] <= '9') || seen[i] == ';')) ++i;
+      if (i < seen.size() && seen[i] == 'R') break;
+    }
+    if (seen.size() > 65536) seen.erase(0, seen.size() - 64);
+  }
+}
+
+bool deliverDecoded() {
+  bool got = false;
+  InputEvent e;
+  while (decoder.pop(&e)) {
+    if (e.isMouse) host::mouseApplyReport(e.mouse);
+    else host::keyBufferPut(e.key);
+    got = true;
+  }
+  return got;
+}
+
+}  // namespace
+
+namespace host {
+
+bool terminalActive = false;
+
+bool terminalStart() {
+  if (terminalActive) return true;
+  if (!isatty(kIn) || !isatty(kOut)) return false;
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
+  int err = 0;
+  if (setupterm(nullptr, kOut, &err) != OK) return false;
+  if (tcgetattr(kIn, &savedTermios) != 0) return false;
+  haveSavedTermios = true;
+
+  rawTermios = savedTermios;
+  rawTermios.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  rawTermios.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  rawTermios.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  rawTermios.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  rawTermios.c_cflag |= CS8;
+  rawTermios.c_cc[VMIN] = 1;
+  rawTermios.c_cc[VTIME] = 0;
+
+  if (pipe(wakePipe) == 0) {
+    for (int fd : wakePipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+
+  // Mouse reporting where the terminal describes it (terminfo's mouse key or mouse set-up).
+  const char* kmous = cap("kmous");
+  mouseReporting = (kmous && *kmous) || cap("XM") != nullptr;
+  mouseAvailable = mouseReporting;
+
+  TermProfile profile = buildProfile(utf8);
+  colorDisplay = profile.depth != ColorDepth::mono;
+  output.setProfile(profile);
+  decoder.reset();
+  decoder.setUtf8(utf8);
+  loadTerminfoKeys();
+  buildSequences(profile);
+
+  terminalGone = false;
+  terminalActive = true;
+  installSignals();
+  enterModes();
+  readSize();
+  tooSmall = termRows < kScreenRows || termCols < kScreenCols;
+  if (tooSmall) showSizeNotice();
+  return true;
+}
+
+void terminalEnd() {
+  if (!terminalActive) return;
+  terminalFlush();
+  if (mouseReporting) writeAll("\x1b[?1006l\x1b[?1002l\x1b[?1000l", 24);
+  drainInput();
+  writeAll(restoreSeq, restoreLen);
+  if (haveSavedTermios) tcsetattr(kIn, TCSAFLUSH, &savedTermios);
+  haveSavedTermios = false;
+  restoreLen = 0;
+  resetSignals();
+  for (int& fd : wakePipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  terminalActive = false;
+}
+
+void terminalFlush() {
+  if (!terminalActive || terminalGone) return;
+  if (resized) handleResize();
+  if (tooSmall) return;
+  ScreenImage image{};
+  image.cells = videoMemory;
+  Pointer p = pointer();
+  image.pointerVisible = p.visible && mouseAvailable;
+  image.pointerRow = p.row;
+  image.pointerCol = p.col;
+  image.screenMask = p.screenMask;
+  image.cursorMask = p.cursorMask;
+  image.cursorVisible = cursorVisible();
+  image.cursorRow = cursorRow;
+  image.cursorCol = cursorCol;
+  image.cursorUnderline = cursorUnderline();
+  outBuffer.clear();
+  output.render(image, outBuffer);
+  writeString(outBuffer);
+}
+
+bool terminalPump(int timeoutMs) {
+  if (!terminalActive) return false;
+  const uint64_t start = realMs();
+  bool looked = false;
+  for (;;) {
+    const uint64_t now = realMs();
+    decoder.expire(now);
+    bool got = deliverDecoded();
+    if (resized) {
+      handleResize();
+      got = true;
+    }
+    if (got || terminalGone) return got;
+    int remaining = -1;
+    if (timeoutMs >= 0) {
+      uint64_t spent = now - start;
+      remaining = spent >= static_cast<uint64_t>(timeoutMs) ? 0 : timeoutMs - static_cast<int>(spent);
+      if (remaining == 0 && looked) return false;
+    }
+    int wait = remaining;
+    const int esc = decoder.msUntilExpiry(now);
+    if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
+    pollfd fds[2] = {{kIn, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    const int ready = poll(fds, wakePipe[0] >= 0 ? 2 : 1, wait);
+    looked = true;
+    if (ready > 0) {
+      if (fds[1].revents & POLLIN) drainWake();
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readInput();
+    } else if (ready < 0 && errno != EINTR) {
+      return false;
+    }
+    if (timeoutMs == 0) {
+      // Only a look: what came is decoded and the program goes on.
+      decoder.expire(realMs());
+      got = deliverDecoded();
+      if (resized) {
+        handleResize();
+        got = true;
+      }
+      return got;
+    }
+  }
+}
+
+void terminalBell() {
+  if (!terminalActive) return;
+  writeString(capOr("bel", "\a"));
+}
+
+}  // namespace host

@@ -16,7 +16,8 @@ namespace {
 
 const char* const helpMenuItems[] = {"[H]elp screen", "[A]lt-keys", "[C]trl-keys", "[M]ouse help",
                                      "[Esc]  Abort"};
-const PullDownMenu helpPullDown = {8, 54, 79, 16, 6, 60, 5, helpMenuItems, "HACM\x1B"};
+const PullDownMenu helpPullDown = {8, 54, 79, 16, 6, 60, 5, helpMenuItems, "HACM ",
+                                   nullptr, 0, pullDownQuitOnQ | pullDownPassKeys};
 
 const char helpScreenText[] =
     "Use the cursor keys to move to the file you want to print.\r"
@@ -136,59 +137,18 @@ void actOnHelpItem(uint8_t item) {
 void helpMenu() {
   openPullDown(helpPullDown);
   for (;;) {
-    if (mouse.mousePresent) {
-      mouseRead();
-      if (mouse.rightDown) {
-        waitRelease();
-        break;
-      }
-      if (mouse.leftDown) {
-        waitRelease();
-        uint8_t click = menuClick(true);
-        if (click == 'L' || click == 'R') {
-          topItem = click == 'L' ? 7 : 9;
-          break;
-        }
-        if (click >= 1 && click <= 5) {
-          movePullDownBar(helpPullDown, click);
-          if (click == 5) break;
-          actOnHelpItem(click);
-        }
-        continue;
-      }
-    }
-    uint16_t k = pollKey();
-    if (!keyAvailable) {
-      idleWait();
+    uint8_t choice = pullDownChoice(helpPullDown);
+    if (choice == pullDownKey) {
+      if (keyScan(pullDownKeyValue) == keyScan(keyF1) && keyChar(pullDownKeyValue) == 0)
+        helpScreen();
       continue;
     }
-    uint8_t ch = upcase(keyChar(k));
-    uint8_t scan = keyScan(k);
-    bool extended = ch == 0 || ch == 0xE0;
-    if (extended && scan == keyScan(keyDown)) {
-      movePullDownBar(helpPullDown, menuItem >= 5 ? 1 : static_cast<uint8_t>(menuItem + 1));
-    } else if (extended && scan == keyScan(keyUp)) {
-      movePullDownBar(helpPullDown, menuItem <= 1 ? 5 : static_cast<uint8_t>(menuItem - 1));
-    } else if (extended && scan == keyScan(keyLeft)) {
-      topItem = 7;
-      break;
-    } else if (extended && scan == keyScan(keyRight)) {
-      topItem = 9;
-      break;
-    } else if (ch == 0x0D) {
-      if (menuItem == 5) break;
-      actOnHelpItem(menuItem);
-    } else if (ch == 'H' || (extended && scan == keyScan(keyF1))) {
-      helpScreen();
-    } else if (ch == 'A') {
-      keyHelpScreen(keyHelpAlt);
-    } else if (ch == 'C') {
-      keyHelpScreen(keyHelpCtrl);
-    } else if (ch == 'M') {
-      keyHelpScreen(keyHelpMouse);
-    } else if (ch == 'Q' || ch == 0x1B) {
-      break;
+    if (choice >= 1 && choice <= 4) {
+      actOnHelpItem(choice);
+      continue;
     }
+    // Esc, Q, the Abort item, a right click, or a neighbour (topItem already names it).
+    break;
   }
   closePullDown();
 }

@@ -15,7 +15,7 @@ namespace {
 
 const char* const setMenuItems[] = {"[S]ettings ", "[Esc] Abort"};
 // Item 2 is the Esc item: its choice closes the menu.
-const PullDownMenu setPullDown = {7, 50, 70, 10, 6, 55, 2, setMenuItems, "S\x1B"};
+const PullDownMenu setPullDown = {7, 50, 70, 10, 6, 55, 2, setMenuItems, "S "};
 
 // The fixed text of the DEFAULT SETTINGS screen, from row 7, column 3; the hot-key letters carry
 // the highlight markup and the blanks run each left text up to column 54.

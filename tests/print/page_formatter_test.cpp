@@ -1,0 +1,297 @@
+// The page formatter's byte streams: print modes, header counting, line numbers, SKIPS, box
+// translation, page ranges, the print width and form feeds.
+#include "print_fixture.h"
+
+namespace {
+
+class FormatterTest : public PrintTest {
+ protected:
+  void SetUp() override {
+    PrintTest::SetUp();
+    settings.pageLength = 10;  // 8 lines a page in modes 1-3, 10 in mode 0
+    settings.skipLines = 2;
+  }
+};
+
+TEST_F(FormatterTest, ModeOneCutsPagesWithTheFormFeedCode) {
+  settings.headerOff = 1;
+  EXPECT_EQ(printFile(lines(1, 10)), lines(1, 8) + "\f" + lines(9, 10) + "\f");
+}
+
+TEST_F(FormatterTest, ModeOneHeaderCountsFiveLinesOfTheFirstPage) {
+  EXPECT_EQ(printFile(lines(1, 12)),
+            header() + lines(1, 3) + "\f" + lines(4, 11) + "\f" + lines(12, 12) + "\f");
+}
+
+TEST_F(FormatterTest, ModeZeroSendsEveryByteAndEjectsOnlyByTheEndRule) {
+  settings.printMode = 0;
+  // Escape sequences and other control bytes pass unchanged; pages of 10 lines follow each other.
+  EXPECT_EQ(printFile("\x1B@\x01\x0E" + lines(1, 12)), header() + "\x1B@\x01\x0E" + lines(1, 12) + "\f");
+}
+
+TEST_F(FormatterTest, ModeZeroGivesNoFormFeedAfterAPageThatJustEnded) {
+  settings.printMode = 0;
+  settings.headerOff = 1;
+  EXPECT_EQ(printFile(lines(1, 10)), lines(1, 10));
+  EXPECT_EQ(pageNumber, 2);
+}
+
+TEST_F(FormatterTest, ModeZeroFormFeedsStartPagesAndResetTheLineCount) {
+  settings.printMode = 0;
+  settings.headerOff = 1;
+  // After the file's form feed only one line stands on the page: no closing form feed.
+  EXPECT_EQ(printFile("A\r\n\fB\r\n"), "A\r\n\fB\r\n");
+  EXPECT_EQ(pageNumber, 2);
+}
+
+TEST_F(FormatterTest, ModeZeroClosesAPageOfMoreThanOneLine) {
+  settings.printMode = 0;
+  settings.headerOff = 1;
+  EXPECT_EQ(printFile("A\r\n\fB\r\nC\r\n"), "A\r\n\fB\r\nC\r\n\f");
+}
+
+TEST_F(FormatterTest, ModeOneWithTheFilterOffEndsThePageAtTheFilesFormFeed) {
+  settings.headerOff = 1;
+  settings.filterControls = 0;
+  // The file's form feed, then the page end's form-feed code.
+  EXPECT_EQ(printFile("A\r\n\fB\r\n\x1B"), "A\r\n\f\fB\r\n\x1B\f");
+  EXPECT_EQ(pageNumber, 2);
+}
+
+TEST_F(FormatterTest, ModeOneFilterDropsControlBytesButKeepsTabsAndLineEnds) {
+  settings.headerOff = 1;
+  EXPECT_EQ(printFile("A\t\x1B\x01\f\x7F" "B\r\n"), "A\t\x7F" "B\r\n\f");
+}
+
+TEST_F(FormatterTest, BlankLinesBetweenTextInEachMode) {
+  settings.headerOff = 1;
+  const std::string text = "A\r\n\r\n\r\n\r\nB\r\n";
+  const struct {
+    uint8_t mode;
+    std::string out;
+  } cases[] = {
+      {0, "A\r\n\n\n\nB\r\n\f"},  // a carriage return in column 0 is never sent
+      {1, "A\r\n\n\n\nB\r\n\f"},
+      {2, "A\r\n\nB\r\n\f"},      // one empty line stands
+      {3, "A\r\nB\r\n\f"},        // none stands
+  };
+  for (const auto& c : cases) {
+    fresh();
+    settings.headerOff = 1;
+    settings.printMode = c.mode;
+    EXPECT_EQ(printFile(text), c.out) << "mode " << int(c.mode);
+  }
+}
+
+TEST_F(FormatterTest, ModesTwoAndThreeWithTheHeaderCountOnlyTheLinesSent) {
+  for (uint8_t mode : {2, 3}) {
+    fresh();
+    settings.printMode = mode;
+    std::string text;
+    for (int i = 1; i <= 5; ++i) text += "L" + std::to_string(i) + "\r\n\r\n\r\n";
+    // Mode 2: each text line and one empty line; mode 3: text lines only.
+    const std::string expected =
+        mode == 2 ? header() + "L1\r\n\nL2\r\n\f" + "\nL3\r\n\nL4\r\n\nL5\r\n\n\f"
+                  : header() + "L1\r\nL2\r\nL3\r\n\f" + "L4\r\nL5\r\n\f";
+    EXPECT_EQ(printFile(text), expected) << "mode " << int(mode);
+  }
+}
+
+TEST_F(FormatterTest, ModeThreeSendsTheBlanksOfABlankLineWithoutItsLineFeed) {
+  settings.headerOff = 1;
+  settings.printMode = 3;
+  EXPECT_EQ(printFile("A\r\n  \r\nB\r\n"), "A\r\n  \rB\r\n\f");
+}
+
+TEST_F(FormatterTest, LineNumbersStandOnTheSheetOfTheirLine) {
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  std::string expected;
+  for (int i = 1; i <= 8; ++i) expected += num(i) + lines(i, i);
+  // The page's form-feed code goes out before the next line's number.
+  expected += "\f";
+  for (int i = 9; i <= 10; ++i) expected += num(i) + lines(i, i);
+  expected += num(11) + "\f";
+  EXPECT_EQ(printFile(lines(1, 10)), expected);
+}
+
+TEST_F(FormatterTest, LineNumbersWithTheHeaderInModeZero) {
+  settings.printMode = 0;
+  settings.lineNumbers = 1;
+  EXPECT_EQ(printFile("A\r\nB\r\n"), header() + num(1) + "A\r\n" + num(2) + "B\r\n" + num(3) + "\f");
+}
+
+TEST_F(FormatterTest, SkipsOffSendsNoFormFeedBetweenPagesButStillAtTheEnd) {
+  settings.headerOff = 1;
+  skipsOn = 0;
+  EXPECT_EQ(printFile(lines(1, 20)), lines(1, 20) + "\f");
+  EXPECT_EQ(pageNumber, 3);  // pages are still counted
+}
+
+TEST_F(FormatterTest, UserBoxCharactersReplaceEveryByteFromDel) {
+  settings.userBoxOn = 1;
+  const std::string box = "+---------------+" + std::string(60, '-') + "+\r\n";
+  const std::string out = printFile("\xC4\x82\xDA\xBA\xCE\x7F\xFFok\r\n");
+  EXPECT_EQ(out.substr(0, box.size()), box);
+  EXPECT_EQ(out.substr(out.size() - 12), "-#+|+##ok\r\n\f");
+}
+
+TEST_F(FormatterTest, BoxTranslationTable) {
+  memcpy(settings.userBoxChars, "abcdefghijkl", 12);
+  const struct {
+    const char* bytes;
+    char to;
+  } groups[] = {{"\xDA\xD5\xC9\xD6", 'a'}, {"\xBF\xB8\xBB\xB7", 'b'}, {"\xC0\xD4\xC8\xD3", 'c'},
+                {"\xD9\xBE\xBC\xBD", 'd'}, {"\xC5\xD8\xCE\xD7", 'e'}, {"\xB3\xBA", 'f'},
+                {"\xC4\xCD", 'g'},         {"\xC3\xC6\xCC\xC7", 'h'}, {"\xB4\xB5\xB9\xB6", 'i'},
+                {"\xC2\xD1\xCB\xD2", 'j'}, {"\xC1\xCF\xCA\xD0", 'k'}};
+  int translated[256] = {};
+  for (const auto& g : groups)
+    for (const char* p = g.bytes; *p; ++p) {
+      EXPECT_EQ(translateBox(static_cast<uint8_t>(*p)), g.to) << std::hex << int(uint8_t(*p));
+      translated[static_cast<uint8_t>(*p)] = 1;
+    }
+  for (int b = 0; b < 256; ++b) {
+    if (b < 0x7F) {
+      EXPECT_EQ(translateBox(static_cast<uint8_t>(b)), b);
+    } else if (!translated[b]) {
+      EXPECT_EQ(translateBox(static_cast<uint8_t>(b)), 'l') << b;
+    }
+  }
+}
+
+TEST_F(FormatterTest, PageRangeFromPageThreeCarriesTheTrueLineNumbers) {
+  settings.lineNumbers = 1;
+  startPage = 3;
+  suppressOutput = 1;  // as the job sets it for a start page above 1
+  // Page 1 holds lines 1-3 after the header, page 2 lines 4-11; page 3 shares the header's
+  // sheet and holds two lines.
+  std::string expected = header();
+  expected += num(12) + "L12\r\n" + num(13) + "L13\r\n\f";
+  expected += num(14) + "L14\r\n" + num(15) + "L15\r\n" + num(16) + "\f";
+  EXPECT_EQ(printFile(lines(1, 15)), expected);
+}
+
+TEST_F(FormatterTest, PageRangeResumingAtAFormFeedRepeatsTheCountedNumber) {
+  settings.printMode = 0;
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  startPage = 3;
+  suppressOutput = 1;
+  EXPECT_EQ(printFile("L1\r\n\fL2\r\n\fL3\r\n"), num(3) + "L3\r\n" + num(4));
+}
+
+TEST_F(FormatterTest, PageRangeStopsAfterTheLastPage) {
+  settings.headerOff = 1;
+  pageRangeMode = 1;
+  startPage = 2;
+  lastPage = 3;
+  suppressOutput = 1;
+  startFile();
+  std::string text = lines(1, 40);
+  size_t i = 0;
+  for (; i < text.size(); ++i)
+    if (!formatByte(static_cast<uint8_t>(text[i]))) break;
+  EXPECT_EQ(stopAfterPage, 1);
+  EXPECT_EQ(text.substr(0, i + 1), lines(1, 24));  // stopped on page 3's last line feed
+  EXPECT_EQ(harnessPrinterBytes(), lines(9, 16) + "\f" + lines(17, 24) + "\f");
+}
+
+TEST_F(FormatterTest, ALineOfEightyColumnsWithItsLineEndCountsTwice) {
+  settings.headerOff = 1;
+  const std::string l80 = rep('x', 80) + "\r\n";
+  const std::string l79 = rep('y', 79) + "\r\n";
+  EXPECT_EQ(printFile(l80 + l80 + l80 + l80 + l79), l80 + l80 + l80 + l80 + "\f" + l79 + "\f");
+  fresh();
+  settings.headerOff = 1;
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += l79;
+  EXPECT_EQ(printFile(eight + l79), eight + "\f" + l79 + "\f");
+}
+
+TEST_F(FormatterTest, WrapIsNumberedOnlyWhenBlankLinesAreSqueezed) {
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  const std::string longLine = rep('x', 85) + "\r\n";
+  EXPECT_EQ(printFile(longLine), num(1) + longLine + num(2) + "\f");
+  fresh();
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  settings.printMode = 2;
+  EXPECT_EQ(printFile(longLine), num(1) + rep('x', 81) + num(2) + "xxxx\r\n" + num(3) + "\f");
+}
+
+TEST_F(FormatterTest, StartFileResetsTheFileCountersButNotTheBlankRun) {
+  settings.printMode = 3;
+  settings.headerOff = 1;
+  printFile("A\r\n\r\n");
+  blankRun = 2;
+  column = 7;
+  pageNumber = 9;
+  startFile();
+  EXPECT_EQ(column, 0);
+  EXPECT_EQ(lineNumber, 1);
+  EXPECT_EQ(pageNumber, 1);
+  EXPECT_EQ(lineOnPage, 0);
+  EXPECT_EQ(blankRun, 2);
+  settings.headerOff = 0;
+  startFile();
+  EXPECT_EQ(lineOnPage, 5);
+}
+
+TEST_F(FormatterTest, DefaultPageHoldsFiftyFiveLinesUnderTheHeaderThenSixty) {
+  settings = builtInSettings;
+  const std::string out = printFile(lines(1, 120));
+  EXPECT_EQ(out, header() + lines(1, 55) + "\f" + lines(56, 115) + "\f" + lines(116, 120) + "\f");
+  EXPECT_EQ(settings.linesPerPage, 60);
+}
+
+TEST_F(FormatterTest, PrintModeAboveThreeIsModeOne) {
+  const std::string text = "A\x1B\r\n\r\n\r\n\fB\r\n" + lines(1, 12);
+  const std::string one = printFile(text);
+  for (int mode : {4, 9, 255}) {
+    fresh();
+    settings.printMode = static_cast<uint8_t>(mode);
+    EXPECT_EQ(printFile(text), one) << mode;
+  }
+}
+
+TEST_F(FormatterTest, PageLengthWithoutRoomForALineIsOneEndlessPage) {
+  const struct {
+    uint8_t mode;
+    uint16_t length, skip;
+  } cases[] = {{1, 0, 6}, {1, 5, 6}, {1, 6, 6}, {3, 0, 0}, {0, 0, 6}};
+  for (const auto& c : cases) {
+    fresh();
+    settings.headerOff = 1;
+    settings.printMode = c.mode;
+    settings.pageLength = c.length;
+    settings.skipLines = c.skip;
+    EXPECT_EQ(printFile(lines(1, 300)), lines(1, 300) + "\f") << int(c.mode) << " " << c.length;
+    EXPECT_EQ(pageNumber, 1);
+    EXPECT_EQ(linesPerPage, 0xFFFF);
+  }
+}
+
+TEST_F(FormatterTest, EveryByteInEverySettingStaysInBounds) {
+  std::string all;
+  for (int round = 0; round < 3; ++round)
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (uint8_t mode : {0, 1, 2, 3, 200})
+    for (uint8_t box : {0, 1, 7})
+      for (uint8_t numbers : {0, 1}) {
+        fresh();
+        settings.printMode = mode;
+        settings.userBoxOn = box;
+        settings.lineNumbers = numbers;
+        settings.filterControls = 0;
+        settings.pageLength = 3;
+        settings.skipLines = 1;
+        const std::string out = printFile(all);
+        EXPECT_FALSE(out.empty());
+        EXPECT_LE(column, kPrintWidth);
+        EXPECT_LT(lineOnPage, 10);
+      }
+}
+
+}  // namespace

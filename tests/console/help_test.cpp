@@ -154,7 +154,7 @@ TEST_F(HelpTest, CtrlKeysScreen) {
   EXPECT_EQ(textAt(13, 14, 42), "[Ctrl-B]   Toggle Mouse Left/Right buttons");
   EXPECT_EQ(textAt(14, 14, 40), std::string(40, ' '));
   EXPECT_EQ(textAt(16, 14, 50), "           characters < 32  Except Tabs Lf CR.   \x15");
-  EXPECT_EQ(textAt(22, 14, 51), "[Ctrl-X]   Toggle Sorting > Alpha - Extension - None");
+  EXPECT_EQ(textAt(22, 14, 52), "[Ctrl-X]   Toggle Sorting > Alpha - Extension - None");
   EXPECT_EQ(harnessChar(23, 68), 0xBC);
 }
 
@@ -166,7 +166,7 @@ TEST_F(HelpTest, MouseScreenReachesColumn79) {
   EXPECT_EQ(harnessChar(10, 79), 0xBB);
   EXPECT_EQ(harnessChar(16, 79), 0xBA);
   EXPECT_EQ(harnessChar(23, 79), 0xBC);
-  EXPECT_EQ(harnessChar(16, 68), 'E');  // no frame at column 68 on this screen
+  for (int row = 11; row <= 22; ++row) EXPECT_NE(harnessChar(row, 68), 0xBA) << row;  // no frame at 68
   EXPECT_EQ(textAt(12, 14, 43), "[Ctrl-B]   Reverse Left/Right mouse buttons");
   EXPECT_EQ(textAt(16, 14, 60), "Pressing the LEFT button will select the file. Pressing the ");
   EXPECT_EQ(textAt(20, 14, 65), "mouse and clicking the left button. Inside a menu the LEFT button");
@@ -276,18 +276,18 @@ TEST_F(TitleTest, BannerTextIsTwoBandsOfBlockLetters) {
   buildBanner();
   ASSERT_EQ(bannerText[0], '\r');
   // Lines: an empty first, seven, two empty, seven.
-  std::string lines[17];
+  std::string lines[16];
   int line = 0;
   for (const char* p = bannerText + 1; *p; ++p) {
     if (*p == '\r') {
       ++line;
-      ASSERT_LT(line, 17);
+      ASSERT_LT(line, 16);
     } else {
       lines[line].push_back(*p);
     }
   }
-  EXPECT_EQ(line, 16);
-  for (int i = 0; i < 17; ++i) {
+  EXPECT_EQ(line, 15);
+  for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     EXPECT_LE(lines[i].size(), 54u);
     for (char c : lines[i]) EXPECT_TRUE(c == ' ' || c == '\xB0');

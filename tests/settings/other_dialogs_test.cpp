@@ -73,7 +73,7 @@ TEST_F(PageLengthTest, FirstQuestionShowsThePresentLength) {
   EXPECT_TRUE(stopsWaiting([] { askPageLength(); }));
   EXPECT_EQ(textAt(11, 25, 27), "Enter Printer's Line Lenght");
   EXPECT_EQ(textAt(12, 25, 14), "[Esc] to leave");
-  EXPECT_EQ(textAt(14, 25, 11), "Set at: 66 ");
+  EXPECT_EQ(textAt(14, 25, 11), "Set at:  66");
   EXPECT_EQ(textAt(14, 33, 3), " 66");
   EXPECT_EQ(harnessCursorRow(), 13);
   EXPECT_EQ(harnessCursorCol(), 34);

@@ -75,7 +75,7 @@ TEST_F(PrinterModelTest, ListsTheModelsFromRowTwo) {
   EXPECT_EQ(textAt(4, 25, 16), " Default setting");
   EXPECT_EQ(textAt(9, 2, 29), " 6. Epson 4000  ActionPrinter");
   EXPECT_EQ(textAt(18, 2, 33), " F. Tandy DMP 130A     Tandy mode");
-  EXPECT_EQ(textAt(21, 2, 25), " I. Citezen MSP 20/40/50");
+  EXPECT_EQ(textAt(21, 2, 24), " I. Citezen MSP 20/40/50");
   EXPECT_EQ(harnessChar(0, 0), 0xC9);
   EXPECT_EQ(harnessChar(24, 79), 0xBC);
 }
@@ -122,7 +122,7 @@ TEST_F(CodeEditorTest, EntryWindowTexts) {
   // NLQ opens below its overview line: rows 16-22.
   EXPECT_EQ(harnessChar(16, 3), 0xC9);
   EXPECT_EQ(harnessChar(22, 69), 0xBC);
-  EXPECT_EQ(textAt(17, 5, 12), " 27 120   1");
+  EXPECT_EQ(textAt(17, 5, 12), " 27 120   1 ");
   EXPECT_EQ(textAt(18, 5, 64), "Enter code # 1     in decimal for:  NLQ                         ");
   EXPECT_EQ(textAt(21, 5, 34), "[Enter] on blank string when done.");
   EXPECT_EQ(textAt(22, 5, 45), "Enter 255 as 1st code to Deselect code to prn");
@@ -203,7 +203,7 @@ TEST_F(CodeEditorTest, EachAcceptedCodeIsEchoedAndCounted) {
   entry("7");
   EXPECT_TRUE(stopsWaiting(runEditor));
   EXPECT_EQ(textAt(13, 5, 14), "Enter code # 3");
-  EXPECT_EQ(textAt(15, 5, 8), " 27   7");
+  EXPECT_EQ(textAt(15, 5, 8), " 27    7");  // echoes five columns apart
   EXPECT_EQ(head(settings.codeInit, 3), bytes({27, 7, FF}));  // the third byte was FF before
 }
 

@@ -84,9 +84,9 @@ TEST_F(DefaultSettingsTest, NewCopyDateCautionOnceThenStoredAsOne) {
   EXPECT_EQ(harnessAttr(21, 22), settings.colorCursor);
   EXPECT_EQ(harnessChar(20, 20), 0xC9);
   EXPECT_EQ(settings.newCopyDate, 2);
+}
 
-  windowStackReset();
-  settings.newCopyDate = 0;
+TEST_F(DefaultSettingsTest, NewCopyDateOffAgainWithoutABox) {
   harnessText("nxn");
   EXPECT_TRUE(stopsWaiting(runScreen));
   EXPECT_EQ(textAt(15, 67, 5), " OFF ");

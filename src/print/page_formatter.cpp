@@ -18,6 +18,7 @@ uint16_t startPage = 1;
 uint16_t lastPage = 1;
 uint8_t stopAfterPage = 0;
 uint8_t skipsOn = 1;
+uint8_t companionPaging = 0;
 uint8_t pageStatusShown = 0;
 
 namespace {
@@ -78,6 +79,7 @@ void showPageNumber() {
 // The page end. `numberFollows`: the line feed that ended the page is numbered right after it,
 // so a page that resumes output needs no number of its own.
 void endOfPage(bool numberFollows) {
+  if (companionPaging) lineOnPage = headerOn() ? kHeaderLinesResumed : 0;
   const uint8_t wasSuppressed = suppressOutput;
   if (static_cast<uint32_t>(pageNumber) + 1 >= startPage) suppressOutput = 0;
   if (pageRangeMode && lastPage <= pageNumber) stopAfterPage = 1;

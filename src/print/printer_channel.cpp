@@ -7,6 +7,18 @@ uint8_t suppressOutput = 0;
 uint8_t prnError = prnErrorNone;
 uint8_t prnNotReady = 0;
 
+uint8_t prnStatusTested = 0;
+uint8_t prnStatusError = 0;
+
+void prnPutCharTested(uint8_t ch) {
+  const uint8_t status = lptStatus(0);
+  if ((status & 0x08) == 0) {
+    prnStatusError = (status & 0x20) ? 2 : 1;
+    return;
+  }
+  prnOutputCharFast(ch);
+}
+
 void prnWriteFailed() {
   prnNotReady = 1;
   prnError = prnErrorFailed;

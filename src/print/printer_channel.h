@@ -21,10 +21,20 @@ enum : uint8_t {
 // The Parallel route saw a failed write.
 void prnWriteFailed();
 
+// The companion's channel: LPT1's status register is read before every byte; while its error
+// bit reads clear the byte is not sent and prnStatusError says why (1 not ready, 2 out of paper).
+extern uint8_t prnStatusTested;
+extern uint8_t prnStatusError;
+void prnPutCharTested(uint8_t ch);
+
 // Sends one byte. Callers look at prnError after it.
 inline void prnPutChar(uint8_t ch) {
   prnLastChar = ch;
   if (suppressOutput) return;
+  if (prnStatusTested) {
+    prnPutCharTested(ch);
+    return;
+  }
   prnError = prnErrorNone;
   prnNotReady = 0;
   if (settings.printerSerial == 1) {

@@ -1,0 +1,267 @@
+// qmcl: prints one text file with the stored settings, through the same formatter, header and
+// code sender as quillmark, on its own status-tested printer channel.
+#include "companion/companion.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/input.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+#include "platform/printer.h"
+#include "print/control_codes.h"
+#include "print/page_formatter.h"
+#include "print/page_header.h"
+#include "print/printer_channel.h"
+#include "settings/settings_file.h"
+#include "settings/settings_record.h"
+
+char fileName[67];
+
+namespace {
+
+constexpr uint16_t kReadBlock = 32768;
+constexpr uint16_t kSettingsBytesRead = 513;
+constexpr uint8_t kBuiltInHighlight = 0x31;
+constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kEsc = 0x1B;
+
+uint8_t readBuffer[kReadBlock];
+uint8_t windowsOpen;
+bool interactiveRun;
+
+// Only the first 513 bytes of the settings file are read over the defaults; a missing file
+// leaves the defaults without a sound.
+bool readCompanionSettings() {
+  uint16_t handle = 0;
+  if (dosOpen(settingsPath, 0, &handle) != dosOk) return false;
+  uint16_t got = 0;
+  dosRead(handle, &settings, kSettingsBytesRead, &got);
+  settings.colorNormalCopy = settings.colorNormal;
+  dosClose(handle);
+  return true;
+}
+
+void openBox(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t colour) {
+  console.attr = colour;
+  setWindow(top, left, bottom, right);
+  openWindow();
+  drawFrame();
+}
+
+void showAt(uint8_t row, uint8_t col, const char* text) {
+  moveTo(row, col);
+  printText(text);
+}
+
+// An error box: waits for one key, then closes.
+void errorBox(uint8_t top, uint8_t bottom, uint8_t colour, const char* first, const char* second,
+              const char* plain) {
+  if (!interactiveRun) {
+    std::fprintf(stderr, "qmcl: %s\n", plain);
+    return;
+  }
+  openBox(top, 20, bottom, 60, colour);
+  if (second) {
+    showAt(10, 23, first);
+    showAt(11, 23, second);
+  } else {
+    showAt(2, 23, first);
+  }
+  flushKeys();
+  readKey();
+  closeWindow();
+}
+
+void fileNotFoundBox(uint8_t colour) {
+  errorBox(8, 12, colour, "Error!", "File not found.", "File not found.");
+}
+
+void printerBox() {
+  errorBox(0, 4, kBuiltInHighlight, " Printer not ready. Press a key", nullptr, "Printer not ready.");
+}
+
+bool printerReady() { return (lptStatus(0) & 0x08) != 0; }
+
+// Every way out passes here: the End code (the status-tested channel holds it back when the
+// printer is not ready), the end of the printer job, the windows closed in stack order, the cursor
+// put back.
+int ending(int status, uint8_t startRow, uint8_t startCol) {
+  sendEndCode();
+  if (prnEndJob() != dosOk || prnStatusError != 0) {
+    if (status == companionPrinted) {
+      status = companionPrinterFailed;
+      if (!interactiveRun) std::fputs("qmcl: Printer not ready.\n", stderr);
+    }
+  }
+  while (windowsOpen > 0) {
+    closeWindow();
+    --windowsOpen;
+  }
+  console.cursorRow = startRow;
+  console.cursorCol = startCol;
+  setCursor();
+  return status;
+}
+
+// The settings of this program's own record that have no effect here: the form feed of a page
+// end is always the single byte 0x0C, and there are no line numbers, page ranges or silence.
+void setUpChannel() {
+  settings.lineNumbers = 0;
+  std::memset(settings.codeFormFeed, 0xFF, sizeof settings.codeFormFeed);
+  settings.codeFormFeed[0] = kFormFeed;
+  prnStatusTested = 1;
+  prnStatusError = 0;
+  suppressOutput = 0;
+  pageRangeMode = 0;
+  startPage = 1;
+  lastPage = 0xFFFF;
+  stopAfterPage = 0;
+  skipsOn = 1;
+  companionPaging = 1;
+  pageStatusShown = 0;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+void takeFileName(int argc, const char* const* argv) {
+  fileName[0] = 0;
+  if (argc == 2) {
+    uint16_t attribute = 0;
+    if (std::strlen(argv[1]) <= 66 && dosGetAttributes(argv[1], &attribute) == dosOk &&
+        (attribute & dosAttrDirectory) == 0) {
+      std::strcpy(fileName, argv[1]);
+      return;
+    }
+  }
+  // The command line as typed: the arguments with one blank between them; the name is that line
+  // with every blank removed, from its first 66 characters.
+  int examined = 0;
+  int n = 0;
+  for (int a = 1; a < argc && examined < 66; ++a) {
+    if (a > 1) ++examined;  // the blank between two arguments
+    for (const char* p = argv[a]; *p != 0 && examined < 66; ++p, ++examined)
+      if (!isBlank(*p)) fileName[n++] = *p;
+  }
+  fileName[n] = 0;
+}
+
+int runCompanion(bool interactive) {
+  interactiveRun = interactive;
+  windowsOpen = 0;
+  const uint8_t startRow = console.cursorRow, startCol = console.cursorCol;
+  detectVideo();
+  criticalErrorHandler();
+  locateSettingsFile();
+  setUpChannel();
+
+  FindData found;
+  dosSetDta(&found);
+  const bool exists = fileName[0] != 0 && dosFindFirst(fileName, 0) == dosOk;
+  dosSetDta(nullptr);
+  if (!exists) {
+    fileNotFoundBox(kBuiltInHighlight);
+    return ending(companionFileNotFound, startRow, startCol);
+  }
+
+  takeDateTimeSnapshot();
+  startDrive = dosGetDrive();
+  dosGetCurrentDir(0, startDir);
+
+  const bool settingsRead = readCompanionSettings();
+  setUpChannel();
+
+  if (!printerReady()) {
+    printerBox();
+    prnStatusError = 1;
+    return ending(companionPrinterFailed, startRow, startCol);
+  }
+
+  uint8_t boxColour = settings.colorHighlight;
+  if (interactive) {
+    openBox(10, 15, 16, 65, settings.colorHighlight);
+    ++windowsOpen;
+    showAt(12, 17, "Quillmark Command Line Companion   Printing...");
+    showAt(14, 17, fileName);
+    showAt(15, 17, " Pmode: ");
+    putCell(static_cast<uint8_t>('0' + settings.printMode % 10));
+    if (settingsRead) {
+      openBox(18, 7, 21, 72, settings.colorNormal);
+      ++windowsOpen;
+      showAt(19, 8, "Your default data found at:");
+      showAt(20, 8, settingsPath);
+      boxColour = settings.colorMark;
+    }
+    flushKeys();
+  }
+
+  uint16_t file = 0;
+  if (dosOpen(fileName, 0, &file) != dosOk) {
+    fileNotFoundBox(boxColour);
+    return ending(companionFileNotFound, startRow, startCol);
+  }
+
+  sendSetupCodes();
+  takeDateTimeSnapshot();
+  lineOnPage = 0;
+  column = 0;
+  if (settings.headerOff == 0) {
+    printHeaderWith(fileName, readFileStamp(fileName), " File:D/T ");
+  }
+  startFile();
+
+  uint8_t lastByte = 0;
+  for (;;) {
+    uint16_t got = 0;
+    if (dosRead(file, readBuffer, kReadBlock, &got) != dosOk) {
+      dosClose(file);
+      fileNotFoundBox(boxColour);
+      return ending(companionFileNotFound, startRow, startCol);
+    }
+    if (got == 0) break;
+    for (uint16_t i = 0; i < got; ++i) {
+      lastByte = readBuffer[i];
+      formatByte(lastByte);
+      if (prnStatusError != 0) {
+        dosClose(file);
+        return ending(companionPrinterFailed, startRow, startCol);
+      }
+      if (interactive) {
+        const uint16_t key = pollKey();
+        if (keyAvailable && keyChar(key) == kEsc) {
+          prnPutChar(kFormFeed);
+          dosClose(file);
+          return ending(companionPrinted, startRow, startCol);
+        }
+      }
+    }
+    if (got < kReadBlock) break;
+  }
+
+  dosClose(file);
+  if (effectivePrintMode() != 0 || lastByte != kFormFeed) prnPutChar(kFormFeed);
+  dosSelectDrive(startDrive);
+  char back[67] = "\\";
+  std::strncat(back, startDir, sizeof back - 2);
+  dosChangeDir(back);
+  return ending(prnStatusError != 0 ? companionPrinterFailed : companionPrinted, startRow, startCol);
+}
+
+int qmclMain(int argc, const char* const* argv) {
+  takeFileName(argc, argv);
+  const bool interactive = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO);
+  if (interactive && !platformStart(PlatformMode::terminal)) {
+    std::fputs("qmcl: cannot use this terminal\n", stderr);
+    return companionPrinterFailed;
+  }
+  const int status = runCompanion(interactive);
+  if (interactive) platformEnd();
+  return status;
+}

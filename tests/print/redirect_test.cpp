@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"Mode2FilterOffKeepsControls", 2, 0, "A\x1b" "B\r\n", "A\x1b" "B\r\n"},
         ConvertCase{"Mode1FilterOn", 1, 1, "a\f\x1b" "b\t\r\n\x01", "ab\t\r\n"},
         ConvertCase{"Mode1FilterOff", 1, 0, "a\f\x1b" "b\r\n\r\n\r\n\r\n", "a\f\x1b" "b\r\n\r\n\r\n\r\n"},
-        ConvertCase{"Mode0PassesAll", 0, 1, "a\f\x1b\x00z", std::string("a\f\x1b\x00z", 5)},
+        ConvertCase{"Mode0PassesAll", 0, 1, std::string("a\f\x1b\x00z", 5), std::string("a\f\x1b\x00z", 5)},
         ConvertCase{"ModeAboveThreeActsAsOne", 7, 1, "a\fb\r\n\r\n\r\n", "ab\r\n\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
+#include "print/page_header.h"
 #include "print/print_menu.h"
 #include "settings/settings_menus.h"
 #include "settings/settings_record.h"
@@ -104,39 +105,6 @@ void moveWith(Step step) {
 
 bool cellIsCursor(uint8_t row, uint8_t col) {
   return console.cursorRow == row && console.cursorCol == col;
-}
-
-// The entry's last-write date and time, decoded; false when it cannot be read.
-bool readStamp(const char* name, uint16_t* year, uint8_t* month, uint8_t* day, uint8_t* hour,
-               uint8_t* minute) {
-  uint16_t handle = 0;
-  if (dosOpen(name, 0, &handle) != dosOk) return false;
-  uint16_t time = 0, date = 0;
-  uint16_t rc = dosGetFileTime(handle, &time, &date);
-  dosClose(handle);
-  if (rc != dosOk) return false;
-  *day = static_cast<uint8_t>(date & 0x1F);
-  *month = static_cast<uint8_t>((date >> 5) & 0x0F);
-  *year = static_cast<uint16_t>((date >> 9) + 1980);
-  *hour = static_cast<uint8_t>(time >> 11);
-  *minute = static_cast<uint8_t>((time >> 5) & 0x3F);
-  return true;
-}
-
-// The screen form of a date: month name, the day in 3 cells, the year in 5 cells, a blank.
-void writeDate(uint16_t year, uint8_t month, uint8_t day) {
-  static const char* const kMonths[] = {"",     "Jan.", "Feb.", "Mar.", "Apr.", "May ", "June",
-                                        "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
-  if (month > 12) {
-    printText("BOGUS DATE!");
-    return;
-  }
-  printText(kMonths[month]);
-  printText(" ");
-  writeNumber(day, 3, 0);
-  printText(" ");
-  writeNumber(year, 5, 0);
-  printText(" ");
 }
 
 void clearInfoArea(uint8_t attribute) {
@@ -451,12 +419,11 @@ void drawInfoLine() {
     formatByteCount(size, figure);
     moveTo(1, 28);
     printText(figure);
-    uint16_t year = 0;
-    uint8_t month = 0, day = 0, hour = 0, minute = 0;
-    if (readStamp(currentFileName, &year, &month, &day, &hour, &minute)) {
+    FileStamp stamp = readFileStamp(currentFileName);
+    if (stamp.valid) {
       moveTo(1, 41);
-      writeDate(year, month, day);
-      writeTime(hour, minute);
+      writeDateOnScreen(stamp.year, stamp.month, stamp.day);
+      writeTime(stamp.hour, stamp.minute);
     }
   }
   console = saved;

@@ -1,0 +1,216 @@
+// qmcl in the headless harness: the printed bytes, the windows and the exit status.
+#include "companion/companion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "print/page_formatter.h"
+#include "print/printer_channel.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+class Companion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("QUILDATA");
+    harnessReset();
+    platformStart(PlatformMode::headless);
+    settings = builtInSettings;
+    windowStackReset();
+    root = harnessMapTempDrive('C');
+    harnessSelectStart('C', "\\");
+  }
+  void TearDown() override {
+    prnStatusTested = 0;
+    companionPaging = 0;
+    platformEnd();
+  }
+
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(root + "/" + name, std::ios::binary) << content;
+  }
+  void storeSettings(const SettingsRecord& record) {
+    write("quil58.dat", std::string(reinterpret_cast<const char*>(&record), sizeof record));
+  }
+  int print(const char* name, bool interactive = true) {
+    const char* argv[] = {"qmcl", name};
+    takeFileName(2, argv);
+    return runCompanion(interactive);
+  }
+  static std::string lines(int count) {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += "L" + std::to_string(i) + "\r\n";
+    return s;
+  }
+  // Text lines ("L...") on each page of the printed stream, pages ended by form feeds.
+  static std::vector<int> linesPerPrintedPage(const std::string& out) {
+    std::vector<int> pages(1, 0);
+    bool lineStart = true;
+    for (char c : out) {
+      if (c == '\f') {
+        pages.push_back(0);
+        lineStart = true;
+        continue;
+      }
+      if (lineStart && c == 'L') ++pages.back();
+      lineStart = c == '\n';
+    }
+    return pages;
+  }
+
+  std::string root;
+};
+
+TEST_F(Companion, ModeTwoWithHeaderFillsFiftyFiveLinesThenFiftyFour) {
+  SettingsRecord record = builtInSettings;
+  record.printMode = 2;
+  storeSettings(record);
+  write("REPORT.TXT", lines(200));
+  EXPECT_EQ(print("report.txt"), companionPrinted);
+  const std::vector<int> pages = linesPerPrintedPage(harnessPrinterBytes());
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_EQ(pages[0], 55);
+  EXPECT_EQ(pages[1], 54);
+  EXPECT_EQ(pages[2], 54);
+  EXPECT_EQ(pages[3], 200 - 55 - 54 - 54);
+  // The final form feed, and nothing after it.
+  EXPECT_EQ(harnessPrinterBytes().back(), '\f');
+  EXPECT_EQ(harnessPrinterJobsEnded(), 1);
+}
+
+TEST_F(Companion, ModeTwoSqueezesBlankRuns) {
+  SettingsRecord record = builtInSettings;
+  record.printMode = 2;
+  record.headerOff = 1;
+  storeSettings(record);
+  write("A.TXT", "A\r\n\r\n\r\n\r\nB\r\n");
+  EXPECT_EQ(print("A.TXT"), companionPrinted);
+  EXPECT_EQ(harnessPrinterBytes(), "A\r\n\r\n\r\nB\r\n\f");
+}
+
+TEST_F(Companion, ModeZeroEndsWithAFormFeedUnlessTheFileDoes) {
+  SettingsRecord record = builtInSettings;
+  record.printMode = 0;
+  record.headerOff = 1;
+  storeSettings(record);
+  write("FF.TXT", "page\f");
+  write("NOFF.TXT", "page\r\n");
+  EXPECT_EQ(print("FF.TXT"), companionPrinted);
+  EXPECT_EQ(harnessPrinterBytes(), "page\f");
+  harnessResetPrinter();
+  EXPECT_EQ(print("NOFF.TXT"), companionPrinted);
+  EXPECT_EQ(harnessPrinterBytes(), "page\r\n\f");
+}
+
+TEST_F(Companion, WithoutASettingsFileTheDefaultsPrintAndNoPathWindowShows) {
+  write("A.TXT", "hello\r\n");
+  harnessKeyWhileBusy(0x1E61);  // an ordinary key while printing is dropped
+  EXPECT_EQ(print("A.TXT"), companionPrinted);
+  const std::string out = harnessPrinterBytes();
+  EXPECT_NE(out.find("hello"), std::string::npos);
+  // The header is on by default: the boxed header stands before the text.
+  EXPECT_LT(out.find("A.TXT"), out.find("hello"));
+  EXPECT_EQ(out.back(), '\f');
+}
+
+TEST_F(Companion, SetupAndEndCodesFrameTheJob) {
+  SettingsRecord record = builtInSettings;
+  record.headerOff = 1;
+  record.codeInit[0] = 27;
+  record.codeInit[1] = 64;
+  record.codeInit[2] = 0xFF;
+  record.codeEnd[0] = 'E';
+  record.codeEnd[1] = 0xFF;
+  record.picaOn = 0;
+  storeSettings(record);
+  write("A.TXT", "x\r\n");
+  EXPECT_EQ(print("A.TXT"), companionPrinted);
+  EXPECT_EQ(harnessPrinterBytes(), "\x1b@x\r\n\fE");
+}
+
+TEST_F(Companion, EscStopsWithOneFormFeed) {
+  SettingsRecord record = builtInSettings;
+  record.headerOff = 1;
+  storeSettings(record);
+  write("A.TXT", "abcdefgh\r\n");
+  harnessKeyWhileBusy(keyEsc);
+  EXPECT_EQ(print("A.TXT"), companionPrinted);
+  EXPECT_EQ(harnessPrinterBytes(), "a\f");
+}
+
+TEST_F(Companion, AMissingFileShowsTheBoxAndExitsOne) {
+  harnessKey(keyEnter);
+  EXPECT_EQ(print("NOPE.TXT"), companionFileNotFound);
+  EXPECT_EQ(harnessPrinterBytes(), "");
+  EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+TEST_F(Companion, AMissingFileBoxStandsInTheBuiltInHighlight) {
+  const char* argv[] = {"qmcl", "NOPE.TXT"};
+  takeFileName(2, argv);
+  EXPECT_THROW(runCompanion(true), HarnessInputExhausted);
+  EXPECT_EQ(harnessRowText(10).substr(23, 6), "Error!");
+  EXPECT_EQ(harnessRowText(11).substr(23, 15), "File not found.");
+  EXPECT_EQ(harnessAttr(10, 23), 0x31);
+}
+
+TEST_F(Companion, APrinterNotReadyPrintsNothingAndExitsTwo) {
+  write("A.TXT", "hello\r\n");
+  harnessPrinterNotReady(true);
+  harnessKey(keyEnter);
+  EXPECT_EQ(print("A.TXT"), companionPrinterFailed);
+  EXPECT_EQ(harnessPrinterBytes(), "");
+}
+
+TEST_F(Companion, APrinterFailingMidJobStopsAtOnceAndExitsTwo) {
+  SettingsRecord record = builtInSettings;
+  record.headerOff = 1;
+  storeSettings(record);
+  write("A.TXT", lines(100));
+  harnessPrinterFailAtByte(20);
+  EXPECT_EQ(print("A.TXT", false), companionPrinterFailed);
+  EXPECT_LE(harnessPrinterBytes().size(), 20u);
+}
+
+TEST_F(Companion, WithoutATerminalNothingWaits) {
+  EXPECT_EQ(print("NOPE.TXT", false), companionFileNotFound);
+  write("A.TXT", "hello\r\n");
+  EXPECT_EQ(print("A.TXT", false), companionPrinted);
+}
+
+TEST(CompanionName, TheCommandLineLosesItsBlanksUnlessOneArgumentNamesAFile) {
+  harnessReset();
+  const std::string root = harnessMapTempDrive('C');
+  harnessSelectStart('C', "\\");
+  std::ofstream(root + "/my doc.txt") << "x";
+  struct Case {
+    std::vector<const char*> args;
+    const char* name;
+  } cases[] = {
+      {{"qmcl", "my", "doc.txt"}, "mydoc.txt"},
+      {{"qmcl", "my doc.txt"}, "my doc.txt"},
+      {{"qmcl", "a b.txt"}, "ab.txt"},
+      {{"qmcl"}, ""},
+      {{"qmcl", "C:\\DIR\\X.TXT"}, "C:\\DIR\\X.TXT"},
+  };
+  for (const Case& c : cases) {
+    takeFileName(static_cast<int>(c.args.size()), c.args.data());
+    EXPECT_STREQ(fileName, c.name);
+  }
+  const std::string longName(80, 'a');
+  const char* argv[] = {"qmcl", longName.c_str()};
+  takeFileName(2, argv);
+  EXPECT_EQ(std::string(fileName), std::string(66, 'a'));
+  harnessResetDrives();
+}
+
+}  // namespace

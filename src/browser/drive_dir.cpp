@@ -29,7 +29,7 @@ const char kDeletingFile[] = " DELETING FILE ...";
 const char kNotDeleted[] = "File NOT Deleted. ";
 
 const char* const kDirItems[] = {"[D] change Dir", "[Esc] Abort"};
-const PullDownMenu kDirMenu = {6, 45, 70, 10, 6, 48, 2, kDirItems, "D\x1B"};
+const PullDownMenu kDirMenu = {6, 45, 70, 10, 6, 48, 2, kDirItems, "D "};
 
 constexpr uint8_t kDriveFirstRow = 7;
 constexpr uint8_t kDriveRowsShown = 17;

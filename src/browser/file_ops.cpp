@@ -20,7 +20,7 @@ namespace {
 
 const char* const kFileItems[] = {"  [C]opy   mark files", "  [M]ove   mark files",
                                   "  [D]elete mark files", "  [Esc]    Abort"};
-const PullDownMenu kFileMenu = {3, 15, 45, 15, 7, 16, 4, kFileItems, "CMD\x1B"};
+const PullDownMenu kFileMenu = {3, 15, 45, 15, 7, 16, 4, kFileItems, "CMD "};
 
 const char kCopyPrompt[] = "Enter path to copy to:";
 const char kMovePrompt[] = "Enter path to move files to:";
@@ -61,11 +61,36 @@ Destination dest;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The colour that a cell's status character calls for; false for a cell that shows no entry.
+bool cellColorFor(uint8_t status, uint8_t* attribute) {
+  switch (status) {
+    case statusPlain: *attribute = settings.colorNormal; return true;
+    case statusDirectory: *attribute = settings.colorHighlight; return true;
+    case statusToday: *attribute = settings.colorToday; return true;
+    case statusMarked:
+    case statusMarkedToday: *attribute = settings.colorMark; return true;
+    case statusDeleted: *attribute = 0x4E; return true;
+    default: return false;
+  }
+}
+
+void recolorEntryCell(uint8_t row, uint8_t col, uint8_t attribute) {
+  mouseHide();
+  for (uint8_t c = 0; c < kCellWidth; ++c) recolorCell(row, static_cast<uint8_t>(col + c), attribute);
+  mouseShow();
+}
+
 void repaintCellAt(uint8_t row, uint8_t col) {
-  if (!cellEmpty(row, col)) paintStatusColor(row, col);
+  if ((peekCell(row, col) & 0xFF) == ' ') return;
+  uint8_t attribute = 0;
+  if (cellColorFor(static_cast<uint8_t>(peekCell(row, static_cast<uint8_t>(col + 12)) & 0xFF),
+                   &attribute))
+    recolorEntryCell(row, col, attribute);
 }
 
 void repaintCursorCell() { repaintCellAt(console.cursorRow, console.cursorCol); }
+
+void barOnCursorCell() { recolorEntryCell(console.cursorRow, console.cursorCol, settings.colorCursor); }
 
 void repaintPage() {
   mouseHide();
@@ -250,8 +275,8 @@ FileResult cannotOpen(uint16_t code) {
   }
 }
 
-// Copies (or moves) the file named by currentFileName to dest.path.
-FileResult copyOneFile() {
+// Copies (or moves) the file named by currentFileName, whose cell is at row and col, to dest.path.
+FileResult copyOneFile(uint8_t row, uint8_t col) {
   showStatus(dest.moving ? kMovingTo : kCopyingTo, dest.path);
   if (dest.noPath) {
     writeError(dosErrPathNotFound);
@@ -346,6 +371,7 @@ FileResult copyOneFile() {
   }
   dest.targetOpen = 0;
   closeSource();
+  moveTo(row, col);
   unmarkCursorCell();
   if (dest.moving) {
     if (dosDelete(currentFileName) != dosOk) beep();
@@ -369,7 +395,10 @@ void copyEngine() {
       setName(currentFileName);
       uint16_t key = pollKey();
       if (keyAvailable && keyChar(key) == 0x1B) break;
-      if (copyOneFile() == FileResult::stop) break;
+      const uint8_t row = console.cursorRow, col = console.cursorCol;
+      FileResult result = copyOneFile(row, col);
+      moveTo(row, col);
+      if (result == FileResult::stop) break;
       if (!stepToNextCell()) break;
     }
     repaintCursorCell();
@@ -423,7 +452,7 @@ void copyMarked(bool move) {
   }
   console = saved;
   moveTo(saved.cursorRow, saved.cursorCol);
-  paintCursorBar();
+  barOnCursorCell();
   drawMenuBar();
   console = saved;
   locate();
@@ -480,7 +509,7 @@ void deleteMarked() {
   closeWindow();
   console = saved;
   moveTo(saved.cursorRow, saved.cursorCol);
-  paintCursorBar();
+  barOnCursorCell();
   console = saved;
   locate();
 }

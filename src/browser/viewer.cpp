@@ -6,6 +6,7 @@
 
 #include "browser/listing.h"
 #include "console/input.h"
+#include "console/list_page.h"
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -441,7 +442,8 @@ bool viewerClick() {
 }
 
 const char* const kViewItems[] = {"[V]iew file", "[Esc]  Abort"};
-const PullDownMenu kViewMenu = {1, 0, 17, 10, 6, 2, 2, kViewItems, "V\x1B"};
+// A left click on any row but the view item's closes the menu.
+const PullDownMenu kViewMenu = {1, 0, 17, 10, 6, 2, 2, kViewItems, "V ", nullptr, 0, pullDownPassClicks};
 
 }  // namespace
 
@@ -514,6 +516,7 @@ void viewFile() {
   }
   if (opened) dosClose(view.handle);
   closeWindow();
+  listState.skipSortBox = 1;
   console = saved;
   locate();
   mouseMainLimits();

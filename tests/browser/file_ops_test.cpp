@@ -1,0 +1,295 @@
+// Copy, move and delete of the marked files of the page, checked on the real files afterwards.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "browser/file_ops.h"
+#include "file_command_fixture.h"
+
+namespace {
+
+class MarkedFilesTest : public FileCommandTest {
+ protected:
+  // A directory \DOS with three files, the current directory, and its page: ".", "..", then the
+  // files, with the given ones marked.
+  void dosDirectory(const char* marks) {
+    dir("DOS");
+    file("DOS/A.TXT", "alpha\n");
+    file("DOS/B.TXT", "bravo bravo\n");
+    file("DOS/C.TXT", std::string(50000, 'c'));
+    harnessSelectStart('C', "\\DOS");
+    entry(0, ".", statusDirectory);
+    entry(1, "..", statusDirectory);
+    const char* names[] = {"A.TXT", "B.TXT", "C.TXT"};
+    for (int i = 0; i < 3; ++i) entry(2 + i, names[i], marks[i] == 'x' ? statusMarked : statusPlain);
+    cursorOn(0);
+  }
+  static void copyTo(const char* answer, bool move = false) {
+    harnessText(answer);
+    harnessKey(keyEnter);
+    copyMarked(move);
+  }
+  std::string statuses() const {
+    std::string s;
+    for (int i = 2; i < 5; ++i) s += status(i) == statusMarked ? 'x' : status(i) == statusPlain ? '.' : '?';
+    return s;
+  }
+};
+
+TEST_F(MarkedFilesTest, NothingMarkedEndsAtOnce) {
+  dosDirectory("...");
+  dir("TEMP");
+  copyTo("TEMP");
+  EXPECT_EQ(harnessBeeps(), 0);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+  EXPECT_FALSE(exists("TEMP/A.TXT"));
+}
+
+TEST_F(MarkedFilesTest, CopyWithoutADriveGoesBelowTheRootKeepingDatesAndMarksDone) {
+  dosDirectory("x.x");
+  dir("TEMP");
+  harnessSetFileTime(host("DOS/A.TXT"), 2020, 1, 2, 3, 4, 6);
+  copyTo("temp");
+  EXPECT_EQ(content("TEMP/A.TXT"), "alpha\n");
+  EXPECT_TRUE(content("TEMP/C.TXT") == std::string(50000, 'c')) << "TEMP/C.TXT";
+  EXPECT_FALSE(exists("TEMP/B.TXT"));
+  EXPECT_FALSE(exists("DOS/TEMP"));
+  EXPECT_EQ(mtime("TEMP/A.TXT"), mtime("DOS/A.TXT"));
+  EXPECT_EQ(content("DOS/A.TXT"), "alpha\n");
+  EXPECT_EQ(statuses(), "...");
+  EXPECT_EQ(rescanRequested, 0);
+  // The cursor bar is back on its cell; the rest show their status colours.
+  EXPECT_EQ(harnessAttr(5, 1), settings.colorCursor);
+  EXPECT_EQ(harnessAttr(cellRow(2), cellCol(2)), settings.colorNormal);
+}
+
+TEST_F(MarkedFilesTest, NewCopyDateGivesTheCopyTheTimeOfCopying) {
+  dosDirectory("x..");
+  dir("TEMP");
+  harnessSetFileTime(host("DOS/A.TXT"), 2020, 1, 2, 3, 4, 6);
+  settings.newCopyDate = 1;
+  copyTo("\\TEMP\\");
+  ASSERT_TRUE(exists("TEMP/A.TXT"));
+  EXPECT_NE(mtime("TEMP/A.TXT"), mtime("DOS/A.TXT"));
+}
+
+TEST_F(MarkedFilesTest, TheCurrentDirectoryHoweverWrittenIsRefused) {
+  dosDirectory("xx.");
+  int refused = 0;
+  for (const char* answer : {"\\DOS", "DOS", "c:\\dos\\", "C:DOS", "\\DOS\\..\\DOS\\.", "/dos"}) {
+    SCOPED_TRACE(answer);
+    copyTo(answer);
+    EXPECT_EQ(content("DOS/A.TXT"), "alpha\n");
+    EXPECT_EQ(content("DOS/B.TXT"), "bravo bravo\n");
+    EXPECT_EQ(statuses(), "xx.");
+    EXPECT_EQ(harnessBeeps(), ++refused);
+  }
+}
+
+TEST_F(MarkedFilesTest, TheCurrentDirectoryReachedThroughALinkOrAnotherDriveIsRefused) {
+  dosDirectory("xx.");
+  ASSERT_EQ(::symlink(host("DOS").c_str(), host("LINK").c_str()), 0);
+  harnessMapDrive('D', host("DOS"));
+  harnessSelectStart('C', "\\DOS");
+  for (const char* answer : {"\\LINK", "D:\\"}) {
+    SCOPED_TRACE(answer);
+    copyTo(answer);
+    EXPECT_EQ(content("DOS/A.TXT"), "alpha\n");
+    EXPECT_EQ(statuses(), "xx.");
+  }
+  EXPECT_EQ(harnessBeeps(), 2);
+}
+
+TEST_F(MarkedFilesTest, AFileReachedThroughAHardLinkIsNeverCopiedOntoItself) {
+  dosDirectory("x..");
+  dir("OTHER");
+  ASSERT_EQ(::link(host("DOS/A.TXT").c_str(), host("OTHER/A.TXT").c_str()), 0);
+  copyTo("OTHER", true);
+  EXPECT_EQ(content("DOS/A.TXT"), "alpha\n");
+  EXPECT_EQ(content("OTHER/A.TXT"), "alpha\n");
+  EXPECT_EQ(statuses(), "x..");
+  EXPECT_EQ(harnessBeeps(), 1);
+}
+
+TEST_F(MarkedFilesTest, AnotherDriveIsNeverComparedWithTheCurrentDirectory) {
+  dosDirectory("x..");
+  std::string other = root + "-d";
+  ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((other + "/DOS").c_str(), 0755), 0);
+  harnessMapDrive('D', other);
+  harnessSelectStart('C', "\\DOS");
+  copyTo("D:\\DOS");
+  std::ifstream in(other + "/DOS/A.TXT");
+  std::string copied((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(copied, "alpha\n");
+  EXPECT_EQ(statuses(), "...");
+  ::unlink((other + "/DOS/A.TXT").c_str());
+  ::rmdir((other + "/DOS").c_str());
+  ::rmdir(other.c_str());
+}
+
+TEST_F(MarkedFilesTest, AMissingDestinationDirectoryEndsWithAWriteError) {
+  dosDirectory("xx.");
+  harnessText("NOPE");
+  harnessKey(keyEnter);
+  EXPECT_TRUE(stopsForInput([] { copyMarked(false); }));
+  EXPECT_EQ(text(2, 3, 29), "WRITE ERROR!  Disk in drive? ");
+  // After a key the operation ends; nothing was copied and the marks stay.
+  windowStackReset();
+  cursorOn(0);
+  entry(2, "A.TXT", statusMarked);
+  harnessText("NOPE");
+  harnessKey(keyEnter);
+  harnessKey(keySpace);
+  copyMarked(false);
+  EXPECT_EQ(statuses(), "xx.");
+  EXPECT_FALSE(exists("NOPE"));
+}
+
+TEST_F(MarkedFilesTest, EnterAloneGivesNoUsablePath) {
+  dosDirectory("x..");
+  harnessKey(keyEnter);
+  harnessKey(keySpace);
+  copyMarked(false);
+  EXPECT_EQ(statuses(), "x..");
+  EXPECT_FALSE(exists("A.TXT"));
+}
+
+TEST_F(MarkedFilesTest, OverwriteAnsweredNoKeepsThatFileMarked) {
+  dosDirectory("xxx");
+  dir("TEMP");
+  file("TEMP/A.TXT", "old");
+  file("TEMP/B.TXT", "old");
+  harnessText("TEMP");
+  harnessKey(keyEnter);
+  harnessKey('n');
+  harnessKey('Y');
+  copyMarked(false);
+  EXPECT_EQ(content("TEMP/A.TXT"), "old");
+  EXPECT_EQ(content("TEMP/B.TXT"), "bravo bravo\n");
+  EXPECT_TRUE(content("TEMP/C.TXT") == std::string(50000, 'c')) << "TEMP/C.TXT";
+  EXPECT_EQ(statuses(), "x..");
+}
+
+TEST_F(MarkedFilesTest, EscBetweenFilesEndsWithTheRestStillMarked) {
+  dosDirectory("xxx");
+  dir("TEMP");
+  file("TEMP/A.TXT", "old");
+  harnessText("TEMP");
+  harnessKey(keyEnter);
+  harnessTypeAhead({'y', keyEsc});  // Esc typed while the first file is copied
+  copyMarked(false);
+  EXPECT_EQ(content("TEMP/A.TXT"), "alpha\n");
+  EXPECT_FALSE(exists("TEMP/B.TXT"));
+  EXPECT_FALSE(exists("TEMP/C.TXT"));
+  EXPECT_EQ(statuses(), ".xx");
+}
+
+TEST_F(MarkedFilesTest, MoveDeletesTheSourcesAndAsksForARescan) {
+  dosDirectory("xxx");
+  dir("TEMP");
+  copyTo("TEMP", true);
+  EXPECT_EQ(content("TEMP/A.TXT"), "alpha\n");
+  EXPECT_EQ(content("TEMP/B.TXT"), "bravo bravo\n");
+  EXPECT_TRUE(content("TEMP/C.TXT") == std::string(50000, 'c')) << "TEMP/C.TXT";
+  EXPECT_FALSE(exists("DOS/A.TXT"));
+  EXPECT_FALSE(exists("DOS/B.TXT"));
+  EXPECT_FALSE(exists("DOS/C.TXT"));
+  EXPECT_EQ(rescanRequested, 1);
+}
+
+TEST_F(MarkedFilesTest, AFullDiskLeavesNoPartialFileAndTheSourceInPlace) {
+  dosDirectory("..x");
+  dir("TEMP");
+  harnessFailWritesAfter(30000, true);
+  copyTo("TEMP", true);
+  EXPECT_FALSE(exists("TEMP/C.TXT"));
+  EXPECT_TRUE(content("DOS/C.TXT") == std::string(50000, 'c')) << "DOS/C.TXT";
+  EXPECT_EQ(diskFull, 1);
+  EXPECT_EQ(statuses(), "..x");
+  EXPECT_EQ(rescanRequested, 0);
+}
+
+TEST_F(MarkedFilesTest, AFailingWriteEndsTheMoveWithNoPartialFileAndTheSourceInPlace) {
+  dosDirectory("x.x");
+  dir("TEMP");
+  harnessFailWritesAfter(3, false);
+  harnessText("TEMP");
+  harnessKey(keyEnter);
+  EXPECT_TRUE(stopsForInput([] { copyMarked(true); }));
+  EXPECT_EQ(text(2, 3, 29), "WRITE ERROR!  Disk in drive? ");
+  windowStackReset();
+  // Again, to the end of the operation.
+  entries = 0;
+  entry(0, ".", statusDirectory);
+  entry(1, "..", statusDirectory);
+  entry(2, "A.TXT", statusMarked);
+  entry(3, "B.TXT");
+  entry(4, "C.TXT", statusMarked);
+  cursorOn(0);
+  harnessFailWritesAfter(3, false);
+  harnessText("TEMP");
+  harnessKey(keyEnter);
+  harnessKey(keySpace);
+  copyMarked(true);
+  EXPECT_FALSE(exists("TEMP/A.TXT"));
+  EXPECT_FALSE(exists("TEMP/C.TXT"));
+  EXPECT_EQ(content("DOS/A.TXT"), "alpha\n");
+  EXPECT_TRUE(content("DOS/C.TXT") == std::string(50000, 'c')) << "DOS/C.TXT";
+  EXPECT_EQ(statuses(), "x.x");
+}
+
+TEST_F(MarkedFilesTest, ASourceThatIsGoneOffersTheNextFile) {
+  dosDirectory("xxx");
+  dir("TEMP");
+  ::unlink(host("DOS/A.TXT").c_str());
+  harnessText("TEMP");
+  harnessKey(keyEnter);
+  EXPECT_TRUE(stopsForInput([] { copyMarked(false); }));
+  EXPECT_EQ(text(2, 3, 37), "Can't find file! [N]ext file   [Q]uit");
+  windowStackReset();
+  cursorOn(0);
+  harnessText("TEMP");
+  harnessKey(keyEnter);
+  harnessKey('n');
+  copyMarked(false);
+  EXPECT_EQ(content("TEMP/B.TXT"), "bravo bravo\n");
+  EXPECT_TRUE(content("TEMP/C.TXT") == std::string(50000, 'c')) << "TEMP/C.TXT";
+}
+
+TEST_F(MarkedFilesTest, DeleteMarkedLeavesAReadOnlyFile) {
+  dosDirectory("xxx");
+  ASSERT_EQ(::chmod(host("DOS/B.TXT").c_str(), 0444), 0);
+  harnessKey('y');
+  deleteMarked();
+  EXPECT_FALSE(exists("DOS/A.TXT"));
+  EXPECT_TRUE(exists("DOS/B.TXT"));
+  EXPECT_FALSE(exists("DOS/C.TXT"));
+  EXPECT_EQ(rescanRequested, 1);
+  EXPECT_EQ(harnessBeeps(), 2);
+}
+
+TEST_F(MarkedFilesTest, DeleteMarkedAnsweredNoDeletesNothing) {
+  dosDirectory("xxx");
+  harnessKey('n');
+  deleteMarked();
+  EXPECT_TRUE(exists("DOS/A.TXT"));
+  EXPECT_TRUE(exists("DOS/C.TXT"));
+  EXPECT_EQ(statuses(), "xxx");
+  EXPECT_EQ(rescanRequested, 0);
+}
+
+TEST_F(MarkedFilesTest, FileMenuChoices) {
+  const std::pair<std::vector<uint16_t>, uint8_t> cases[] = {
+      {{'c'}, 'C'}, {{'M'}, 'M'}, {{'d'}, 'D'}, {{keyEsc}, 0},
+      {{keyDown, keyEnter}, 'M'}, {{keyUp, keyEnter}, 0}, {{keyUp, keyUp, keyEnter}, 'D'}};
+  for (const auto& [keys, want] : cases) {
+    for (uint16_t k : keys) harnessKey(k);
+    EXPECT_EQ(fileMenu(), want);
+    EXPECT_EQ(topItem, 3);
+  }
+  harnessKey(keyRight);
+  EXPECT_EQ(fileMenu(), 0);
+  EXPECT_EQ(topItem, 4);
+}
+
+}  // namespace

@@ -15,9 +15,9 @@ extern uint16_t pageNumber;    // current page
 extern uint16_t startPage;     // first page sent while output is silenced
 extern uint16_t lastPage;      // last page of a range (pageRangeMode, run_state.h)
 extern uint8_t stopAfterPage;  // the last page of the range has ended
-extern uint8_t skipsOn;
+extern uint8_t skipsOn;        // modes 1-3 end every page with the form-feed code
 // The companion's pages: every page starts its count at 6 with the header on, 0 without.
-extern uint8_t companionPaging;        // modes 1-3 end every page with the form-feed code
+extern uint8_t companionPaging;
 // The print job's status window is open: every page end rewrites its page number (row 2,
 // column 30).
 extern uint8_t pageStatusShown;

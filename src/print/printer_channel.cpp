@@ -37,7 +37,7 @@ void prnFlushChannel() {
 }
 
 bool prnFinishJob() {
-  if (prnEndJob() == 0) return true;
-  if (settings.printerSerial != 1) prnWriteFailed();
+  if (prnEndJob() == 0 || settings.printerSerial == 1) return true;  // Serial has no error result
+  prnWriteFailed();
   return false;
 }

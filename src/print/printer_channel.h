@@ -52,6 +52,6 @@ void prnPutRaw(uint8_t ch);
 // question to the user must be preceded by it, so that a failed write is seen first. A failure
 // of the job sets prnError = 1 and prnNotReady on the Parallel route.
 void prnFlushChannel();
-// Ends the printer job (the CUPS job, the command, the file). Returns false when the job did not
-// end well; on the Parallel route that also sets prnError = 1 and prnNotReady.
+// Ends the printer job (the CUPS job, the command, the file). On the Parallel route a job that
+// did not end well returns false and sets prnError = 1 and prnNotReady; Serial always ends well.
 bool prnFinishJob();

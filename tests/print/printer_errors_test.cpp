@@ -1,0 +1,176 @@
+// The printer-error question with its start page, and the not-ready box, in the harness.
+#include "print_fixture.h"
+
+namespace {
+
+class ErrorScreenTest : public PrintTest {
+ protected:
+  static std::string cells(int row, int col, int length) { return harnessRowText(row).substr(col, length); }
+
+  // A print job's file loop: set-up codes, the header, every byte with the error test after it;
+  // after a Y the file starts over with output silenced until the start page.
+  static void printLikeTheJob(const std::string& text) {
+    sendSetupCodes();
+    for (;;) {
+      if (startPage == 1) suppressOutput = 0;
+      if (settings.headerOff == 0) printHeaderWith("TEST.TXT", stamp(), "File Date:");
+      startFile();
+      bool restart = false;
+      for (unsigned char b : text) {
+        if (!formatByte(b)) return;
+        if (prnError != 0) {
+          askResumeAfterError();
+          if (prnError == prnErrorDeclined) return;
+          sendSetupCodes();
+          restart = true;
+          break;
+        }
+      }
+      if (!restart) break;
+    }
+    endFile();
+  }
+
+  void SetUp() override {
+    PrintTest::SetUp();
+    settings.pageLength = 10;
+    settings.skipLines = 2;
+    settings.codeInit[0] = 27;
+    settings.codeInit[1] = 64;
+  }
+};
+
+TEST_F(ErrorScreenTest, QuestionInTheCursorColourWithADoubleFrameAndABeep) {
+  EXPECT_THROW(askResumeAfterError(), HarnessInputExhausted);
+  EXPECT_EQ(cells(3, 2, 30), "Print Error!  Continue?  (y/n)");
+  EXPECT_EQ(harnessAttr(3, 2), settings.colorCursor);
+  EXPECT_EQ(harnessChar(1, 0), 0xC9);
+  EXPECT_EQ(harnessChar(5, 79), 0xBC);
+  EXPECT_EQ(harnessBeeps(), 1);
+}
+
+TEST_F(ErrorScreenTest, NoOrEscDeclinesAndRestoresTheScreen) {
+  for (uint16_t answer : {uint16_t('n'), uint16_t('N'), uint16_t(keyEsc)}) {
+    fresh();
+    const std::string row3 = harnessRowText(3);
+    harnessText("x");  // ignored
+    harnessKey(answer);
+    askResumeAfterError();
+    EXPECT_EQ(prnError, prnErrorDeclined);
+    EXPECT_EQ(harnessRowText(3), row3);
+    EXPECT_EQ(harnessPendingInput(), 0u);
+  }
+}
+
+TEST_F(ErrorScreenTest, StartPagePromptInTheHighlightColour) {
+  harnessText("y");
+  EXPECT_THROW(askResumeAfterError(), HarnessInputExhausted);
+  EXPECT_EQ(cells(11, 27, 14), "Start at page:");
+  EXPECT_EQ(harnessAttr(11, 27), settings.colorHighlight);
+  EXPECT_EQ(harnessChar(10, 25), 0xC9);
+  EXPECT_EQ(harnessChar(15, 55), 0xBC);
+  EXPECT_EQ(cells(3, 2, 12), "Print Error!");
+}
+
+TEST_F(ErrorScreenTest, YesWithAnEmptyPageStartsTheFileOverFromPageOne) {
+  prnError = prnErrorFailed;
+  lineOnPage = 7;
+  column = 12;
+  stopAfterPage = 1;
+  harnessText("y");
+  harnessKey(keyEnter);
+  askResumeAfterError();
+  EXPECT_EQ(prnError, prnErrorNone);
+  EXPECT_EQ(startPage, 1);
+  EXPECT_EQ(suppressOutput, 1);
+  EXPECT_EQ(stopAfterPage, 0);
+  EXPECT_EQ(lineOnPage, 0);
+  EXPECT_EQ(column, 0);
+  EXPECT_EQ(cells(11, 27, 14), std::string(14, ' '));
+}
+
+TEST_F(ErrorScreenTest, ABadPageBeepsAndAsksAgain) {
+  harnessText("y12a");
+  harnessKey(keyEnter);
+  harnessText("3");
+  harnessKey(keyEnter);
+  askResumeAfterError();
+  EXPECT_EQ(startPage, 3);
+  EXPECT_EQ(harnessBeeps(), 2);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+TEST_F(ErrorScreenTest, EscInThePageFieldDeclines) {
+  harnessText("y4");
+  harnessKey(keyEsc);
+  askResumeAfterError();
+  EXPECT_EQ(prnError, prnErrorDeclined);
+  EXPECT_EQ(suppressOutput, 0);
+}
+
+TEST_F(ErrorScreenTest, PageZeroMeansTheFirstPage) {
+  harnessText("y0");
+  harnessKey(keyEnter);
+  askResumeAfterError();
+  EXPECT_EQ(startPage, 1);
+}
+
+TEST_F(ErrorScreenTest, ResumeAtPageThreePrintsCodesHeaderAndThePagesFromThree) {
+  const std::string text = lines(1, 30);
+  printLikeTheJob(text);
+  const std::string whole = harnessPrinterBytes();
+  ASSERT_EQ(whole, "\x1B@" + header() + lines(1, 3) + "\f" + lines(4, 11) + "\f" + lines(12, 19) +
+                       "\f" + lines(20, 27) + "\f" + lines(28, 30) + "\f");
+
+  fresh();
+  const long failAt = static_cast<long>(whole.find("L6\r\n"));
+  harnessPrinterFailAtByte(failAt);
+  harnessText("y3");
+  harnessKey(keyEnter);
+  printLikeTheJob(text);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+  // Page 3 stands on the header's sheet, six lines down.
+  EXPECT_EQ(harnessPrinterBytes(), whole.substr(0, static_cast<size_t>(failAt)) + "\x1B@" + header() +
+                                       lines(12, 13) + "\f" + lines(14, 21) + "\f" + lines(22, 29) +
+                                       "\f" + lines(30, 30) + "\f");
+  EXPECT_EQ(prnError, prnErrorNone);
+}
+
+TEST_F(ErrorScreenTest, PrinterOffLineFromTheStartAsksAtTheFirstTextByte) {
+  harnessPrinterNotReady(true);
+  harnessText("n");
+  printLikeTheJob(lines(1, 3));
+  EXPECT_EQ(prnError, prnErrorDeclined);
+  EXPECT_EQ(harnessPrinterBytes(), "");
+}
+
+TEST_F(ErrorScreenTest, SerialPrinterIsNeverAsked) {
+  settings.printerSerial = 1;
+  harnessPrinterFailAtByte(10);
+  printLikeTheJob(lines(1, 30));
+  EXPECT_EQ(prnError, prnErrorNone);
+  EXPECT_EQ(harnessBeeps(), 0);
+  EXPECT_EQ(harnessPrinterBytes().size(), 10u);
+}
+
+TEST_F(ErrorScreenTest, NotReadyBoxWithTheLptNumberUntilAKey) {
+  settings.lptIndex = 2;
+  const std::string row12 = harnessRowText(12);
+  EXPECT_THROW(showNotReady(), HarnessInputExhausted);
+  EXPECT_EQ(cells(10, 21, 8), "LPT #  3");
+  EXPECT_EQ(cells(11, 21, 36), "PRINTER NOT READY or Serial Printer.");
+  EXPECT_EQ(cells(12, 21, 24), "If you have a serial prn");
+  EXPECT_EQ(cells(13, 21, 32), "redirected with the mode command");
+  EXPECT_EQ(cells(14, 21, 28), "set it up in the setup menu.");
+  EXPECT_EQ(harnessAttr(15, 20), settings.colorCursor);
+  EXPECT_EQ(harnessAttr(10, 60), settings.colorCursor);
+  EXPECT_EQ(harnessChar(15, 20), ' ');  // no frame
+
+  fresh();
+  harnessKey(keyEnter);
+  showNotReady();
+  EXPECT_EQ(harnessRowText(12), row12);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The real printer routes of QUILPRN: a file, a missing directory, a command's pipe, a command
+// that ends early or fails, a device that refuses writes, CUPS out of reach.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "print_fixture.h"
+
+namespace {
+
+class RouteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harnessPrinterCapture(false);
+    settings = builtInSettings;
+    suppressOutput = 0;
+    prnError = 0;
+    prnNotReady = 0;
+    char tmpl[] = "/tmp/qm_routes_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    prnEndJob();
+    unsetenv("QUILPRN");
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  static void route(const std::string& value) { setenv("QUILPRN", value.c_str(), 1); }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static std::string pattern(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+    return s;
+  }
+  // Sends bytes as a job does, stopping at the first reported error; returns how many went.
+  static size_t send(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      prnPutChar(static_cast<uint8_t>(bytes[i]));
+      if (prnError != 0) return i;
+    }
+    return bytes.size();
+  }
+  std::string dir;
+};
+
+TEST_F(RouteTest, PathIsAppendedToJobAfterJob) {
+  const std::string out = dir + "/out.prn";
+  { std::ofstream(out) << "old"; }
+  route(out);
+  EXPECT_NE(lptStatus(0) & 0x08, 0);
+  const std::string big = pattern(10000);
+  EXPECT_EQ(send(big), big.size());
+  EXPECT_TRUE(prnFinishJob());
+  EXPECT_EQ(send("end"), 3u);
+  EXPECT_TRUE(prnFinishJob());
+  EXPECT_EQ(slurp(out), "old" + big + "end");
+}
+
+TEST_F(RouteTest, PathInAMissingDirectoryIsNotReady) {
+  const std::string out = dir + "/missing/out.prn";
+  route(out);
+  EXPECT_EQ(lptStatus(0) & 0x08, 0);
+  EXPECT_EQ(lptStatus(0) & 0x20, 0);  // not "out of paper"
+  EXPECT_EQ(send("abc"), 0u);
+  EXPECT_EQ(prnError, prnErrorFailed);
+  EXPECT_EQ(prnNotReady, 1);
+  // The job stays failed until the user answers "go on"; then the printer opens afresh.
+  ASSERT_EQ(mkdir((dir + "/missing").c_str(), 0755), 0);
+  EXPECT_EQ(send("abc"), 0u);
+  EXPECT_EQ(lptStatus(0) & 0x08, 0);
+  prnRestartJob();
+  EXPECT_NE(lptStatus(0) & 0x08, 0);
+  EXPECT_EQ(send("abc"), 3u);
+  EXPECT_TRUE(prnFinishJob());
+  EXPECT_EQ(slurp(out), "abc");
+}
+
+TEST_F(RouteTest, CommandGetsEachJobOnItsStandardInput) {
+  route("|cat >> '" + dir + "/piped'");
+  EXPECT_NE(lptStatus(0) & 0x08, 0);
+  const std::string big = pattern(100000);
+  EXPECT_EQ(send(big), big.size());
+  EXPECT_TRUE(prnFinishJob());
+  EXPECT_EQ(send("two"), 3u);
+  EXPECT_TRUE(prnFinishJob());
+  EXPECT_EQ(slurp(dir + "/piped"), big + "two");
+}
+
+TEST_F(RouteTest, CommandThatEndsEarlyIsAWriteErrorNotTheProgramsEnd) {
+  route("|head -c 10 > /dev/null");
+  const std::string big = pattern(400000);
+  const size_t sent = send(big);
+  EXPECT_LT(sent, big.size());
+  EXPECT_EQ(prnError, prnErrorFailed);
+  EXPECT_EQ(lptStatus(0) & 0x08, 0);
+  EXPECT_FALSE(prnFinishJob());
+}
+
+TEST_F(RouteTest, SerialLosesTheBytesOfACommandThatEndedEarlySilently) {
+  settings.printerSerial = 1;
+  route("|head -c 10 > /dev/null");
+  EXPECT_EQ(send(pattern(400000)), 400000u);
+  EXPECT_EQ(prnError, prnErrorNone);
+  EXPECT_TRUE(prnFinishJob());
+}
+
+TEST_F(RouteTest, CommandThatFailsIsReportedAtTheJobsEnd) {
+  route("|cat > /dev/null; exit 3");
+  EXPECT_EQ(send("abc"), 3u);
+  EXPECT_FALSE(prnFinishJob());
+  EXPECT_EQ(prnError, prnErrorFailed);
+  EXPECT_EQ(prnNotReady, 1);
+}
+
+TEST_F(RouteTest, FailedWriteIsSeenAtTheEndOfItsPage) {
+  route("/dev/full");
+  settings.headerOff = 1;
+  settings.pageLength = 4;
+  settings.skipLines = 1;
+  startFile();
+  for (unsigned char b : std::string("A\r\nB\r\nC\r")) {
+    formatByte(b);
+    EXPECT_EQ(prnError, prnErrorNone);
+  }
+  formatByte('\n');  // the page ends: its bytes are written and refused
+  EXPECT_EQ(prnError, prnErrorFailed);
+  EXPECT_EQ(lptStatus(0) & 0x08, 0);
+}
+
+TEST_F(RouteTest, FailedWriteIsSeenAtTheFilesEnd) {
+  route("/dev/full");
+  settings.headerOff = 1;
+  startFile();
+  for (unsigned char b : std::string("A\r\n")) formatByte(b);
+  EXPECT_EQ(prnError, prnErrorNone);
+  endFile();
+  EXPECT_EQ(prnError, prnErrorFailed);
+}
+
+TEST_F(RouteTest, ValueThatNamesNoPrinterIsNotReady) {
+  for (const char* value : {"lp0", "|", "|  "}) {
+    prnEndJob();
+    route(value);
+    EXPECT_EQ(lptStatus(0) & 0x08, 0) << value;
+    EXPECT_EQ(send("a"), 0u) << value;
+    EXPECT_EQ(prnError, prnErrorFailed) << value;
+    EXPECT_FALSE(prnFinishJob()) << value;
+  }
+}
+
+TEST_F(RouteTest, CupsOutOfReachIsAFailedWrite) {
+  setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+  for (const char* value : {"cups", "cups:office", "cups-raw:office"}) {
+    prnEndJob();
+    route(value);
+    EXPECT_EQ(lptStatus(0) & 0x08, 0) << value;
+    EXPECT_EQ(send("a"), 0u) << value;
+    EXPECT_EQ(prnNotReady, 1) << value;
+  }
+  unsetenv("CUPS_SERVER");
+}
+
+}  // namespace

@@ -371,8 +371,8 @@ void KeyDecoder::interpretCsi(const std::string& params, char final) {
     case 'H': key(modifiedCursorKey(kHome, maskOf(n, 1))); return;
     case 'F': key(modifiedCursorKey(kEnd, maskOf(n, 1))); return;
     case 'P': case 'Q': case 'R': case 'S':
-      // xterm's modified F1-F4 (CSI 1;m P). A bare CSI R is a cursor report: dropped.
-      if (n.size() >= 2) key(functionKey(final - 'P' + 1, maskOf(n, 1)));
+      // xterm's modified F1-F4 (CSI 1;m P); any other CSI r;c R is a cursor report: dropped.
+      if (n.size() >= 2 && n[0] == 1) key(functionKey(final - 'P' + 1, maskOf(n, 1)));
       return;
     case 'Z': key(0x0F00); return;  // Shift-Tab
     case '~': {

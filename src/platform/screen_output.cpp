@@ -85,6 +85,12 @@ std::string colorParams(int pc, bool background, ColorDepth depth) {
       appendNumber(out, kXterm256[pc & 15]);
       break;
     case ColorDepth::direct: {
+      if ((pc & 15) == 0 || (pc & 15) == 15) {
+        // Black and white are exact in the 256-colour cube, and shorter.
+        out = background ? "48;5;" : "38;5;";
+        appendNumber(out, kXterm256[pc & 15]);
+        break;
+      }
       out = background ? "48;2;" : "38;2;";
       uint32_t rgb = kVga[pc & 15];
       appendNumber(out, static_cast<int>(rgb >> 16));

@@ -1,0 +1,313 @@
+// The cell page to terminal bytes: a small terminal model reads the bytes back.
+#include "platform/screen_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace {
+
+// Just enough of a terminal to check what the differ sends: CUP, CHA, CUF, SGR, cursor on/off,
+// UTF-8 glyphs. Any other control byte fails the test.
+struct TermModel {
+  char32_t glyph[25][80];
+  std::string sgr[25][80];  // the SGR parameters in force when the cell was written
+  int row = 0, col = 0;
+  std::string current = "0";
+  bool cursorOn = true;
+
+  TermModel() {
+    for (auto& r : glyph)
+      for (auto& g : r) g = U' ';
+  }
+
+  void apply(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
+        size_t j = i + 2;
+        std::string params;
+        while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) {
+          params.push_back(bytes[j]);
+          ++j;
+        }
+        ASSERT_LT(j, bytes.size());
+        char f = bytes[j];
+        csi(params, f);
+        i = j + 1;
+        continue;
+      }
+      ASSERT_GE(b, 0x20) << "control byte sent as data";
+      char32_t cp;
+      size_t n;
+      if (b < 0x80) { cp = b; n = 1; }
+      else if (b < 0xE0) { cp = b & 0x1F; n = 2; }
+      else { cp = b & 0x0F; n = 3; }
+      for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      i += n;
+      ASSERT_LT(col, 80);
+      glyph[row][col] = cp;
+      sgr[row][col] = current;
+      if (col < 79) ++col;
+      else col = 80;  // pending wrap: the next glyph would go to the next row
+    }
+  }
+
+  void csi(const std::string& p, char f) {
+    auto num = [&](size_t idx, int def) {
+      std::vector<int> v;
+      int x = 0;
+      bool any = false;
+      for (char c : p) {
+        if (c == ';') { v.push_back(any ? x : def); x = 0; any = false; }
+        else if (c >= '0' && c <= '9') { x = x * 10 + (c - '0'); any = true; }
+      }
+      v.push_back(any ? x : def);
+      return idx < v.size() ? v[idx] : def;
+    };
+    switch (f) {
+      case 'H': row = num(0, 1) - 1; col = num(1, 1) - 1; break;
+      case 'G': col = num(0, 1) - 1; break;
+      case 'C': col += num(0, 1); break;
+      case 'm': current = (p.empty() || p.rfind("0", 0) == 0) ? p : current + ";" + p; break;
+      case 'h': if (p == "?25") cursorOn = true; break;
+      case 'l': if (p == "?25") cursorOn = false; break;
+      default: FAIL() << "unexpected CSI final " << f;
+    }
+  }
+};
+
+struct Page {
+  uint8_t cells[4000];
+  Page() {
+    for (int i = 0; i < 2000; ++i) {
+      cells[2 * i] = ' ';
+      cells[2 * i + 1] = 0x07;
+    }
+  }
+  void put(int row, int col, uint8_t ch, uint8_t attr) {
+    cells[2 * (row * 80 + col)] = ch;
+    cells[2 * (row * 80 + col) + 1] = attr;
+  }
+  ScreenImage image() const {
+    ScreenImage im{};
+    im.cells = cells;
+    im.screenMask = 0xFFFF;
+    im.cursorMask = 0x7700;
+    return im;
+  }
+};
+
+TermProfile profileOf(ColorDepth depth) {
+  TermProfile p;
+  p.depth = depth;
+  return p;
+}
+
+TEST(ScreenOutput, OneCellChangeSendsFewBytesAtEveryColourDepth) {
+  for (ColorDepth depth : {ColorDepth::mono, ColorDepth::c8, ColorDepth::c16, ColorDepth::c256, ColorDepth::direct}) {
+    Page page;
+    ScreenOutput out;
+    out.setProfile(profileOf(depth));
+    std::string bytes;
+    out.render(page.image(), bytes);
+    EXPECT_GT(bytes.size(), 2000u);
+    bytes.clear();
+    out.render(page.image(), bytes);
+    EXPECT_EQ(bytes, "") << "nothing changed, nothing sent";
+    page.put(12, 40, 0xC9, 0x1F);
+    out.render(page.image(), bytes);
+    // 24-bit colour needs up to 16 bytes a colour; every other depth stays under 40.
+    EXPECT_LT(bytes.size(), depth == ColorDepth::direct ? 48u : 40u) << static_cast<int>(depth) << ": " << bytes.substr(1);
+    EXPECT_NE(bytes.find("\xe2\x95\x94"), std::string::npos);  // ╔
+  }
+}
+
+TEST(ScreenOutput, TerminalModelMatchesThePageAfterRandomChanges) {
+  std::mt19937 rng(7);
+  Page page;
+  ScreenOutput out;
+  out.setProfile(profileOf(ColorDepth::c16));
+  TermModel term;
+  std::string bytes;
+  out.render(page.image(), bytes);
+  term.apply(bytes);
+  for (int round = 0; round < 200; ++round) {
+    int changes = static_cast<int>(rng() % 40);
+    for (int k = 0; k < changes; ++k) {
+      int cell = static_cast<int>(rng() % 2000);
+      // Runs along a row and the last column, where the wrap position matters.
+      if (k % 5 == 0) cell = (cell / 80) * 80 + 79;
+      page.put(cell / 80, cell % 80, static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()));
+    }
+    bytes.clear();
+    out.render(page.image(), bytes);
+    term.apply(bytes);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      ASSERT_EQ(term.glyph[r][c], cp437ToUnicode(page.cells[2 * (r * 80 + c)])) << r << "," << c;
+    }
+  }
+}
+
+TEST(ScreenOutput, EveryGlyphIsShownAsItsPcSymbolAndNeverAsAControlByte) {
+  Page page;
+  for (int i = 0; i < 256; ++i) page.put(i / 80, i % 80, static_cast<uint8_t>(i), 0x07);
+  ScreenOutput out;
+  out.setProfile(profileOf(ColorDepth::c16));
+  TermModel term;
+  std::string bytes;
+  out.render(page.image(), bytes);
+  term.apply(bytes);
+  EXPECT_EQ(term.glyph[0][0], U' ');
+  EXPECT_EQ(term.glyph[0][1], U'☺');
+  EXPECT_EQ(term.glyph[0][0x0D], U'♪');
+  EXPECT_EQ(term.glyph[0][0x1B], U'←');
+  EXPECT_EQ(term.glyph[1][0x7F - 80], U'⌂');
+  EXPECT_EQ(term.glyph[3][0xFF - 240], U' ');
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_GE(cp437ToUnicode(static_cast<uint8_t>(i)), U' ');
+    if (i != 0 && i != 0xFF && i != 0x20) {
+      EXPECT_EQ(cp437FromUnicode(cp437ToUnicode(static_cast<uint8_t>(i))), i);
+    }
+  }
+}
+
+TEST(ScreenOutput, PcColoursKeepTheirMeaning) {
+  // Blue background, bright white: ANSI swaps red and blue.
+  EXPECT_EQ(colorParams(1, true, ColorDepth::c16), "44");
+  EXPECT_EQ(colorParams(4, false, ColorDepth::c16), "31");
+  EXPECT_EQ(colorParams(15, false, ColorDepth::c16), "97");
+  EXPECT_EQ(colorParams(6, false, ColorDepth::c16), "33");
+  // Brown is brown where the palette can say so.
+  EXPECT_EQ(colorParams(6, false, ColorDepth::direct), "38;2;170;85;0");
+  EXPECT_EQ(colorParams(6, false, ColorDepth::c256), "38;5;130");
+  EXPECT_EQ(colorParams(1, true, ColorDepth::c256), "48;5;19");
+  // Eight colours: a bright foreground is bold.
+  CellStyle s = styleOf(0x1E, ColorDepth::c8);
+  EXPECT_TRUE(s.bold);
+  EXPECT_EQ(s.fg, 6);
+  EXPECT_EQ(s.bg, 1);
+  EXPECT_TRUE(styleOf(0x87, ColorDepth::c16).blink);
+  EXPECT_EQ(styleOf(0xF0, ColorDepth::c16).bg, 7);
+}
+
+TEST(ScreenOutput, MonochromeShowsWhatAnMdaShows) {
+  struct { uint8_t attr; bool bold, underline, reverse, blink, hidden; } cases[] = {
+      {0x07, false, false, false, false, false}, {0x0F, true, false, false, false, false},
+      {0x01, false, true, false, false, false},  {0x09, true, true, false, false, false},
+      {0x70, false, false, true, false, false},  {0xF0, false, false, true, true, false},
+      {0x87, false, false, false, true, false},  {0x00, false, false, false, false, true},
+      {0x88, false, false, false, false, true},  {0x1F, true, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    CellStyle s = styleOf(c.attr, ColorDepth::mono);
+    EXPECT_EQ(s.bold, c.bold) << std::hex << int(c.attr);
+    EXPECT_EQ(s.underline, c.underline) << std::hex << int(c.attr);
+    EXPECT_EQ(s.reverse, c.reverse) << std::hex << int(c.attr);
+    EXPECT_EQ(s.blink, c.blink) << std::hex << int(c.attr);
+    EXPECT_EQ(s.hidden, c.hidden) << std::hex << int(c.attr);
+  }
+  // Monochrome output carries no colour parameters at all.
+  Page page;
+  page.put(0, 0, 'A', 0x1F);
+  page.put(0, 1, 'B', 0x70);
+  ScreenOutput out;
+  out.setProfile(profileOf(ColorDepth::mono));
+  std::string bytes;
+  out.render(page.image(), bytes);
+  EXPECT_EQ(bytes.find(";3"), std::string::npos);
+  EXPECT_EQ(bytes.find(";4"), std::string::npos);
+  EXPECT_NE(bytes.find("\x1b[0;7mB"), std::string::npos);
+}
+
+TEST(ScreenOutput, PointerIsDrawnOverItsCellAndLeavesThePageAlone) {
+  Page page;
+  page.put(5, 10, 'X', 0x1E);
+  uint8_t before[4000];
+  std::memcpy(before, page.cells, sizeof before);
+  ScreenOutput out;
+  out.setProfile(profileOf(ColorDepth::c16));
+  std::string bytes;
+  ScreenImage im = page.image();
+  im.pointerVisible = true;
+  im.pointerRow = 5;
+  im.pointerCol = 10;
+  out.render(im, bytes);
+  EXPECT_EQ(out.shownWord(5, 10), ('X' | (0x1E ^ 0x77) << 8));
+  EXPECT_EQ(std::memcmp(before, page.cells, sizeof before), 0);
+  // The pointer moves on: its old cell is sent again as the page holds it.
+  im.pointerCol = 11;
+  bytes.clear();
+  out.render(im, bytes);
+  EXPECT_EQ(out.shownWord(5, 10), ('X' | 0x1E << 8));
+  EXPECT_EQ(out.shownWord(5, 11), (' ' | (0x07 ^ 0x77) << 8));
+  EXPECT_LT(bytes.size(), 60u);
+  // Hidden: nothing of it is left.
+  im.pointerVisible = false;
+  bytes.clear();
+  out.render(im, bytes);
+  EXPECT_EQ(out.shownWord(5, 11), (' ' | 0x07 << 8));
+}
+
+TEST(ScreenOutput, CursorFollowsAndHides) {
+  Page page;
+  ScreenOutput out;
+  TermProfile p = profileOf(ColorDepth::c16);
+  p.underlineCursor = "\x1b[3 q";
+  out.setProfile(p);
+  std::string bytes;
+  ScreenImage im = page.image();
+  out.render(im, bytes);
+  bytes.clear();
+  im.cursorVisible = true;
+  im.cursorRow = 3;
+  im.cursorCol = 7;
+  im.cursorUnderline = true;
+  out.render(im, bytes);
+  EXPECT_EQ(bytes, "\x1b[4;8H\x1b[3 q\x1b[?25h");
+  bytes.clear();
+  im.cursorVisible = false;
+  out.render(im, bytes);
+  EXPECT_EQ(bytes, "\x1b[?25l");
+}
+
+TEST(ScreenOutput, WithoutUtf8BoxesUseLineDrawingThenAscii) {
+  Page page;
+  page.put(0, 0, 0xC9, 0x07);  // ╔
+  page.put(0, 1, 0xCD, 0x07);  // ═
+  page.put(0, 2, 0x82, 0x07);  // é
+  page.put(0, 3, 0x01, 0x07);  // ☺
+  TermProfile p = profileOf(ColorDepth::c16);
+  p.utf8 = false;
+  ScreenOutput plain;
+  plain.setProfile(p);
+  std::string bytes;
+  plain.render(page.image(), bytes);
+  EXPECT_NE(bytes.find("+=e@"), std::string::npos) << bytes.substr(0, 40);
+  p.acs['l'] = 'l';
+  p.acs['q'] = 'q';
+  p.enterAcs = "\x1b(0";
+  p.exitAcs = "\x1b(B";
+  ScreenOutput acs;
+  acs.setProfile(p);
+  bytes.clear();
+  acs.render(page.image(), bytes);
+  EXPECT_NE(bytes.find("\x1b(0lq\x1b(Be@"), std::string::npos);
+  for (unsigned char c : bytes) {
+    if (c != 0x1b) {
+      EXPECT_GE(c, 0x20);
+    }
+  }
+}
+
+}  // namespace

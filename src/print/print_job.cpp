@@ -1,5 +1,367 @@
+// The print job: every marked file of the page, or the file under the cursor (or a typed one),
+// or a range of pages of one file; block by block through the formatter with the printer's
+// error state and Esc looked at after every byte.
 #include "print/print_job.h"
 
-// Stands in until the print job lands.
-void runPrintJob() {}
-bool askPageRange() { return false; }
+#include <cstring>
+
+#include "browser/list_loop.h"
+#include "browser/listing.h"
+#include "console/input.h"
+#include "console/main_frame.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/video.h"
+#include "print/control_codes.h"
+#include "print/page_formatter.h"
+#include "print/page_header.h"
+#include "print/printer_channel.h"
+#include "print/printer_errors.h"
+#include "settings/settings_record.h"
+
+uint8_t markedJob;
+uint8_t lastFile;
+uint8_t escChoice;
+char jobFileName[66];
+
+namespace {
+
+constexpr uint8_t kAttrFileError = 0x40;  // black on red
+constexpr uint8_t kEscKey = 0x1B;
+
+uint8_t jobCursorRow, jobCursorCol;
+uint8_t walkCursorRow, walkCursorCol;
+uint16_t jobFile;
+bool jobFileOpen;
+LineBuffer nameEntry;
+LineBuffer pageEntry;
+
+enum FileResult : uint8_t { fileDone, fileEndsJob, fileRebuild };
+
+void closeJobFile() {
+  if (jobFileOpen) dosClose(jobFile);
+  jobFileOpen = false;
+}
+
+void takeNameUnderCursor() {
+  nameUnderCursor();
+  std::memcpy(jobFileName, currentFileName, sizeof currentFileName);
+}
+
+// The status line of the job on rows 1-3.
+void showPrintStatus() {
+  const uint8_t savedAttr = console.attr;
+  console.attr = settings.colorHighlight;
+  setWindow(1, 1, 3, 78);
+  clearWindow();
+  moveTo(2, 45);
+  printText(" Printing. Press [Esc] to abort");
+  moveTo(2, 1);
+  putCell(' ');
+  printText(jobFileName);
+  moveTo(2, 20);
+  printText(" PAGE # : ");
+  moveTo(2, 30);
+  writeNumber(1, 5, 1);
+  console.attr = savedAttr;
+}
+
+// A file that cannot be opened: the screen is rebuilt afterwards.
+void fileNotFoundBox() {
+  const uint8_t savedAttr = console.attr;
+  console.attr = kAttrFileError;
+  setWindow(1, 1, 3, 78);
+  openWindow();
+  moveTo(2, 2);
+  printText(jobFileName);
+  moveTo(3, 2);
+  printText("File not found!  Press a key");
+  beep();
+  waitRelease();
+  waitKeyOrClick();
+  waitRelease();
+  closeWindow();
+  console.attr = savedAttr;
+}
+
+// One field of the page-range dialog: false after Esc; `empty` when Enter came at once.
+bool readPageField(uint8_t row, const char* label, uint16_t* value, bool* empty) {
+  for (;;) {
+    const uint8_t savedAttr = console.attr;
+    moveTo(row, 27);
+    for (int i = 0; i < 20; ++i) putCell(' ');
+    moveTo(row, 27);
+    printText(label);
+    setCursor();
+    showCursor();
+    pageEntry.maxLength = 3;
+    editLine(pageEntry);
+    hideCursor();
+    console.attr = savedAttr;
+    if (pageEntry.count == 0xFF) return false;
+    *empty = pageEntry.count == 0;
+    if (*empty) return true;
+    if (parseNumber(pageEntry, value)) return true;
+  }
+}
+
+FileResult printOneFile() {
+  for (;;) {
+    if (startPage <= 1) suppressOutput = 0;
+    if (dosOpen(jobFileName, 0, &jobFile) != dosOk) {
+      fileNotFoundBox();
+      return fileRebuild;
+    }
+    jobFileOpen = true;
+    takeDateTimeSnapshot();
+    showPrintStatus();
+    pageStatusShown = 1;
+    if (settings.headerOff == 0) printHeader(jobFileName);
+    startFile();
+
+    bool restart = false;
+    bool endOfThisFile = false;
+    while (!restart && !endOfThisFile) {
+      uint16_t got = 0;
+      if (dosRead(jobFile, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk) {
+        closeJobFile();
+        return fileRebuild;
+      }
+      if (got == 0) break;
+      for (uint16_t i = 0; i < got; ++i) {
+        if (!formatByte(listArea.fileBuffer[i])) {
+          closeJobFile();
+          return fileEndsJob;
+        }
+        if (prnError != prnErrorNone) {
+          askResumeAfterError();
+          if (prnError == prnErrorDeclined) {
+            closeJobFile();
+            return fileEndsJob;
+          }
+          closeJobFile();
+          sendSetupCodes();
+          restart = true;
+          break;
+        }
+        escChoice = pollEsc();
+        if (escChoice == 1) {
+          endOfThisFile = true;
+          break;
+        }
+        if (escChoice == 2) {
+          sendFormFeedCode();
+          closeJobFile();
+          return fileEndsJob;
+        }
+      }
+      videoTick();
+    }
+    if (restart) continue;
+    closeJobFile();
+    moveTo(walkCursorRow, walkCursorCol);
+    endFile();
+    return fileDone;
+  }
+}
+
+}  // namespace
+
+uint8_t pollEsc() {
+  const uint16_t key = pollKey();
+  if (!keyAvailable || keyChar(key) != kEscKey) return 0;
+  prnFlushChannel();
+  const uint8_t savedAttr = console.attr;
+  const uint8_t savedRow = console.cursorRow, savedCol = console.cursorCol;
+  console.attr = menuColor;
+  setWindow(11, 0, 13, 79);
+  openWindow();
+  moveTo(12, 0);
+  printText("                    [Esc] Abort ALL  [T]his file or  [C]ontinue         ");
+  pause(5);
+  uint8_t choice = 0;
+  for (;;) {
+    const uint16_t answer = readKey();
+    const uint8_t ch = upcase(keyChar(answer));
+    if (ch == kEscKey) {
+      choice = 2;
+      break;
+    }
+    if (ch == 'T') {
+      choice = 1;
+      beep();
+      break;
+    }
+    if (ch == 'C') break;
+  }
+  if (choice != 0) {
+    console.attr = settings.colorHighlight;
+    moveTo(3, 0);
+    for (int i = 0; i < 10; ++i) putCell(' ');
+  }
+  closeWindow();
+  console.attr = savedAttr;
+  moveTo(savedRow, savedCol);
+  return choice;
+}
+
+bool confirmFile() {
+  const uint8_t row = console.cursorRow, col = console.cursorCol;
+  const uint8_t savedAttr = console.attr;
+  console.attr = settings.colorHighlight;
+  setWindow(static_cast<uint8_t>(row - 1), static_cast<uint8_t>(col - 1), static_cast<uint8_t>(row + 1),
+            static_cast<uint8_t>(col + 13));
+  openWindow();
+  drawFrame();
+  moveTo(row, col);
+  printText(jobFileName);
+  moveTo(row, col);
+  setCursor();
+  showCursor();
+
+  uint16_t key = 0;
+  while (!peekKey(&key)) idleWait();
+  bool go = true;
+  if (keyChar(key) == kEscKey || keyChar(key) == 0x0D) {
+    readKey();
+    go = keyChar(key) == 0x0D;
+  } else {
+    char offered[66];
+    std::memcpy(offered, jobFileName, sizeof offered);
+    closeWindow();
+    setWindow(static_cast<uint8_t>(row - 1), 1, static_cast<uint8_t>(row + 1), 69);
+    openWindow();
+    drawFrame();
+    moveTo(row, 2);
+    setCursor();
+    nameEntry.maxLength = 65;
+    editLine(nameEntry);
+    if (nameEntry.count == 0xFF) {
+      go = false;
+    } else if (nameEntry.count == 0) {
+      std::memcpy(jobFileName, offered, sizeof offered);
+    } else {
+      uint8_t n = 0;
+      for (; n < nameEntry.count && n < 65; ++n) jobFileName[n] = static_cast<char>(nameEntry.text[n]);
+      jobFileName[n] = 0;
+    }
+  }
+  closeWindow();
+  hideCursor();
+  flushKeys();
+  console.attr = savedAttr;
+  moveTo(row, col);
+  return go;
+}
+
+bool askPageRange() {
+  const uint8_t row = console.cursorRow, col = console.cursorCol;
+  const uint8_t savedAttr = console.attr;
+  mouseHide();
+  console.attr = settings.colorHighlight;
+  setWindow(10, 25, 15, 55);
+  openWindow();
+  drawFrame();
+  bool ok = false;
+  uint16_t first = 1;
+  uint16_t last = 1;
+  bool empty = false;
+  if (readPageField(11, "Start at page:", &first, &empty)) {
+    if (empty || first == 0) first = 1;
+    for (;;) {
+      if (!readPageField(14, "Last page    :", &last, &empty)) break;
+      if (empty) last = first;
+      if (last >= first) {
+        ok = true;
+        break;
+      }
+    }
+  }
+  if (ok) {
+    startPage = first;
+    lastPage = last;
+    stopAfterPage = 0;
+    pageRangeMode = 1;
+  }
+  closeWindow();
+  console.attr = savedAttr;
+  moveTo(row, col);
+  mouseShow();
+  return ok;
+}
+
+void runPrintJob() {
+  lastFile = 0;
+  markedJob = 0;
+  stopAfterPage = 0;
+  jobCursorRow = console.cursorRow;
+  jobCursorCol = console.cursorCol;
+  walkCursorRow = jobCursorRow;
+  walkCursorCol = jobCursorCol;
+  moveTo(5, 1);
+  bool rebuild = false;
+
+  if (!prnNotReady) {
+    sendSetupCodes();
+    if (pageRangeMode) {
+      suppressOutput = 1;
+    } else if (nextMarkedEntry()) {
+      markedJob = 1;
+    }
+    paintStatusColor(console.cursorRow, console.cursorCol);
+
+    if (!markedJob) {
+      moveTo(jobCursorRow, jobCursorCol);
+      takeNameUnderCursor();
+      if (confirmFile() && (!pageRangeMode || askPageRange())) {
+        lastFile = 1;
+        rebuild = printOneFile() == fileRebuild;
+      }
+    } else {
+      for (;;) {
+        // The walk left the cursor on a marked cell: unmark it and remember the next cell.
+        takeNameUnderCursor();
+        toggleMark();
+        paintStatusColor(console.cursorRow, console.cursorCol);
+        stepToNextCell();
+        walkCursorRow = console.cursorRow;
+        walkCursorCol = console.cursorCol;
+        const FileResult result = printOneFile();
+        if (result == fileRebuild) rebuild = true;
+        if (result != fileDone) break;
+        moveTo(walkCursorRow, walkCursorCol);
+        if (!nextMarkedEntry()) {
+          lastFile = 1;
+          break;
+        }
+        paintStatusColor(console.cursorRow, console.cursorCol);
+      }
+    }
+  }
+
+  closeJobFile();
+  pageStatusShown = 0;
+  if (rebuild) {
+    // A file that could not be opened or read: the job ends without its end code.
+    prnFinishJob();
+    rescanRequested = 1;
+  } else {
+    beep();
+    if (prnError != prnErrorDeclined) {
+      if (!prnNotReady) {
+        sendEndCode();
+        prnFinishJob();
+      }
+      if (prnNotReady) showNotReady();
+    } else {
+      prnFinishJob();
+    }
+  }
+  moveTo(jobCursorRow, jobCursorCol);
+  drawMenuBar();
+  drawTitleLine();
+  prnError = prnErrorNone;
+  prnNotReady = 0;
+}

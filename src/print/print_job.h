@@ -1,5 +1,16 @@
+// The print job: the marked files of the page, or one file, or a range of pages of one file.
 #pragma once
 #include <cstdint>
 
+extern uint8_t markedJob;   // the job prints the marked files of the page
+extern uint8_t lastFile;    // no further file follows the current one
+extern uint8_t escChoice;   // 0 continue, 1 this file, 2 abort all
+extern char jobFileName[66];
+
 void runPrintJob();
+// The page-range dialog: sets startPage, lastPage and pageRangeMode; false when cancelled.
 bool askPageRange();
+// The confirmation of a one-file job; may replace jobFileName; false when cancelled.
+bool confirmFile();
+// After every byte: Esc brings up the question.
+uint8_t pollEsc();

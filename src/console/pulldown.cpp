@@ -10,14 +10,13 @@ uint16_t pullDownKeyValue;
 
 namespace {
 
-// What an open pull-down put aside; a menu may open a dialog that opens another pull-down.
+// What the open pull-down put aside. One pull-down is open at a time: the next one opens only
+// after this one has closed.
 struct PullDownSaved {
   uint8_t cursorRow, cursorCol, attr;
   uint8_t winLeft, winTop, winRight, winBottom;
 };
-constexpr int kSavedLevels = 4;
-PullDownSaved saved[kSavedLevels];
-int savedCount;
+PullDownSaved saved;
 
 uint8_t barLeftOf(const PullDownMenu& menu) {
   return menu.barLeft ? menu.barLeft : static_cast<uint8_t>(menu.left + 1);
@@ -60,11 +59,8 @@ void paintItemRow(const PullDownMenu& menu, uint8_t row, uint8_t attribute) {
 }  // namespace
 
 void openPullDown(const PullDownMenu& menu) {
-  if (savedCount < kSavedLevels) {
-    saved[savedCount] = {console.cursorRow, console.cursorCol, console.attr, console.winLeft,
-                         console.winTop,    console.winRight,  console.winBottom};
-  }
-  ++savedCount;
+  saved = {console.cursorRow, console.cursorCol, console.attr, console.winLeft,
+           console.winTop,    console.winRight,  console.winBottom};
   topItem = menu.number;
   menuItem = 1;
   barRow = menu.firstItemRow;
@@ -188,15 +184,11 @@ uint8_t pullDownChoice(const PullDownMenu& menu) {
 
 void closePullDown() {
   closeWindow();
-  if (savedCount > 0) --savedCount;
-  if (savedCount < kSavedLevels) {
-    const PullDownSaved& s = saved[savedCount];
-    console.cursorRow = s.cursorRow;
-    console.cursorCol = s.cursorCol;
-    console.attr = s.attr;
-    setWindow(s.winTop, s.winLeft, s.winBottom, s.winRight);
-    locate();
-  }
+  console.cursorRow = saved.cursorRow;
+  console.cursorCol = saved.cursorCol;
+  console.attr = saved.attr;
+  setWindow(saved.winTop, saved.winLeft, saved.winBottom, saved.winRight);
+  locate();
   mouseMainLimits();
 }
 

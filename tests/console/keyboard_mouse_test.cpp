@@ -183,3 +183,39 @@ TEST_F(KeyboardMouse, ButtonSwapToggleFlipsTheSettingAndLeavesTheScreen) {
   toggleButtonSwap();
   EXPECT_EQ(settings.mouseSwap, 0);
 }
+
+TEST_F(KeyboardMouse, WaitReleaseReturnsOnceTheButtonIsUp) {
+  harnessMouse(20, 10, 1);
+  harnessMouse(20, 10, 0);
+  idleWait();
+  const uint64_t start = harnessVirtualMs();
+  waitRelease();
+  EXPECT_EQ(mouse.anyDown, 0);
+  EXPECT_LT(harnessVirtualMs() - start, 100u);
+}
+
+TEST_F(KeyboardMouse, ButtonHeldTooLongBringsUpTheDragPrompt) {
+  // A full stack lets the prompt draw over the screen and keeps it there after its close,
+  // so the texts can be read back.
+  setWindow(0, 0, 24, 79);
+  openWindow();
+  setWindow(0, 0, 24, 49);
+  openWindow();
+  ASSERT_EQ(windowDepth(), 2);
+  harnessMouse(20, 10, 1);
+  harnessKey(keyEnter);  // the key the prompt waits for
+  idleWait();
+  const uint64_t start = harnessVirtualMs();
+  waitRelease();
+  EXPECT_GE(harnessVirtualMs() - start, 255u * 30u);
+  EXPECT_EQ(mouse.anyDown, 0);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+  EXPECT_EQ(ch(7, 8), 0xC9);
+  EXPECT_EQ(ch(17, 72), 0xBC);
+  EXPECT_EQ(at(7, 8), settings.colorHighlight);
+  EXPECT_EQ(text(8, 21, 31), "PLEASE release your Drag button");
+  EXPECT_EQ(text(10, 21, 33), "on your Mouse, Trackball or other");
+  EXPECT_EQ(text(12, 21, 16), "pointing device.");
+  EXPECT_EQ(text(14, 21, 36), "                   THEN PRESS A KEY.");
+  EXPECT_EQ(windowDepth(), 2);
+}

@@ -76,8 +76,8 @@ TEST_F(PullDown, ItemBoxUsesTheVerticalWhereTheSeparatorIsTheWindowEdge) {
   EXPECT_EQ(text(4, 69, 10), "          ");
   EXPECT_EQ(ch(4, 79), 0xBA);
   EXPECT_EQ(text(5, 57, 7), "  Quit?");
-  EXPECT_EQ(text(7, 57, 8), "  [Y]es");
-  EXPECT_EQ(text(9, 57, 7), "  [N]o");
+  EXPECT_EQ(text(7, 57, 7), "  [Y]es");
+  EXPECT_EQ(text(9, 57, 6), "  [N]o");
   closePullDown();
   expectRestored();
 }
@@ -99,7 +99,7 @@ TEST_F(PullDown, LeftAndRightHandOverToTheNeighboursInACircle) {
 
 TEST_F(PullDown, HotKeysActAtOnceWithoutMovingTheBar) {
   openPullDown(kFileMenu);
-  harnessKey(0x3264);  // 'm'
+  harnessKey(0x326D);  // 'm'
   EXPECT_EQ(pullDownChoice(kFileMenu), 2);
   EXPECT_EQ(menuItem, 1);
   EXPECT_EQ(at(7, 20), settings.colorHighlight);

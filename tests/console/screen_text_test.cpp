@@ -72,7 +72,7 @@ TEST_F(ScreenText, OverlongLineRunsOnToTheNextRowAndStopsAtTheEndOfThePage) {
   moveTo(24, 78);
   printText("12345");
   EXPECT_EQ(ch(24, 79), '2');
-  EXPECT_EQ(console.outPos, 2005);
+  EXPECT_EQ(console.outPos, 2003);
 }
 
 TEST_F(ScreenText, BannerDrawsB0AsTheFill) {

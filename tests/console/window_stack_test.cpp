@@ -188,3 +188,25 @@ TEST_F(WindowStackTest, ScrollMovesTheRowsUpToWinRightMinusOne) {
   EXPECT_EQ(ch(6, 11), top);
   EXPECT_EQ(ch(5, 11), ' ');
 }
+
+TEST_F(WindowStackTest, RedrawingRoutinesLeaveThePointerAsTheyFoundIt) {
+  mouseShow();
+  ASSERT_EQ(harnessMouseHideCount(), 0);
+  setWindow(5, 5, 10, 30);
+  openWindow();
+  drawFrame();
+  console.winLeft = 6;
+  console.cursorRow = 7;
+  paintBar(0x70);
+  scrollWindowUp();
+  scrollWindowDown();
+  clearWindow();
+  closeWindow();
+  closeWindow();
+  clearScreen();
+  EXPECT_EQ(harnessMouseHideCount(), 0);
+  mouseHide();
+  openWindow();
+  closeWindow();
+  EXPECT_EQ(harnessMouseHideCount(), 1) << "a hidden pointer stays hidden";
+}

@@ -1,0 +1,101 @@
+// The file viewer on a 1 GiB text file: open it, End (the last line on the bottom row), Esc.
+// The file is made sparsely: text at its start and its end, a hole of zero bytes in between.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "browser/listing.h"
+#include "browser/viewer.h"
+#include "console/input.h"
+#include "console/list_page.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr long long kFileBytes = 1LL << 30;
+
+std::string& benchDir() {
+  static std::string dir;
+  return dir;
+}
+
+void removeAll() {
+  if (benchDir().empty()) return;
+  ::unlink((benchDir() + "/BIG.TXT").c_str());
+  ::rmdir(benchDir().c_str());
+}
+
+std::string lines(int count, const char* tag) {
+  std::string out;
+  char line[64];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "%s line %06d of the text\n", tag, i);
+    out += line;
+  }
+  return out;
+}
+
+const std::string& setUp() {
+  std::string& dir = benchDir();
+  if (!dir.empty()) return dir;
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/qm-view-XXXXXX";
+  if (!mkdtemp(templ.data())) std::abort();
+  dir = templ;
+  std::atexit(removeAll);
+  int fd = ::open((dir + "/BIG.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) std::abort();
+  std::string head = lines(2000, "head");
+  std::string tail = lines(2000, "tail");
+  tail.pop_back();  // the last line ends the file
+  if (::write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size())) std::abort();
+  if (::pwrite(fd, tail.data(), tail.size(), kFileBytes - static_cast<long long>(tail.size())) !=
+      static_cast<ssize_t>(tail.size()))
+    std::abort();
+  ::close(fd);
+  return dir;
+}
+
+void BM_ViewerEnd(benchmark::State& state) {
+  const std::string& dir = setUp();
+  harnessReset();
+  platformStart(PlatformMode::headless);
+  settings = builtInSettings;
+  menuColor = settings.colorMark;
+  harnessMapDrive('C', dir);
+  const char name[] = "BIG.TXT     ";
+  for (auto _ : state) {
+    state.PauseTiming();
+    windowStackReset();
+    for (int i = 0; i < 12; ++i) pokeCell(kListTopRow, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(name[i]), 0x07);
+    pokeCell(kListTopRow, 13, statusPlain, 0x07);
+    moveTo(kListTopRow, 1);
+    harnessKey(keyEnd);
+    state.ResumeTiming();
+    try {
+      viewFile();
+    } catch (const HarnessInputExhausted&) {
+    }
+    state.PauseTiming();
+    if (harnessRowText(23).rfind("tail line 001999", 0) != 0) {
+      state.SkipWithError("the last line is not on the bottom row");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  platformEnd();
+}
+
+BENCHMARK(BM_ViewerEnd)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

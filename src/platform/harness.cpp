@@ -19,6 +19,7 @@ struct ScriptEvent {
   int col, row;
   unsigned buttons;
   bool whileBusy;
+  size_t afterPrinted = 0;  // a busy key waits until the printer capture holds this many bytes
 };
 
 std::deque<ScriptEvent> script;
@@ -85,7 +86,8 @@ void harnessDelay(unsigned ms) {
 }
 
 void harnessBusyPoll() {
-  if (!script.empty() && script.front().whileBusy) {
+  if (!script.empty() && script.front().whileBusy &&
+      (script.front().afterPrinted == 0 || harnessPrinterBytes().size() >= script.front().afterPrinted)) {
     apply(script.front());
     script.pop_front();
   }
@@ -136,6 +138,11 @@ void harnessReset() {
 void harnessKey(uint16_t key) { pushKey(key, false); }
 
 void harnessKeyWhileBusy(uint16_t key) { pushKey(key, true); }
+
+void harnessKeyAfterPrinted(uint16_t key, size_t bytes) {
+  pushKey(key, true);
+  script.back().afterPrinted = bytes;
+}
 
 void harnessText(const char* text) {
   for (const char* p = text; *p; ++p) pushKey(asciiKeyValue(static_cast<uint8_t>(*p)), false);

@@ -23,6 +23,8 @@ void harnessKey(uint16_t key);              // one BIOS key value
 // A key that arrives while the program is busy: the next keyboard poll (biosPeekKey,
 // biosTakeKeyDropRest) that finds the buffer empty takes it, as a key typed during a print job.
 void harnessKeyWhileBusy(uint16_t key);
+// The same, once the printer capture holds at least `bytes` bytes (a key pressed mid-job).
+void harnessKeyAfterPrinted(uint16_t key, size_t bytes);
 void harnessText(const char* text);         // one key per character (ASCII, scan codes filled in)
 void harnessTypeAhead(const std::vector<uint16_t>& keys);  // several keys arriving together
 void harnessMouse(int col, int row, unsigned buttons);     // pointer to a cell; bit 0 left, bit 1 right

@@ -1,4 +1,5 @@
 // Copy, move and delete of the marked files of the page, checked on the real files afterwards.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +255,36 @@ TEST_F(MarkedFilesTest, ASourceThatIsGoneOffersTheNextFile) {
   copyMarked(false);
   EXPECT_EQ(content("TEMP/B.TXT"), "bravo bravo\n");
   EXPECT_TRUE(content("TEMP/C.TXT") == std::string(50000, 'c')) << "TEMP/C.TXT";
+}
+
+TEST_F(MarkedFilesTest, AFileOverFourGibibytesIsCopiedWhole) {
+  dosDirectory("...");
+  dir("TEMP");
+  // Sparse: a head, a hole past 4 GiB, a tail.
+  const off_t size = (off_t{1} << 32) + 100000;
+  {
+    int fd = ::open(host("DOS/HUGE.DAT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(fd, "tail", 4, size - 4), 4);
+    ::close(fd);
+  }
+  entry(5, "HUGE.DAT", statusMarked);
+  copyTo("TEMP");
+  struct stat st;
+  ASSERT_EQ(::stat(host("TEMP/HUGE.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size);
+  char tail[4] = {};
+  int fd = ::open(host("TEMP/HUGE.DAT").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pread(fd, tail, 4, size - 4), 4);
+  EXPECT_EQ(std::string(tail, 4), "tail");
+  EXPECT_EQ(::pread(fd, tail, 4, 0), 4);
+  EXPECT_EQ(std::string(tail, 4), "head");
+  ::close(fd);
+  ::unlink(host("TEMP/HUGE.DAT").c_str());
+  ::unlink(host("DOS/HUGE.DAT").c_str());
+  EXPECT_EQ(status(5), statusPlain);
 }
 
 TEST_F(MarkedFilesTest, DeleteMarkedLeavesAReadOnlyFile) {

@@ -95,6 +95,8 @@ void openPullDown(const PullDownMenu& menu);
 // pullDownNeighbour, or (when the flags ask for them) pullDownKey / pullDownClick. Enter and a
 // click on an item row move the bar to the item chosen; a hot key leaves the bar where it was.
 // The menu stays open: the caller acts and may call it again. Polls; idle-waits when nothing came.
+// Clicks: the left and right frame columns are mouse.minX and mouse.maxX (as menuClick reads them);
+// the item rows come from firstItemRow, so limits set wider than the item rows shift nothing.
 uint8_t pullDownChoice(const PullDownMenu& menu);
 // Step 6: close the window, restore cursor, attr and window fields, main mouse limits.
 void closePullDown();

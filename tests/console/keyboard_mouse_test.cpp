@@ -219,3 +219,21 @@ TEST_F(KeyboardMouse, ButtonHeldTooLongBringsUpTheDragPrompt) {
   EXPECT_EQ(text(14, 21, 36), "                   THEN PRESS A KEY.");
   EXPECT_EQ(windowDepth(), 2);
 }
+
+TEST_F(KeyboardMouse, ButtonSwapMessageNamesTheNewSetting) {
+  // With the stack full the message stays on the screen after its close and can be read back.
+  setWindow(0, 0, 24, 79);
+  openWindow();
+  setWindow(0, 0, 24, 49);
+  openWindow();
+  setWindow(0, 0, 24, 12);
+  openWindow();
+  ASSERT_EQ(windowDepth(), 3);
+  toggleButtonSwap();
+  EXPECT_EQ(text(12, 27, 22), " MOUSE BUTTONS REVERSE");
+  EXPECT_EQ(ch(10, 25), 0xC9);
+  EXPECT_EQ(ch(14, 55), 0xBC);
+  EXPECT_EQ(at(12, 27), settings.colorNormal);
+  toggleButtonSwap();
+  EXPECT_EQ(text(12, 27, 24), "MOUSE BUTTONS SET NORMAL");
+}

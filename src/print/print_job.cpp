@@ -94,6 +94,7 @@ bool readPageField(uint8_t row, const char* label, uint16_t* value, bool* empty)
     for (int i = 0; i < 20; ++i) putCell(' ');
     moveTo(row, 27);
     printText(label);
+    moveTo(row, 42);
     setCursor();
     showCursor();
     pageEntry.maxLength = 3;

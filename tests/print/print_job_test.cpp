@@ -1,0 +1,236 @@
+// The print job on a real page of a temporary drive, with the printer captured.
+#include "print/print_job.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/list_loop.h"
+#include "browser/listing_fixture.h"
+#include "print/page_formatter.h"
+#include "print/printer_channel.h"
+
+namespace {
+
+class PrintJob : public ListingTest {
+ protected:
+  void SetUp() override {
+    ListingTest::SetUp();
+    // Plain jobs: no header, an "I" to start and an "E" to end, the form feed as the FF byte.
+    settings.headerOff = 1;
+    settings.picaOn = 0;
+    settings.codeInit[0] = 'I';
+    settings.codeInit[1] = 0xFF;
+    settings.codeEnd[0] = 'E';
+    settings.codeEnd[1] = 0xFF;
+    suppressOutput = 0;
+    pageRangeMode = 0;
+    startPage = 1;
+    prnError = prnErrorNone;
+    prnNotReady = 0;
+    skipsOn = 1;
+  }
+  // Entry n is at the cursor; marks entry n.
+  void mark(int n) {
+    moveTo(cellRow(n), cellCol(n));
+    toggleMark();
+  }
+  static std::string lines(const std::string& tag, int count) {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += tag + std::to_string(i) + "\r\n";
+    return s;
+  }
+  std::string printed() { return harnessPrinterBytes(); }
+};
+
+TEST_F(PrintJob, WithoutMarksTheFileUnderTheCursorIsOfferedAndEnterPrintsIt) {
+  file("A.TXT", "aaa\r\n");
+  file("B.TXT", "bbb\r\n");
+  rebuild();
+  moveTo(cellRow(1), cellCol(1));
+  harnessKey(keyEnter);
+  runPrintJob();
+  EXPECT_EQ(printed(), "Ibbb\r\n\fE");
+  cursorAt(cellRow(1), cellCol(1));
+  EXPECT_EQ(harnessPrinterJobsEnded(), 1);
+}
+
+TEST_F(PrintJob, EscAtTheConfirmationStillSendsTheSetupAndEndCodes) {
+  file("A.TXT", "aaa\r\n");
+  rebuild();
+  harnessKey(keyEsc);
+  const int beeps = harnessBeeps();
+  runPrintJob();
+  EXPECT_EQ(printed(), "IE");
+  EXPECT_EQ(harnessBeeps(), beeps + 1);
+}
+
+TEST_F(PrintJob, ATypedKeyStartsANewNameAndAnEmptyEntryKeepsTheOfferedOne) {
+  file("A.TXT", "aaa\r\n");
+  file("BETA.TXT", "beta\r\n");
+  rebuild();
+  harnessText("BETA.TXT");
+  harnessKey(keyEnter);
+  runPrintJob();
+  EXPECT_EQ(printed(), "Ibeta\r\n\fE");
+
+  harnessResetPrinter();
+  harnessKey(keyTab);  // not taken by the entry: the entry stays empty
+  harnessKey(keyEnter);
+  runPrintJob();
+  EXPECT_EQ(printed(), "Iaaa\r\n\fE");
+}
+
+TEST_F(PrintJob, MarkedFilesPrintInListOrderEachUnmarkedAndTheCursorComesBack) {
+  const char* names[] = {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"};
+  for (const char* n : names) file(n, std::string(1, n[0]) + "\r\n");
+  rebuild();
+  mark(4);
+  mark(0);
+  mark(2);
+  moveTo(cellRow(3), cellCol(3));
+  runPrintJob();
+  EXPECT_EQ(printed(), "IA\r\n\fC\r\n\fE\r\n\fE");
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(status(cellRow(n), cellCol(n)), statusPlain) << n;
+  cursorAt(cellRow(3), cellCol(3));
+}
+
+TEST_F(PrintJob, EscDuringTheSecondFile) {
+  struct Case {
+    uint16_t answer;
+    const char* name;
+    bool thirdPrinted;
+  } cases[] = {{'t', "this file", true}, {keyEsc, "abort all", false}, {'c', "continue", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harnessResetPrinter();
+    harnessResetDrives();
+    root = harnessMapTempDrive('C');
+    file("A.TXT", lines("a", 10));
+    file("B.TXT", lines("b", 10));
+    file("C.TXT", lines("c", 10));
+    rebuild();
+    mark(0);
+    mark(1);
+    mark(2);
+    const size_t firstJob = 1 + lines("a", 10).size() + 1;
+    harnessKeyAfterPrinted(keyEsc, firstJob + 5);
+    harnessKey(c.answer);
+    runPrintJob();
+    const std::string out = printed();
+    const std::string second = out.substr(firstJob);
+    EXPECT_EQ(out.find("c1") != std::string::npos, c.thirdPrinted) << out;
+    if (c.answer == 't') {
+      // The second file ends early, with its closing form feed, and the third follows.
+      EXPECT_EQ(second.find("b10"), std::string::npos);
+      EXPECT_EQ(out.substr(out.find("c1") - 1, 3), "\fc1");
+      EXPECT_EQ(out.back(), 'E');
+    } else if (c.answer == keyEsc) {
+      EXPECT_EQ(second.substr(second.size() - 2), "\fE");
+      EXPECT_EQ(second.find("b10"), std::string::npos);
+    } else {
+      EXPECT_NE(second.find("b10"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(PrintJob, APageRangePrintsOnlyItsPages) {
+  settings.printMode = 1;
+  std::string body;
+  for (int p = 1; p <= 5; ++p) body += lines("p" + std::to_string(p) + "-", 60);
+  file("FIVE.TXT", body);
+  rebuild();
+  pageRangeMode = 1;
+  harnessKey(keyEnter);
+  harnessText("2");
+  harnessKey(keyEnter);
+  harnessText("3");
+  harnessKey(keyEnter);
+  runPrintJob();
+  const std::string out = printed();
+  EXPECT_EQ(out.find("p1-"), std::string::npos);
+  EXPECT_EQ(out.find("p4-"), std::string::npos);
+  EXPECT_EQ(out.substr(0, 6), "Ip2-1\r");
+  // Page 3's page end sends its form feed; no end-of-file form feed follows, only the end code.
+  EXPECT_EQ(out.substr(out.size() - 9), "p3-60\r\n\fE");
+}
+
+TEST_F(PrintJob, EmptyRangeAnswersPrintTheFirstPageOnly) {
+  std::string body;
+  for (int p = 1; p <= 3; ++p) body += lines("p" + std::to_string(p) + "-", 60);
+  file("THREE.TXT", body);
+  rebuild();
+  pageRangeMode = 1;
+  harnessKey(keyEnter);
+  harnessKey(keyEnter);
+  harnessKey(keyEnter);
+  runPrintJob();
+  const std::string out = printed();
+  EXPECT_NE(out.find("p1-60"), std::string::npos);
+  EXPECT_EQ(out.find("p2-"), std::string::npos);
+}
+
+TEST_F(PrintJob, ALastPageBeforeTheStartIsAskedAgain) {
+  file("A.TXT", "a\r\n");
+  rebuild();
+  pageRangeMode = 1;
+  harnessKey(keyEnter);
+  harnessText("5");
+  harnessKey(keyEnter);
+  harnessText("3");
+  harnessKey(keyEnter);
+  harnessText("7");
+  harnessKey(keyEnter);
+  runPrintJob();
+  EXPECT_EQ(startPage, 5);
+  EXPECT_EQ(lastPage, 7);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+TEST_F(PrintJob, ADirectoryUnderTheCursorIsNotFound) {
+  dir("SUB");
+  rebuild();
+  harnessKey(keyEnter);
+  EXPECT_THROW(runPrintJob(), HarnessInputExhausted);
+  EXPECT_EQ(text(3, 2, 28), "File not found!  Press a key");
+  EXPECT_EQ(harnessAttr(3, 2), 0x40);
+}
+
+TEST_F(PrintJob, APrinterErrorResumesAtTheGivenPageOrEndsTheJob) {
+  std::string body;
+  for (int p = 1; p <= 4; ++p) body += lines("p" + std::to_string(p) + "-", 60);
+  file("FOUR.TXT", body);
+  rebuild();
+  harnessPrinterFailAtByte(100);
+  harnessKey(keyEnter);  // confirmation
+  harnessKey('y');
+  harnessText("3");
+  harnessKey(keyEnter);
+  runPrintJob();
+  std::string out = printed();
+  const size_t resumed = out.find("p3-1\r");
+  ASSERT_NE(resumed, std::string::npos) << out.substr(0, 200);
+  EXPECT_EQ(out.find("p2-"), std::string::npos);
+  EXPECT_NE(out.find("p4-60"), std::string::npos);
+  EXPECT_EQ(out.back(), 'E');
+
+  harnessResetPrinter();
+  harnessPrinterFailAtByte(50);
+  harnessKey(keyEnter);
+  harnessKey('n');
+  runPrintJob();
+  out = printed();
+  EXPECT_LE(out.size(), 50u);
+  EXPECT_EQ(out.find('E'), std::string::npos);
+  EXPECT_EQ(prnError, prnErrorNone);
+}
+
+TEST_F(PrintJob, AnEarlierFailureShowsTheNotReadyBoxAndPrintsNothing) {
+  file("A.TXT", "a\r\n");
+  rebuild();
+  prnNotReady = 1;
+  EXPECT_THROW(runPrintJob(), HarnessInputExhausted);
+  EXPECT_EQ(printed(), "");
+}
+
+}  // namespace

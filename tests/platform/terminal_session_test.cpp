@@ -1,0 +1,175 @@
+// The platform on a real terminal (tmux): keys, the mouse, a size notice, and the terminal given
+// back on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/platform.h"
+#include "platform/video.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+void text(int row, int col, const char* s, uint8_t attr) {
+  for (; *s; ++s, ++col) {
+    videoMemory[2 * (row * 80 + col)] = static_cast<uint8_t>(*s);
+    videoMemory[2 * (row * 80 + col) + 1] = attr;
+  }
+}
+
+// A small program of the platform: shows the last key and click; q ends it, c crashes it.
+int demo() {
+  if (!platformStart(PlatformMode::terminal)) return 3;
+  for (int i = 0; i < 2000; ++i) {
+    videoMemory[2 * i] = ' ';
+    videoMemory[2 * i + 1] = 0x07;
+  }
+  biosSetCursorShape(0x20, 0);
+  text(0, 0, "TERMINAL CHECK", 0x1F);
+  static const uint8_t box[] = {0xC9, 0xCD, 0xBB, 0};
+  text(1, 0, reinterpret_cast<const char*>(box), 0x07);
+  text(24, 70, "LAST ROW", 0x4E);
+  uint16_t buttons = 0;
+  const bool mouse = mouseDriverReset(&buttons) != 0;
+  text(2, 0, mouse ? "MOUSE YES" : "MOUSE NO", 0x07);
+  if (mouse) mouseDriverShow();
+  uint16_t lastButtons = 0;
+  for (;;) {
+    uint16_t key = 0;
+    if (biosTakeKeyDropRest(&key)) {
+      char line[32];
+      std::snprintf(line, sizeof line, "KEY %04X", key);
+      text(4, 0, line, 0x07);
+      if (key == 0x1071) break;  // q
+      if (key == 0x2E63) raise(SIGSEGV);  // c
+      continue;
+    }
+    if (mouse) {
+      uint16_t b = 0, x = 0, y = 0;
+      mouseDriverRead(&b, &x, &y);
+      if (b != lastButtons) {
+        char line[40];
+        std::snprintf(line, sizeof line, "BUTTONS %u AT %u %u   ", b, x / 8, y / 8);
+        text(5, 0, line, 0x07);
+        lastButtons = b;
+        continue;
+      }
+    }
+    waitForInput(20);
+  }
+  text(4, 0, "BYE     ", 0x07);
+  platformEnd();
+  return 0;
+}
+
+TEST(TerminalDemo, Run) {
+  if (!std::getenv("QM_TERMINAL_DEMO")) GTEST_SKIP() << "runs only inside the tmux tests";
+  std::exit(demo());
+}
+
+class TerminalSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  }
+  bool startDemo(int cols = 80, int rows = 25, const char* term = "tmux-256color") {
+    TmuxOptions o;
+    o.term = term;
+    o.cols = cols;
+    o.rows = rows;
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    o.command = std::string(self) + " --gtest_filter=TerminalDemo.Run --gtest_brief=1";
+    o.env = {"QM_TERMINAL_DEMO=1", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    return session.start(o);
+  }
+  TmuxSession session;
+};
+
+class TerminalKinds : public TerminalSession, public ::testing::WithParamInterface<const char*> {};
+
+// The same tmux pane described by different terminfo entries: the keys tmux sends must decode
+// whichever entry the program loaded.
+TEST_P(TerminalKinds, KeysMouseAndScreenThenTheTerminalIsGivenBack) {
+  const bool linuxConsole = std::strcmp(GetParam(), "linux") == 0;  // no alternate screen there
+  ASSERT_TRUE(startDemo(80, 25, GetParam()));
+  ASSERT_TRUE(session.waitForText("TERMINAL CHECK", 10000)) << session.capture();
+  EXPECT_TRUE(session.waitForText("╔═╗", 1000));
+  EXPECT_TRUE(session.waitForText("MOUSE YES", 1000));
+  EXPECT_EQ(session.row(24).substr(70), "LAST ROW");
+  EXPECT_EQ(session.alternateScreen(), !linuxConsole);
+  EXPECT_TRUE(session.mouseReporting());
+  EXPECT_FALSE(session.cursorVisible());
+
+  struct { const char* key; const char* shows; } keys[] = {
+      {"Up", "KEY 4800"},     {"PageDown", "KEY 5100"}, {"Home", "KEY 4700"}, {"End", "KEY 4F00"},
+      {"F1", "KEY 3B00"},     {"F10", "KEY 4400"},      {"M-p", "KEY 1900"},  {"C-b", "KEY 3002"},
+      {"BSpace", "KEY 0E08"}, {"Enter", "KEY 1C0D"},    {"Tab", "KEY 0F09"},  {"Escape", "KEY 011B"},
+      {"a", "KEY 1E61"},
+  };
+  for (const auto& k : keys) {
+    session.sendKeys({k.key});
+    EXPECT_TRUE(session.waitForText(k.shows, 2000)) << k.key << "\n" << session.capture();
+  }
+  session.sendText("é");
+  EXPECT_TRUE(session.waitForText("KEY 0082", 2000)) << session.capture();
+
+  // A click as the terminal reports it (SGR encoding): column 10, row 5.
+  session.sendText("\x1b[<0;11;6M");
+  EXPECT_TRUE(session.waitForText("BUTTONS 1 AT 10 5", 2000)) << session.capture();
+  session.sendText("\x1b[<0;11;6m");
+  EXPECT_TRUE(session.waitForText("BUTTONS 0 AT 10 5", 2000)) << session.capture();
+
+  session.sendKeys({"q"});
+  ASSERT_TRUE(session.waitForExit(5000)) << session.capture();
+  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_TRUE(session.restored());
+  if (!linuxConsole) {
+    EXPECT_EQ(session.capture().find("TERMINAL CHECK"), std::string::npos) << "back on the normal screen";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminfo, TerminalKinds,
+                         ::testing::Values("tmux-256color", "xterm-256color", "screen", "linux"));
+
+TEST_F(TerminalSession, SignalsGiveTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    ASSERT_TRUE(startDemo());
+    ASSERT_TRUE(session.waitForText("TERMINAL CHECK", 10000));
+    ASSERT_TRUE(session.signalCommand(sig));
+    ASSERT_TRUE(session.waitForExit(5000)) << sig;
+    EXPECT_EQ(session.exitStatus(), 128 + sig);
+    EXPECT_TRUE(session.restored()) << "signal " << sig;
+  }
+}
+
+TEST_F(TerminalSession, ACrashGivesTheTerminalBack) {
+  ASSERT_TRUE(startDemo());
+  ASSERT_TRUE(session.waitForText("TERMINAL CHECK", 10000));
+  session.sendKeys({"c"});
+  ASSERT_TRUE(session.waitForExit(5000));
+  EXPECT_NE(session.exitStatus(), 0);
+  EXPECT_TRUE(session.restored());
+}
+
+TEST_F(TerminalSession, ASmallTerminalShowsANoticeUntilItGrows) {
+  ASSERT_TRUE(startDemo(60, 20));
+  ASSERT_TRUE(session.waitForText("at least 80x25", 10000)) << session.capture();
+  EXPECT_EQ(session.capture().find("TERMINAL CHECK"), std::string::npos);
+  session.resize(90, 30);
+  EXPECT_TRUE(session.waitForText("TERMINAL CHECK", 5000)) << session.capture();
+  EXPECT_EQ(session.row(24).substr(70), "LAST ROW");
+  session.sendKeys({"q"});
+  ASSERT_TRUE(session.waitForExit(5000));
+  EXPECT_TRUE(session.restored());
+}
+
+}  // namespace

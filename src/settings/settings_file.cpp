@@ -1,7 +1,78 @@
 #include "settings/settings_file.h"
 
-// Stands in until the settings file lands.
+#include <cstddef>
+#include <cstring>
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/safe_files.h"
+#include "settings/settings_record.h"
+
 char settingsPath[78];
-void locateSettingsFile() {}
-void loadSettings() {}
-void saveSettings() {}
+
+namespace {
+
+// Only the start of the environment is searched, as much as one DOS environment can hold.
+constexpr size_t kEnvironmentSearched = 32768;
+constexpr size_t kDirectoryChars = 65;
+constexpr char kVariable[] = "QUILDATA";
+constexpr size_t kVariableChars = sizeof kVariable - 1;
+
+}  // namespace
+
+void buildSettingsPath() {
+  size_t length = 0;
+  const uint8_t* block = dosEnvironmentBlock(&length);
+  if (length > kEnvironmentSearched) length = kEnvironmentSearched;
+
+  // The first place the eight characters occur, anywhere in the block; the directory starts
+  // just after the character that follows them (the equals sign).
+  size_t start = length;
+  for (size_t i = 0; block && i + kVariableChars <= length; ++i) {
+    if (std::memcmp(block + i, kVariable, kVariableChars) == 0) {
+      start = i + kVariableChars + 1;
+      break;
+    }
+  }
+
+  size_t n = 0;
+  for (size_t i = start; i < length && n < kDirectoryChars; ++i) {
+    uint8_t c = block[i];
+    if (c == 0x00 || c == 0x0D || c == 0x0A) break;
+    settingsPath[n++] = static_cast<char>(c);
+  }
+  if (n > 0) {
+    uint8_t last = static_cast<uint8_t>(settingsPath[n - 1]);
+    if (last < 0x20) settingsPath[n - 1] = '\\';
+    else if (last != '\\') settingsPath[n++] = '\\';
+  }
+  const char* name = console.videoSegment == 0xB800 ? "quil58.dat" : "quil58.mon";
+  std::memcpy(settingsPath + n, name, 11);
+}
+
+void locateSettingsFile() {
+  buildSettingsPath();
+  pollKey();
+}
+
+bool readSettingsFile(uint16_t count) {
+  if (count > sizeof settings) count = sizeof settings;
+  uint16_t got = 0;
+  // A file shorter than the record replaces only its leading bytes; nothing past the record's
+  // end is read.
+  return dosReadFileStart(settingsPath, &settings, count, &got) == dosOk;
+}
+
+void loadSettings() {
+  if (!readSettingsFile(sizeof settings)) {
+    beep();
+    return;
+  }
+  settings.colorNormalCopy = settings.colorNormal;
+}
+
+void saveSettings() {
+  if (dosReplaceFile(settingsPath, &settings, sizeof settings) != dosOk) beep();
+}

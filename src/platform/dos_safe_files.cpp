@@ -1,0 +1,181 @@
+// Whole-file reads and the replace-by-rename write of small files (the settings file).
+//
+// A host path (it starts with '/') is used as the host names it, '\' taken as '/'; any other path
+// is a DOS path and is resolved through the drives. The write goes to a hidden temporary file in
+// the target's directory (".NAME.XXXXXX"), is flushed with fsync and only then renamed over the
+// target, so the old file is complete until the rename and the rename itself is atomic.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos_files.h"
+#include "platform/dos_internal.h"
+#include "platform/safe_files.h"
+
+using namespace dosfs;
+
+namespace {
+
+std::string hostForm(const char* path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+// The directory part of a host path ("/" for a file at the root).
+std::string directoryOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+std::string nameOf(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+// The host file a path names for writing; `*cacheDir` is the directory whose 8.3 names change.
+uint16_t writeTarget(const char* path, std::string* target, std::string* cacheDir) {
+  if (dosIsHostPath(path)) {
+    *target = hostForm(path);
+    if (target->back() == '/') return dosErrAccessDenied;
+  } else {
+    Resolved r;
+    std::string typed;
+    uint16_t rc = resolvePath(path, &r, &typed);
+    if (rc) return rc;
+    if (r.isRoot || r.lastIsDots || r.trailingSeparator) return dosErrAccessDenied;
+    if (r.lastFound) {
+      *target = r.hostPath();
+    } else {
+      if (!validNewName(typed)) return dosErrPathNotFound;
+      *target = joinHost(r.hostParent(), {typed});
+    }
+  }
+  *cacheDir = directoryOf(*target);
+  // A link to the settings kept elsewhere stays a link: the file it names is replaced.
+  struct stat st;
+  if (lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(target->c_str(), resolved)) *target = resolved;
+  }
+  return dosOk;
+}
+
+// Writes all bytes, as the DOS write does under an injected fault: the harness's write budget
+// lets only so many bytes through.
+bool writeAll(int fd, const uint8_t* p, size_t count) {
+  size_t allowed = count;
+  if (writeBudget >= 0 && long(allowed) > writeBudget) allowed = size_t(writeBudget);
+  size_t done = 0;
+  while (done < allowed) {
+    ssize_t n = write(fd, p + done, allowed - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (writeBudget >= 0) writeBudget -= long(done);
+  return done == count;
+}
+
+}  // namespace
+
+bool dosIsHostPath(const char* path) { return path && path[0] == '/'; }
+
+uint16_t dosReadFileStart(const char* path, void* buffer, uint16_t count, uint16_t* got) {
+  *got = 0;
+  std::string host;
+  if (dosIsHostPath(path)) {
+    host = hostForm(path);
+  } else {
+    Resolved r;
+    uint16_t rc = resolveExisting(path, &r);
+    if (rc) return rc;
+    if (r.isRoot || r.trailingSeparator) return dosErrAccessDenied;
+    host = r.hostPath();
+  }
+  // Not blocking on a pipe or device that took the file's place.
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errnoToDos(errno, dosErrFileNotFound);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return dosErrAccessDenied;
+  }
+  uint8_t* p = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  uint16_t rc = dosOk;
+  while (done < count) {
+    ssize_t n = read(fd, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (!done) rc = errno == EIO ? uint16_t(dosErrReadFault) : errnoToDos(errno);
+      break;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  *got = uint16_t(done);
+  return rc;
+}
+
+uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
+  if (!path || !path[0]) return dosErrPathNotFound;
+  std::string target, cacheDir;
+  uint16_t rc = writeTarget(path, &target, &cacheDir);
+  if (rc) return rc;
+  std::string dir = directoryOf(target);
+
+  struct stat st;
+  mode_t mode;
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
+    if (access(target.c_str(), W_OK) != 0) return errnoToDos(errno);
+    mode = st.st_mode & 07777;
+  } else {
+    if (errno != ENOENT) return errnoToDos(errno, dosErrPathNotFound);
+    struct stat ds;
+    if (stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) return dosErrPathNotFound;
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  std::string temp = dir + (dir == "/" ? "." : "/.") + nameOf(target) + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (fchmod(fd, mode) != 0) {
+    // A file system without modes still takes the bytes.
+  }
+  bool ok = writeAll(fd, static_cast<const uint8_t*>(data), count);
+  ok = ok && fsync(fd) == 0;
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    unlink(temp.c_str());
+    return dosErrWriteFault;
+  }
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    unlink(temp.c_str());
+    return errnoToDos(e, dosErrPathNotFound);
+  }
+  // The new name is on the disk too, not only the bytes.
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  invalidateDir(cacheDir);
+  invalidateDir(dir);
+  return dosOk;
+}

@@ -363,10 +363,8 @@ void renameEntry() {
   if (answer.count != 0xFF && answer.count != 0) {
     char newName[70];
     fieldText(answer, newName, sizeof newName);
-    uint16_t existing = 0;
-    // An existing name is never replaced: both entries stay.
-    bool taken = dosGetAttributes(newName, &existing) == dosOk && !dosSameFile(oldName, newName);
-    if (!taken && dosRename(oldName, newName) == dosOk) renamed = true;
+    // The rename service refuses a name that exists, so both entries stay.
+    if (dosRename(oldName, newName) == dosOk) renamed = true;
   }
   if (renamed) rescanRequested = 1;
   else beep();
@@ -450,9 +448,7 @@ void deleteEntry() {
     bool deleted = false;
     if (known) {
       if (attribute == dosAttrDirectory) deleted = dosRemoveDir(currentFileName) == dosOk;
-      // A read-only file is refused, as the DOS delete refuses it.
-      else if (!(attribute & (dosAttrReadOnly | dosAttrDirectory)))
-        deleted = dosDelete(currentFileName) == dosOk;
+      else deleted = dosDelete(currentFileName) == dosOk;
     }
     if (deleted) {
       uint16_t cell = peekCell(row, static_cast<uint8_t>(col + 12));

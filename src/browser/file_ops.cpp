@@ -488,12 +488,7 @@ void deleteMarked() {
       uint16_t key = pollKey();
       if (keyAvailable && keyChar(key) == 0x1B) break;
       unmarkCursorCell();
-      uint16_t attribute = 0;
-      // A read-only file stays, as the DOS delete refuses it.
-      if (dosGetAttributes(currentFileName, &attribute) == dosOk &&
-          !(attribute & (dosAttrReadOnly | dosAttrDirectory)) &&
-          dosDelete(currentFileName) == dosOk)
-        ++deleted;
+      if (dosDelete(currentFileName) == dosOk) ++deleted;
       rescanRequested = 1;
       if (!stepToNextCell()) break;
     }

@@ -173,6 +173,32 @@ TEST_F(DriveMenuTest, TheDriveErrorText) {
   EXPECT_EQ(text(7, 15, 14), "  Drive Error ");
 }
 
+TEST_F(EntryCommandTest, DrivesNamedByQuildrives) {
+  std::string c = root + "-c", d = root + "-d", g = root + "-g";
+  for (const std::string& x : {c, d, g}) ::mkdir(x.c_str(), 0755);
+  harnessResetDrives();
+  std::string spec = "C=" + c + ";D=" + d + ";G=" + g;
+  ::setenv("QUILDRIVES", spec.c_str(), 1);
+  dosMapDrivesFromEnvironment();
+  dosSelectDrive(2);
+  EXPECT_TRUE(stopsForInput([] { driveMenu(); }));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(harnessChar(7 + i, 43), 'A' + i);
+  EXPECT_EQ(harnessChar(14, 32), 0xC8);
+  windowStackReset();
+  struct Case {
+    uint16_t key;
+    int drive;
+  } cases[] = {{'e', 2}, {'D', 3}, {'f', 3}, {'g', 6}, {'Z', 6}, {'c', 2}};
+  for (const Case& c : cases) {
+    harnessKey(c.key);
+    EXPECT_EQ(driveMenu(), 1);
+    EXPECT_EQ(dosGetDrive(), c.drive) << char(c.key);
+  }
+  ::unsetenv("QUILDRIVES");
+  harnessResetDrives();
+  for (const std::string& x : {c, d, g}) ::rmdir(x.c_str());
+}
+
 TEST_F(DriveMenuTest, LeftAndRightOpenTheNeighbours) {
   harnessKey(keyLeft);
   EXPECT_EQ(driveMenu(), 0);
@@ -279,6 +305,18 @@ TEST_F(EntryCommandTest, AltDOnDirectories) {
   deleteEntry();
   EXPECT_TRUE(exists("FULL/X.TXT"));
   EXPECT_EQ(status(1), statusDirectory);
+  EXPECT_EQ(harnessBeeps(), 5);
+}
+
+TEST_F(EntryCommandTest, AltDOnAReadOnlyFileIsRefused) {
+  file("RO.TXT", "r");
+  ASSERT_EQ(::chmod(host("RO.TXT").c_str(), 0444), 0);
+  entry(0, "RO.TXT");
+  cursorOn(0);
+  harnessKey('y');
+  deleteEntry();
+  EXPECT_EQ(content("RO.TXT"), "r");
+  EXPECT_EQ(status(0), statusPlain);
   EXPECT_EQ(harnessBeeps(), 5);
 }
 

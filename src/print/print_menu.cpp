@@ -1,5 +1,376 @@
+// The Print pull-down: print mode, header, quality switches, box characters, SKIPS, a manual
+// form feed, and the page-count preview of the four print modes.
 #include "print/print_menu.h"
 
-// Stands in until the print menu lands.
-uint8_t printMenu() { return 0; }
-void previewPageCounts(const char*) {}
+#include "browser/listing.h"
+#include "console/input.h"
+#include "console/main_frame.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/video.h"
+#include "print/control_codes.h"
+#include "print/page_formatter.h"
+#include "print/printer_channel.h"
+#include "settings/settings_record.h"
+
+uint8_t countStoppedByEsc;
+
+namespace {
+
+const char* countFileName = "";
+
+constexpr uint8_t kTab = 0x09;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kReturn = 0x0D;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kPrintWidth = 80;
+
+const char kPrintMenuText[] =
+    "\r"
+    "......................................\r"
+    "\r"
+    "  [P]rint \r"
+    "\r"
+    "  [H]eader toggle \r"
+    "\r"
+    "  [ 0] [ 1] [ 2] [ 3]    Changes Pmode\r"
+    "\r"
+    "  [Alt-P] Preview # of Printed Pages\r"
+    "\r"
+    "  [F]ormfeed \r"
+    "\r"
+    "  [B]ox\r"
+    "\r"
+    "  [Esc]     Abort";
+
+const PullDownMenu kPrintMenu = {
+    2,       // number
+    8, 49,   // frame columns
+    23,      // bottom row
+    8,       // first item row
+    10,      // text column
+    7,       // items
+    nullptr,
+    "PH  FB ",
+    kPrintMenuText,
+    5,       // text row
+    pullDownPassKeys | pullDownPassClicks,
+    0,
+    64, 392, 40, 176,
+};
+
+void textAt(uint8_t row, uint8_t col, uint8_t colour, const char* text) {
+  const uint8_t savedAttr = console.attr;
+  console.attr = colour;
+  moveTo(row, col);
+  printText(text);
+  console.attr = savedAttr;
+}
+
+void showQuality() {
+  const uint8_t on = settings.colorHighlight, off = menuColor;
+  textAt(5, 10, settings.picaOn ? on : off, "pic\x01" "A");
+  textAt(5, 21, settings.nlqOn ? on : off, "\x01" "Nlq");
+  textAt(5, 27, settings.compressOn ? on : off, "\x01" "Compress");
+  textAt(5, 37, settings.specialOn ? on : off, "\x01" "Special");
+}
+
+void showHeaderState() { textAt(10, 39, menuColor, settings.headerOff ? " OFF " : " ON  "); }
+
+void showBoxName() {
+  textAt(18, 19, menuColor, settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
+}
+
+void showModeCells() {
+  for (uint8_t m = 0; m < 4; ++m) {
+    const uint8_t col = static_cast<uint8_t>(13 + 5 * m);
+    const uint8_t colour = (m == settings.printMode) ? settings.colorNormal : menuColor;
+    recolorCell(12, col, colour);
+    recolorCell(12, static_cast<uint8_t>(col + 1), colour);
+  }
+}
+
+void showSkips() { textAt(22, 21, settings.colorMark, skipsOn ? " SKIPS \x01ON  " : " SKIPS \x01OFF!"); }
+
+void showFilter() {
+  if (!settings.filterControls) textAt(23, 38, menuColor, "Filter OFF");
+}
+
+// Pica, NLQ and Compress exclude each other; switching one off leaves all three off.
+void switchQuality(uint8_t* which) {
+  const uint8_t becomes = *which ? 0 : 1;
+  settings.picaOn = 0;
+  settings.nlqOn = 0;
+  settings.compressOn = 0;
+  *which = becomes;
+  showQuality();
+}
+
+void formFeedFromMenu() {
+  sendFormFeedCode();
+  // The manual form feed is a printer job of its own.
+  prnFinishJob();
+  const uint8_t savedAttr = console.attr;
+  const uint8_t savedLeft = console.winLeft, savedTop = console.winTop;
+  const uint8_t savedRight = console.winRight, savedBottom = console.winBottom;
+  console.attr = settings.colorNormal;
+  setWindow(17, 22, 19, 40);
+  openWindow();
+  drawFrame();
+  textAt(18, 24, settings.colorNormal, "Form Feed sent!");
+  beep();
+  pause(10);
+  closeWindow();
+  console.attr = savedAttr;
+  setWindow(savedTop, savedLeft, savedBottom, savedRight);
+}
+
+void nextPrintMode() {
+  settings.printMode = settings.printMode >= 3 ? 0 : static_cast<uint8_t>(settings.printMode + 1);
+  drawStatusBar();
+}
+
+// The preview of the file under the cursor, from the menu.
+void previewFromMenu() {
+  previewPageCountsIn(currentFileName, settings.colorHighlight, true);
+}
+
+uint16_t pagesCounted;
+uint8_t countRow;
+bool formFeedSeen;
+
+void showCount() {
+  const uint8_t savedAttr = console.attr;
+  moveTo(countRow, 45);
+  writeNumber(pagesCounted, 5, 0);
+  console.attr = savedAttr;
+}
+
+void countPageEnd() {
+  ++pagesCounted;
+  showCount();
+}
+
+inline bool isControl(uint8_t b) { return b < 0x20 && b != kTab && b != kLineFeed && b != kReturn; }
+
+// One byte by the formatter's counting rules; nothing is sent.
+inline void countByte(uint8_t b, uint8_t mode) {
+  if (mode <= 1) {
+    if (settings.filterControls && isControl(b)) return;
+    if (mode == 0 && b == kFormFeed) {
+      formFeedSeen = true;
+      lineOnPage = 0;
+      column = 0;
+      countPageEnd();
+      return;
+    }
+    bool lineEnds = b == kLineFeed;
+    if (++column > kPrintWidth) lineEnds = true;
+    if (lineEnds) {
+      column = 0;
+      if (++lineOnPage >= linesPerPage) {
+        lineOnPage = 0;
+        countPageEnd();
+      }
+    } else if (b == kFormFeed) {  // mode 1 with the filter off
+      lineOnPage = 0;
+      countPageEnd();
+    }
+    return;
+  }
+  if (isControl(b)) return;  // the form feed among them
+  if (b == kLineFeed) {
+    column = 0;
+    if (blankRun < 0xFF) ++blankRun;
+    if (blankRun > (mode == 2 ? 2 : 1)) return;
+  } else if (b != kReturn && b != ' ') {
+    blankRun = 0;
+  }
+  bool lineEnds = b == kLineFeed;
+  if (++column > kPrintWidth) lineEnds = true;
+  if (lineEnds) {
+    column = 0;
+    if (++lineOnPage >= linesPerPage) {
+      lineOnPage = 0;
+      countPageEnd();
+    }
+  }
+}
+
+}  // namespace
+
+uint16_t countPages(uint8_t mode) {
+  pagesCounted = 1;
+  formFeedSeen = false;
+  countStoppedByEsc = 0;
+  uint16_t handle = 0;
+  if (dosOpen(countFileName, 0, &handle) != dosOk) return pagesCounted;
+  lineOnPage = settings.headerOff == 0 ? 5 : 0;
+  column = 0;
+  linesPerPage = computeLinesPerPage();
+  for (;;) {
+    const uint16_t key = pollKey();
+    if (keyAvailable && keyChar(key) == kEsc) {
+      countStoppedByEsc = 1;
+      break;
+    }
+    uint16_t got = 0;
+    if (dosRead(handle, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk || got == 0) break;
+    for (uint16_t i = 0; i < got; ++i) countByte(listArea.fileBuffer[i], mode);
+    videoTick();
+  }
+  dosClose(handle);
+  if (mode == 0 && formFeedSeen && lineOnPage <= 1 && pagesCounted > 1) {
+    --pagesCounted;
+    showCount();
+  }
+  return pagesCounted;
+}
+
+void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMenu) {
+  const uint8_t savedMode = settings.printMode;
+  const Console saved = console;
+  countFileName = fileName;
+  console.attr = colour;
+  setWindow(15, 0, 22, 79);
+  openWindow();
+  drawFrame();
+  console.winLeft = 1;
+  moveTo(16, 1);
+  printText(fileName);
+  moveTo(16, 13);
+  printText(" In print mode   \xBA                 will print     ");
+  moveTo(17, 1);
+  for (int i = 0; i < 78; ++i) putCell(0xCD);
+  for (uint8_t m = 0; m < 4; ++m) {
+    moveTo(static_cast<uint8_t>(18 + m), 1);
+    printText("                       ");
+    putCell(static_cast<uint8_t>('0' + m));
+    printText("     \xBA                  1 page(s). ");
+  }
+  uint8_t stoppedIn = 0xFF;
+  for (uint8_t m = 0; m < 4; ++m) {
+    settings.printMode = m;
+    countRow = static_cast<uint8_t>(18 + m);
+    countPages(m);
+    if (countStoppedByEsc) {
+      stoppedIn = m;
+      break;
+    }
+  }
+  settings.printMode = savedMode;
+  bool closeAtOnce = false;
+  if (stoppedIn != 0xFF) closeAtOnce = !fromPrintMenu || stoppedIn == 1 || stoppedIn == 2;
+  if (!closeAtOnce) {
+    // A click made while the counts were drawn counts too.
+    mousePresses();
+    if (!mouse.anyDown) {
+      waitRelease();
+      waitKeyOrClick();
+    }
+    waitRelease();
+  }
+  closeWindow();
+  console = saved;
+  locate();
+}
+
+void previewPageCounts(const char* fileName) { previewPageCountsIn(fileName, settings.colorToday, false); }
+
+uint8_t printMenu() {
+  prnNotReady = 0;
+  nameUnderCursor();
+  const uint16_t pointerX = mouse.savedX, pointerY = mouse.savedY;
+  openPullDown(kPrintMenu);
+  showQuality();
+  showHeaderState();
+  showModeCells();
+  showBoxName();
+  showSkips();
+  showFilter();
+  uint8_t result = 0;
+  bool leave = false;
+  while (!leave) {
+    const uint8_t choice = pullDownChoice(kPrintMenu);
+    uint8_t action = choice;
+    if (choice == pullDownKey) {
+      const uint16_t key = pullDownKeyValue;
+      const uint8_t ch = keyChar(key);
+      if (ch >= '0' && ch <= '3') {
+        settings.printMode = static_cast<uint8_t>(ch - '0');
+        drawStatusBar();
+      } else if (ch == 'A') {
+        switchQuality(&settings.picaOn);
+      } else if (ch == 'N') {
+        switchQuality(&settings.nlqOn);
+      } else if (ch == 'C') {
+        switchQuality(&settings.compressOn);
+      } else if (ch == 'S') {
+        settings.specialOn = settings.specialOn ? 0 : 1;
+        showQuality();
+      } else if (ch == 'O') {
+        skipsOn = skipsOn ? 0 : 1;
+      } else if (ch == 0 && keyScan(key) == keyScan(keyAltP)) {
+        previewFromMenu();
+      }
+      action = 0xFF;
+    } else if (choice == pullDownClick) {
+      const uint8_t row = static_cast<uint8_t>(mouse.mouseY / 8);
+      const uint8_t col = static_cast<uint8_t>(mouse.mouseX / 8);
+      if (row == 22) {
+        skipsOn = skipsOn ? 0 : 1;
+      } else if (row == 5) {
+        if (col >= 10 && col <= 13) switchQuality(&settings.picaOn);
+        else if (col >= 21 && col <= 23) switchQuality(&settings.nlqOn);
+        else if (col >= 27 && col <= 34) switchQuality(&settings.compressOn);
+        else if (col >= 37 && col <= 43) {
+          settings.specialOn = settings.specialOn ? 0 : 1;
+          showQuality();
+        }
+      }
+      action = 0xFF;
+    }
+    switch (action) {
+      case pullDownEsc:
+      case pullDownNeighbour:
+      case 7:
+        leave = true;
+        break;
+      case 1:
+        result = 1;
+        leave = true;
+        break;
+      case 2:
+        settings.headerOff = settings.headerOff ? 0 : 1;
+        showHeaderState();
+        drawStatusBar();
+        break;
+      case 3:
+        nextPrintMode();
+        break;
+      case 4:
+        previewFromMenu();
+        break;
+      case 5:
+        formFeedFromMenu();
+        break;
+      case 6:
+        toggleBoxGraphics();
+        showBoxName();
+        break;
+      default:
+        break;
+    }
+    if (!leave) {
+      showSkips();
+      showModeCells();
+    }
+  }
+  closePullDown();
+  mouse.mouseX = pointerX;
+  mouse.mouseY = pointerY;
+  return result;
+}

@@ -31,7 +31,7 @@ struct ListState {
   uint16_t lastFindResult;
   uint8_t readFailed;       // the last directory read failed
   uint8_t firstPageAgain;   // PgDn wrapped back to the first page
-  uint8_t infoDisplay;      // Alt-I: information line of the selected entry on row 1
+  uint8_t infoDisplay = 1;  // Alt-I: information line of the selected entry on row 1 (on at start)
   uint8_t skipSortBox;      // set by the viewer: the next read shows no sort box
   uint8_t skipBarOnce;      // the next list loop entry leaves the cursor bar as the screen shows it
   uint8_t tooManyEntries;   // the last read stopped at the list's room; the list loop tells the user

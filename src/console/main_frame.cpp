@@ -10,7 +10,7 @@
 #include "platform/dos_files.h"
 #include "settings/settings_record.h"
 
-ListState listState = {.infoDisplay = 1};
+ListState listState;
 
 namespace {
 

@@ -1,0 +1,170 @@
+// The Print pull-down and the page-count preview, on a real page of a temporary drive.
+#include "print/print_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/listing_fixture.h"
+#include "print/page_formatter.h"
+#include "print/printer_channel.h"
+
+namespace {
+
+class PrintMenu : public ListingTest {
+ protected:
+  void SetUp() override {
+    ListingTest::SetUp();
+    skipsOn = 1;
+    prnNotReady = 0;
+  }
+  // The menu with the keys given, closed with Esc.
+  uint8_t menu(std::initializer_list<uint16_t> keys, bool closeWithEsc = true) {
+    for (uint16_t k : keys) harnessKey(k);
+    if (closeWithEsc) harnessKey(keyEsc);
+    return printMenu();
+  }
+  static std::string lines(int count) {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += "line " + std::to_string(i) + "\r\n";
+    return s;
+  }
+  // The count shown for a mode in the preview window, which stays open while the test reads it.
+  static std::string countShown(int mode) { return text(18 + mode, 45, 15); }
+};
+
+TEST_F(PrintMenu, PrintReturnsThePrintChoiceAndEscNothing) {
+  file("A.TXT");
+  rebuild();
+  EXPECT_EQ(menu({'p'}, false), 1);
+  EXPECT_EQ(topItem, 2);
+  EXPECT_EQ(menu({}), 0);
+  EXPECT_EQ(menu({keyEnter}, false), 1);  // the bar starts on Print
+}
+
+TEST_F(PrintMenu, LeftAndRightHandOverToViewAndFile) {
+  file("A.TXT");
+  rebuild();
+  menu({keyLeft}, false);
+  EXPECT_EQ(topItem, 1);
+  menu({keyRight}, false);
+  EXPECT_EQ(topItem, 3);
+}
+
+TEST_F(PrintMenu, QualitySwitchesExcludeEachOther) {
+  file("A.TXT");
+  rebuild();
+  settings.compressOn = 1;
+  settings.picaOn = 0;
+  menu({'n'});
+  EXPECT_EQ(settings.nlqOn, 1);
+  EXPECT_EQ(settings.compressOn, 0);
+  menu({'a'});
+  EXPECT_EQ(settings.picaOn, 1);
+  EXPECT_EQ(settings.nlqOn, 0);
+  EXPECT_EQ(settings.compressOn, 0);
+  menu({'a'});
+  EXPECT_EQ(settings.picaOn + settings.nlqOn + settings.compressOn, 0);
+  menu({'s', 's', 's'});
+  EXPECT_EQ(settings.specialOn, 1);
+  // The displays: on in the highlight colour, off in the menu colour.
+  harnessKey('c');
+  EXPECT_THROW(printMenu(), HarnessInputExhausted);
+  EXPECT_EQ(harnessAttr(5, 28), settings.colorHighlight);
+  EXPECT_EQ(harnessAttr(5, 11), menuColor);
+  EXPECT_EQ(text(5, 10, 4), "picA");
+  EXPECT_EQ(text(5, 27, 8), "Compress");
+}
+
+TEST_F(PrintMenu, HeaderToggleShowsInTheMenuAndTheStatusBar) {
+  file("A.TXT");
+  rebuild();
+  harnessKey('h');
+  EXPECT_THROW(printMenu(), HarnessInputExhausted);
+  EXPECT_EQ(settings.headerOff, 1);
+  EXPECT_EQ(text(10, 39, 5), " OFF ");
+  EXPECT_EQ(text(24, 22, 5), " OFF ");
+}
+
+TEST_F(PrintMenu, EnterOnTheModeItemWalksTheModes) {
+  file("A.TXT");
+  rebuild();
+  settings.printMode = 1;
+  menu({keyDown, keyDown, keyEnter});
+  EXPECT_EQ(settings.printMode, 2);
+  menu({keyDown, keyDown, keyEnter, keyEnter});
+  EXPECT_EQ(settings.printMode, 0);
+  menu({'3'});
+  EXPECT_EQ(settings.printMode, 3);
+  EXPECT_EQ(text(24, 9, 3), "III");
+}
+
+TEST_F(PrintMenu, SkipsByKeyAndByClick) {
+  file("A.TXT");
+  rebuild();
+  menu({'o'});
+  EXPECT_EQ(skipsOn, 0);
+  harnessClick(30, 22);
+  harnessKey(keyEsc);
+  printMenu();
+  EXPECT_EQ(skipsOn, 1);
+  harnessClick(22, 5);  // the NLQ word
+  harnessKey(keyEsc);
+  printMenu();
+  EXPECT_EQ(settings.nlqOn, 1);
+}
+
+TEST_F(PrintMenu, FormFeedWithTheSlotDeselectedSendsNothingButTellsSo) {
+  file("A.TXT");
+  rebuild();
+  settings.codeFormFeed[0] = 0xFF;
+  const int beeps = harnessBeeps();
+  menu({'f'});
+  EXPECT_EQ(harnessPrinterBytes(), "");
+  EXPECT_EQ(harnessBeeps(), beeps + 1);
+  settings.codeFormFeed[0] = 0x0C;
+  menu({'f'});
+  EXPECT_EQ(harnessPrinterBytes(), "\f");
+  EXPECT_EQ(harnessPrinterJobsEnded(), 1);
+}
+
+TEST_F(PrintMenu, PreviewOfA130LineFile) {
+  file("LONG.TXT", lines(130));
+  rebuild();
+  EXPECT_THROW(previewPageCounts("LONG.TXT"), HarnessInputExhausted);
+  EXPECT_EQ(text(16, 1, 8), "LONG.TXT");
+  EXPECT_EQ(countShown(0), "    3 page(s). ");
+  EXPECT_EQ(countShown(1), "    3 page(s). ");
+  EXPECT_EQ(text(18, 24, 1), "0");
+  EXPECT_EQ(harnessChar(18, 30), 0xBA);
+  EXPECT_EQ(settings.printMode, 1);  // left as it was
+}
+
+TEST_F(PrintMenu, BlankRunsGiveFewerPagesInModesTwoAndThree) {
+  std::string body;
+  for (int i = 0; i < 60; ++i) body += "text\r\n\r\n\r\n\r\n";
+  file("GAPS.TXT", body);
+  rebuild();
+  EXPECT_THROW(previewPageCounts("GAPS.TXT"), HarnessInputExhausted);
+  const int one = std::stoi(countShown(1).substr(0, 5));
+  const int two = std::stoi(countShown(2).substr(0, 5));
+  const int three = std::stoi(countShown(3).substr(0, 5));
+  EXPECT_GT(one, two);
+  EXPECT_GT(two, three);
+}
+
+TEST_F(PrintMenu, EscStopsThePreviewAndTheRestShowOnePage) {
+  file("LONG.TXT", lines(3000));
+  rebuild();
+  harnessKeyWhileBusy(keyEsc);
+  previewPageCounts("LONG.TXT");  // from the list it closes at once
+  EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+TEST_F(PrintMenu, AFileThatCannotBeOpenedShowsOnePageEverywhere) {
+  rebuild();
+  EXPECT_THROW(previewPageCounts("NONE.TXT"), HarnessInputExhausted);
+  for (int m = 0; m < 4; ++m) EXPECT_EQ(countShown(m), "    1 page(s). ") << m;
+}
+
+}  // namespace

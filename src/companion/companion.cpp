@@ -38,12 +38,8 @@ bool interactiveRun;
 // Only the first 513 bytes of the settings file are read over the defaults; a missing file
 // leaves the defaults without a sound.
 bool readCompanionSettings() {
-  uint16_t handle = 0;
-  if (dosOpen(settingsPath, 0, &handle) != dosOk) return false;
-  uint16_t got = 0;
-  dosRead(handle, &settings, kSettingsBytesRead, &got);
+  if (!readSettingsFile(kSettingsBytesRead)) return false;
   settings.colorNormalCopy = settings.colorNormal;
-  dosClose(handle);
   return true;
 }
 
@@ -159,7 +155,8 @@ int runCompanion(bool interactive) {
   const uint8_t startRow = console.cursorRow, startCol = console.cursorCol;
   detectVideo();
   criticalErrorHandler();
-  locateSettingsFile();
+  // The settings file's path, leaving the keyboard alone: keys typed ahead stay for Esc.
+  buildSettingsPath();
   setUpChannel();
 
   FindData found;

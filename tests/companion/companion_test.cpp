@@ -94,7 +94,8 @@ TEST_F(Companion, ModeTwoSqueezesBlankRuns) {
   storeSettings(record);
   write("A.TXT", "A\r\n\r\n\r\n\r\nB\r\n");
   EXPECT_EQ(print("A.TXT"), companionPrinted);
-  EXPECT_EQ(harnessPrinterBytes(), "A\r\n\r\n\r\nB\r\n\f");
+    // A carriage return in column 0 is never sent; the third empty line is squeezed out.
+  EXPECT_EQ(harnessPrinterBytes(), "A\r\n\nB\r\n\f");
 }
 
 TEST_F(Companion, ModeZeroEndsWithAFormFeedUnlessTheFileDoes) {

@@ -141,8 +141,10 @@ TEST_F(DriveMenuTest, ListsEveryDriveLetterUpToTheLastOne) {
 }
 
 TEST_F(DriveMenuTest, SelectingADriveByLetterByEnterAndFromTheBar) {
+  const int hidden = harnessMouseHideCount();
   harnessKey('e');
   EXPECT_EQ(driveMenu(), 1);
+  EXPECT_EQ(harnessMouseHideCount(), hidden);
   EXPECT_EQ(dosGetDrive(), 4);
   // Up from A: wraps to the last drive.
   harnessKey(keyUp);

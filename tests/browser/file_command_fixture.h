@@ -38,6 +38,7 @@ class FileCommandTest : public ::testing::Test {
     setWindow(0, 0, 24, 79);
     mouse = MouseState{};
     mouseReset();
+    mouseShow();  // as in the list, after the title screen
     menuColor = settings.colorMark;
     listState = ListState{};
     rescanRequested = 0;

@@ -49,7 +49,9 @@ TEST_F(MarkedFilesTest, CopyWithoutADriveGoesBelowTheRootKeepingDatesAndMarksDon
   dosDirectory("x.x");
   dir("TEMP");
   harnessSetFileTime(host("DOS/A.TXT"), 2020, 1, 2, 3, 4, 6);
+  const int hidden = harnessMouseHideCount();
   copyTo("temp");
+  EXPECT_EQ(harnessMouseHideCount(), hidden);
   EXPECT_EQ(content("TEMP/A.TXT"), "alpha\n");
   EXPECT_TRUE(content("TEMP/C.TXT") == std::string(50000, 'c')) << "TEMP/C.TXT";
   EXPECT_FALSE(exists("TEMP/B.TXT"));

@@ -81,9 +81,12 @@ TEST_F(ViewerTest, EscClosesAndRestoresTheScreen) {
   viewText("A.TXT", joined(lines, true));
   std::string before;
   for (int r = 0; r < 25; ++r) before += row(r);
+  const int hidden = harnessMouseHideCount();
   harnessKey(keyDown);
+  harnessKey(keyEnd);
   harnessKey(keyEsc);
   viewFile();
+  EXPECT_EQ(harnessMouseHideCount(), hidden);
   std::string after;
   for (int r = 0; r < 25; ++r) after += row(r);
   EXPECT_EQ(after, before);

@@ -1,3 +1,4 @@
-int quillmarkMain();
+#include "shell/quillmark.h"
 
+// quillmark takes no command-line arguments.
 int main() { return quillmarkMain(); }

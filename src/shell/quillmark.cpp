@@ -1,7 +1,363 @@
-#include <cstdio>
+// quillmark: start-up, the screen rebuild, the command loop with its dispatch over the top-bar
+// menus, and shutdown.
+#include "shell/quillmark.h"
 
-// Replaced by the start-up, command loop and shutdown.
+#include <cstdio>
+#include <cstring>
+
+#include "browser/drive_dir.h"
+#include "browser/file_ops.h"
+#include "browser/list_loop.h"
+#include "browser/listing.h"
+#include "browser/viewer.h"
+#include "console/help.h"
+#include "console/input.h"
+#include "console/list_page.h"
+#include "console/main_frame.h"
+#include "console/run_state.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/platform.h"
+#include "print/print_job.h"
+#include "print/print_menu.h"
+#include "print/printer_channel.h"
+#include "print/redirect.h"
+#include "settings/settings_file.h"
+#include "settings/settings_menus.h"
+#include "settings/settings_record.h"
+
+char shellStopMessage[96];
+
+namespace {
+
+// Set by Y in the Quit menu.
+bool quitChosen;
+// Set by a menu's work after which the whole screen is built again.
+bool rebuildWanted;
+
+// Selects the start drive and changes to the start directory, absolutely.
+bool changeToStart() {
+  dosSelectDrive(startDrive);
+  char path[66];
+  path[0] = '\\';
+  std::memcpy(path + 1, startDir, sizeof startDir);
+  path[sizeof path - 1] = 0;
+  return dosChangeDir(path) == dosOk;
+}
+
+// The program-wide state as a fresh program finds it, so that a run never sees what an earlier
+// run in the same process left behind.
+void resetProgramState() {
+  settings = builtInSettings;
+  console = Console{0, 0, 0, 0x07, 0, 0, 79, 24, 0, 0xFA, 0xB800, 0x3DA, 5, 0};
+  menuColor = settings.colorMark;
+  windowStackReset();
+  mouse = MouseState{};
+  listState = ListState{};
+  rescanRequested = refreshRequested = pageRangeRequested = pageRangeMode = 0;
+  topItem = 0;
+  quitChosen = false;
+  rebuildWanted = false;
+  shellStopMessage[0] = 0;
+}
+
+void startUp() {
+  // 1. The environment block is read where the settings file is located (step 6); the program
+  //    prefix holds nothing quillmark reads, as it takes no arguments.
+  detectVideo();  // 2
+  detectAdapter();
+  criticalErrorHandler();  // 3: every failing disk or printer call returns its error code
+  mouseReset();            // 4
+  mouseTextPointer();
+  saveShiftState();      // 5
+  locateSettingsFile();  // 6
+  hideCursor();          // 7
+  takeDateTimeSnapshot();  // 8
+  clearScreen();           // 9
+  startDrive = dosGetDrive();  // 10
+  dosSelectDrive(startDrive);
+  if (dosGetCurrentDir(0, startDir) != dosOk) startDir[0] = 0;  // 11
+  loadSettings();    // 12: the beep of a missing file follows the default sound setting
+  setupSortLabel();  // 13
+  changeToStart();   // 14
+  titleScreen();     // 15
+  mouseStartLimits();  // 16
+  mouseShow();
+  listState = ListState{};
+}
+
+// Step 1-3 of the rebuild, once: false when the directory read failed.
+bool readAndDrawList() {
+  rescanRequested = 0;
+  menuColor = settings.colorMark;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorNormal;
+  setWindow(0, 0, 24, 79);
+  clearWindow();
+  drawTitleBox();
+  readDirectory();
+  return !listState.readFailed;
+}
+
+// The screen rebuild. A read that fails is tried again (the listing selected the start drive);
+// when that fails too, the root of the start drive is read; false when even that fails.
+bool rebuildScreen() {
+  int failures = 0;
+  while (!readAndDrawList()) {
+    ++failures;
+    if (failures == 2) {
+      dosSelectDrive(startDrive);
+      dosChangeDir("\\");
+    } else if (failures > 2) {
+      std::snprintf(shellStopMessage, sizeof shellStopMessage,
+                    "quillmark: cannot read the directory, not even the root of drive %c:",
+                    'A' + startDrive);
+      return false;
+    }
+  }
+  showFirstPage();
+  drawMenuBar();
+  drawTitleLine();
+  moveTo(kListTopRow, kListColumns[0]);
+  mouseMainLimits();
+  if (mouse.mousePresent) {
+    mouseRead();
+    mouse.savedX = mouse.mouseX;
+    mouse.savedY = mouse.mouseY;
+  }
+  return true;
+}
+
+bool entryIsDirectory() {
+  nameUnderCursor();
+  uint16_t attribute = 0;
+  return currentFileName[0] && dosGetAttributes(currentFileName, &attribute) == dosOk &&
+         attribute == dosAttrDirectory;
+}
+
+// Redirect chosen: a file longer than 0 bytes is redirected, an empty one is left alone; anything
+// that is not a file is not a text file.
+void redirectChosen() {
+  nameUnderCursor();
+  uint16_t attribute = 0;
+  if (!currentFileName[0] || dosGetAttributes(currentFileName, &attribute) != dosOk ||
+      (attribute & dosAttrDirectory)) {
+    notTextFileBox();
+    return;
+  }
+  uint16_t handle = 0;
+  if (dosOpen(currentFileName, 0, &handle) == dosOk) {
+    uint64_t size = 0;
+    uint16_t rc = dosSeek(handle, 0, 2, &size);
+    dosClose(handle);
+    if (rc == dosOk && size == 0) return;
+  }
+  redirectFile();  // a file that cannot be opened is reported there
+}
+
+// The neighbour a pull-down of `item` handed over in topItem when it closed, or 0.
+uint8_t handedOver(uint8_t item) {
+  if (topItem == previousTopItem(item) || topItem == nextTopItem(item)) return topItem;
+  return 0;
+}
+
+// Opens the pull-down of one top-bar item and does what it asks for. Returns the neighbour to
+// open next (Left/Right or a click on another item), or 0 to go back to the list.
+uint8_t openTopItem(uint8_t item) {
+  topItem = item;
+  switch (item) {
+    case 1:
+      if (viewMenu()) {
+        viewFile();
+        return 0;
+      }
+      return handedOver(1);
+    case 2:
+      if (printMenu()) {
+        suppressOutput = 0;
+        runPrintJob();
+        return 0;
+      }
+      return handedOver(2);
+    case 3: {
+      uint8_t choice = fileMenu();
+      if (choice == 'C' || choice == 'M') {
+        copyMarked(choice == 'M');
+        if (diskFull) diskFullBox();
+        drawTitleLine();
+        return 0;
+      }
+      if (choice == 'D') {
+        deleteMarked();
+        rebuildWanted = true;
+        return 0;
+      }
+      return handedOver(3);
+    }
+    case 4:
+      if (redirectMenu()) {
+        redirectChosen();
+        return 0;
+      }
+      return handedOver(4);
+    case 5:
+      if (driveMenu()) {
+        rebuildWanted = true;
+        return 0;
+      }
+      return handedOver(5);
+    case 6:
+      if (dirMenu(false)) {
+        rebuildWanted = true;
+        return 0;
+      }
+      return handedOver(6);
+    case 7:
+      setMenu();
+      if (refreshRequested) {
+        rebuildWanted = true;
+        return 0;
+      }
+      return handedOver(7);
+    case 8:
+      helpMenu();
+      return handedOver(8);
+    case 9: {
+      uint8_t answer = quitMenu();
+      if (answer == 'Y') {
+        quitChosen = true;
+        return 0;
+      }
+      return answer == 0 ? handedOver(9) : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+// A menu and every neighbour the user walks on to, without going back to the list in between.
+void runMenus(uint8_t item) {
+  while (item && !quitChosen) item = openTopItem(item);
+}
+
+// Enter: the information line of the entry, then the View menu for a file or the directory
+// entered.
+void enterPressed() {
+  drawInfoLine();
+  if (!listState.infoDisplay) {
+    Console saved = console;
+    console.attr = settings.colorNormal;
+    setWindow(1, 1, 1, 65);
+    clearWindow();
+    console = saved;
+  }
+  if (entryIsDirectory()) {
+    if (dirMenu(true)) rebuildWanted = true;
+    return;
+  }
+  runMenus(1);
+}
+
+// The command loop; false when it ended because no directory could be read.
+bool commandLoop() {
+  if (!rebuildScreen()) return false;
+  for (;;) {
+    if (rescanRequested && !rebuildScreen()) return false;  // 1
+    pageRangeRequested = 0;                                 // 2
+    pageRangeMode = 0;
+    refreshRequested = 0;
+    rebuildWanted = false;
+    uint8_t key = listLoop();  // 3: the list puts the pointer back at the remembered place
+    if (pageRangeRequested) {  // 4
+      runPrintJob();
+      continue;
+    }
+    if (refreshRequested) {  // 5
+      if (!rebuildScreen()) return false;
+      continue;
+    }
+    switch (key) {  // 6
+      case 'V': runMenus(1); break;
+      case 'P': runMenus(2); break;
+      case 'F': runMenus(3); break;
+      case 'R': runMenus(4); break;
+      case 'X': runMenus(5); break;
+      case 'D': runMenus(6); break;
+      case 'S': runMenus(7); break;
+      case 'H': runMenus(8); break;
+      case 0x1B: runMenus(9); break;
+      case 0x0D: enterPressed(); break;
+      default: break;  // any other key is ignored
+    }
+    if (quitChosen) return true;
+    if (rebuildWanted && !rebuildScreen()) return false;
+  }
+}
+
+void shutDown() {
+  if (mouse.mousePresent) {  // 1
+    mouseReset();
+    mouseHide();
+  }
+  if (!changeToStart()) beep();  // 2
+  clearScreen();                 // 3
+  console.transparentSpaces = 0;
+  console.attr = 0x07;
+  setWindow(1, 7, 20, 79);
+  clearWindow();
+  moveTo(3, 7);
+  setCursor();
+  if (settings.clearOnExit) {  // 4
+    clearScreen();
+    moveTo(0, 0);
+    setCursor();
+  }
+  showCursor();    // 5: an underline
+  saveSettings();  // 6
+  changeToStart();  // 7
+  restoreShiftState();  // 8
+}
+
+}  // namespace
+
+void diskFullBox() {
+  Console saved = console;
+  setWindow(1, 1, 3, 78);
+  openWindow();
+  drawFrame();
+  moveTo(2, 4);
+  printText(" DISK FULL! Save not complete.");
+  beep();
+  scrollDelay();
+  waitKeyOrClick();
+  closeWindow();
+  console = saved;
+  locate();
+}
+
+int runQuillmark() {
+  resetProgramState();
+  startUp();
+  bool quit = commandLoop();
+  shutDown();
+  return quit ? 0 : 1;  // 9
+}
+
 int quillmarkMain() {
-  std::fputs("quillmark: needs a terminal\n", stderr);
-  return 1;
+  if (!platformHasTerminal()) {
+    std::fputs("quillmark: needs a terminal\n", stderr);
+    return 1;
+  }
+  if (!platformStart(PlatformMode::terminal)) {
+    std::fputs("quillmark: cannot set up the terminal\n", stderr);
+    return 1;
+  }
+  int code = runQuillmark();
+  platformEnd();
+  if (shellStopMessage[0]) {
+    std::fputs(shellStopMessage, stderr);
+    std::fputc('\n', stderr);
+  }
+  return code;
 }

@@ -1,0 +1,21 @@
+// quillmark: start-up, the command loop and shutdown.
+#pragma once
+#include <cstdint>
+
+// The program: "quillmark: needs a terminal" and 1 when standard input or output is not a
+// terminal; otherwise the terminal is set up, the run made, the terminal restored, and the exit
+// code returned.
+int quillmarkMain();
+
+// One run on a platform that is already started (the terminal or the headless harness): start-up,
+// the command loop until Y in the Quit menu, shutdown. Returns the exit code: 0 after Quit; 1 when
+// no directory could be read, not even the root of the start drive (the run then still ends
+// through the shutdown, and shellStopMessage says why).
+int runQuillmark();
+
+// Why the last run ended early, for standard error once the terminal is restored; empty after a
+// normal end.
+extern char shellStopMessage[96];
+
+// The disk-full box after a copy or move: rows 1-3, columns 1-78 in the current colour.
+void diskFullBox();

@@ -1,0 +1,295 @@
+// The settings file: where QUILDATA puts it, what a load takes from files of every length, the
+// bytes a save writes, and a save that fails part-way leaving the old settings whole.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "settings/settings_file.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string makeTempDir() {
+  char templ[] = "/tmp/qm-settings-XXXXXX";
+  const char* made = mkdtemp(templ);
+  return made ? made : "";
+}
+
+void removeTree(const std::string& path) {
+  std::string cmd = "rm -rf '" + path + "'";
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+}
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+Bytes recordBytes() {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&settings);
+  return Bytes(p, p + sizeof settings);
+}
+
+// n bytes that differ from the defaults almost everywhere.
+Bytes pattern(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 0x35);
+  return b;
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    harnessReset();
+    platformStart(PlatformMode::headless);
+    settings = builtInSettings;
+    console.videoSegment = 0xB800;
+    drive = makeTempDir();
+    data = makeTempDir();
+    ASSERT_FALSE(drive.empty());
+    ASSERT_FALSE(data.empty());
+    harnessMapDrive('C', drive);
+    unsetenv("OLDQUILDATA");
+    setenv("QUILDATA", data.c_str(), 1);
+    buildSettingsPath();
+  }
+  void TearDown() override {
+    unsetenv("QUILDATA");
+    unsetenv("OLDQUILDATA");
+    harnessResetDrives();
+    platformEnd();
+    removeTree(drive);
+    removeTree(data);
+  }
+  std::string file() const { return data + "/quil58.dat"; }
+
+  std::string drive, data;
+};
+
+TEST_F(SettingsFileTest, PathFollowsTheSearchRuleTheCutAndTheBackslashRule) {
+  const std::string long70(70, 'L');
+  struct Case {
+    const char* variable;
+    const char* value;  // nullptr: not defined
+    bool colour;
+    std::string path;
+  } cases[] = {
+      {"QUILDATA", "C:\\TOOLS", true, "C:\\TOOLS\\quil58.dat"},
+      {"QUILDATA", "C:\\TOOLS\\", true, "C:\\TOOLS\\quil58.dat"},
+      {"QUILDATA", "D:\\CFG", false, "D:\\CFG\\quil58.mon"},
+      {"QUILDATA", nullptr, true, "quil58.dat"},
+      {"QUILDATA", "", false, "quil58.mon"},
+      {"QUILDATA", "C:\\X\t", true, "C:\\X\\quil58.dat"},  // a control character becomes '\'
+      {"QUILDATA", "/home/ann/.config/quillmark", true, "/home/ann/.config/quillmark\\quil58.dat"},
+      {"QUILDATA", long70.c_str(), true, std::string(65, 'L') + "\\quil58.dat"},
+      // The eight characters are found anywhere in the environment, not only at a name's start.
+      {"OLDQUILDATA", "C:\\OLD", true, "C:\\OLD\\quil58.dat"},
+  };
+  for (const Case& c : cases) {
+    unsetenv("QUILDATA");
+    unsetenv("OLDQUILDATA");
+    if (c.value) setenv(c.variable, c.value, 1);
+    harnessSetColor(c.colour);
+    detectVideo();
+    std::memset(settingsPath, 'x', sizeof settingsPath);
+    buildSettingsPath();
+    EXPECT_EQ(std::string(settingsPath), c.path) << c.variable << "=" << (c.value ? c.value : "(none)");
+    EXPECT_LE(std::strlen(settingsPath), 77u);
+  }
+}
+
+TEST_F(SettingsFileTest, SaveWritesTheRecordByteForByteAndLoadReadsItBack) {
+  const Bytes written = pattern(sizeof settings);
+  std::memcpy(&settings, written.data(), sizeof settings);
+  settings.pageLength = 0x1234;
+  settings.lptIndex = 0xBEEF;
+  saveSettings();
+  const Bytes onDisk = readBytes(file());
+  ASSERT_EQ(onDisk.size(), 528u);
+  EXPECT_EQ(onDisk, recordBytes());
+  // Words low byte first, at their offsets.
+  EXPECT_EQ(onDisk[0x0D0], 0x34);
+  EXPECT_EQ(onDisk[0x0D1], 0x12);
+  EXPECT_EQ(onDisk[0x0C5], 0xEF);
+  EXPECT_EQ(onDisk[0x0C6], 0xBE);
+  EXPECT_EQ(harnessBeeps(), 0);
+
+  settings = builtInSettings;
+  loadSettings();
+  EXPECT_EQ(harnessBeeps(), 0);
+  Bytes expected = onDisk;
+  expected[0x001] = expected[0x000];  // the copy of the normal colour follows the normal colour
+  EXPECT_EQ(recordBytes(), expected);
+  EXPECT_EQ(settings.pageLength, 0x1234);
+}
+
+TEST_F(SettingsFileTest, LoadTakesTheLeadingBytesOfAShortFileAndNoMoreThanTheRecord) {
+  struct Case {
+    size_t length;
+  } cases[] = {{100}, {528}, {700}};
+  for (const Case& c : cases) {
+    const Bytes content = pattern(c.length);
+    writeBytes(file(), content);
+    settings = builtInSettings;
+    loadSettings();
+    Bytes expected(reinterpret_cast<const uint8_t*>(&builtInSettings),
+                   reinterpret_cast<const uint8_t*>(&builtInSettings) + sizeof settings);
+    std::memcpy(expected.data(), content.data(), std::min(c.length, sizeof settings));
+    expected[0x001] = expected[0x000];
+    EXPECT_EQ(recordBytes(), expected) << c.length << "-byte file";
+    saveSettings();
+    EXPECT_EQ(readBytes(file()).size(), 528u) << c.length << "-byte file";
+  }
+  EXPECT_EQ(harnessBeeps(), 0);
+}
+
+TEST_F(SettingsFileTest, NoFieldIsCorrectedOnLoad) {
+  Bytes content(reinterpret_cast<const uint8_t*>(&builtInSettings),
+                reinterpret_cast<const uint8_t*>(&builtInSettings) + sizeof settings);
+  content[0x007] = 7;      // printMode
+  content[0x0C1] = 250;    // scrollSpeed
+  content[0x0CD] = 9;      // sortMode
+  content[0x0D0] = 0xFF;   // pageLength 0xFFFF
+  content[0x0D1] = 0xFF;
+  content[0x0D6] = 0xA5;   // the reserved text area is kept as read
+  content[0x20F] = 0x5A;
+  writeBytes(file(), content);
+  loadSettings();
+  EXPECT_EQ(settings.printMode, 7);
+  EXPECT_EQ(settings.scrollSpeed, 250);
+  EXPECT_EQ(settings.sortMode, 9);
+  EXPECT_EQ(settings.pageLength, 0xFFFF);
+  saveSettings();
+  EXPECT_EQ(readBytes(file()), content);
+}
+
+TEST_F(SettingsFileTest, MissingFileOrDirectoryBeepsOnceAndKeepsTheDefaults) {
+  settings.colorNormal = 0x1E;  // what the record held stays
+  loadSettings();
+  EXPECT_EQ(harnessBeeps(), 1);
+  EXPECT_EQ(settings.colorNormal, 0x1E);
+
+  const std::string missing = data + "/no/such/dir";
+  setenv("QUILDATA", missing.c_str(), 1);
+  buildSettingsPath();
+  settings = builtInSettings;
+  loadSettings();
+  EXPECT_EQ(harnessBeeps(), 2);
+  EXPECT_EQ(recordBytes(), Bytes(reinterpret_cast<const uint8_t*>(&builtInSettings),
+                                 reinterpret_cast<const uint8_t*>(&builtInSettings) + 528));
+  saveSettings();
+  EXPECT_EQ(harnessBeeps(), 3);
+  EXPECT_TRUE(namesIn(data).empty());
+}
+
+TEST_F(SettingsFileTest, DosPathsResolveThroughTheDrives) {
+  ASSERT_EQ(::mkdir((drive + "/cfg").c_str(), 0755), 0);
+  struct Case {
+    const char* value;
+  } cases[] = {{"C:\\CFG"}, {"\\cfg\\"}, {"C:/CFG/"}, {"CFG"}};
+  for (const Case& c : cases) {
+    unlink((drive + "/cfg/quil58.dat").c_str());
+    setenv("QUILDATA", c.value, 1);
+    buildSettingsPath();
+    settings = builtInSettings;
+    settings.printMode = 3;
+    saveSettings();
+    EXPECT_EQ(readBytes(drive + "/cfg/quil58.dat").size(), 528u) << c.value;
+    settings = builtInSettings;
+    loadSettings();
+    EXPECT_EQ(settings.printMode, 3) << c.value;
+  }
+  EXPECT_EQ(harnessBeeps(), 0);
+  // No QUILDATA: the current directory of the current drive.
+  unsetenv("QUILDATA");
+  buildSettingsPath();
+  saveSettings();
+  EXPECT_EQ(readBytes(drive + "/quil58.dat").size(), 528u);
+}
+
+TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldSettingsWhole) {
+  const Bytes old = pattern(528);
+  writeBytes(file(), old);
+  struct Case {
+    long bytesBeforeFault;
+    bool diskFull;
+  } cases[] = {{0, true}, {100, true}, {527, true}, {200, false}};
+  for (const Case& c : cases) {
+    settings = builtInSettings;
+    const int beeps = harnessBeeps();
+    harnessFailWritesAfter(c.bytesBeforeFault, c.diskFull);
+    saveSettings();
+    harnessFailWritesAfter(-1);
+    EXPECT_EQ(harnessBeeps(), beeps + 1) << c.bytesBeforeFault;
+    EXPECT_EQ(readBytes(file()), old) << c.bytesBeforeFault;
+    EXPECT_EQ(namesIn(data), std::vector<std::string>{"quil58.dat"}) << "no temporary file is left";
+  }
+  saveSettings();  // the disk has room again
+  EXPECT_EQ(readBytes(file()), recordBytes());
+}
+
+TEST_F(SettingsFileTest, SaveKeepsALinkAndThePermissionsOfTheOldFile) {
+  const std::string real = drive + "/real.dat";
+  writeBytes(real, pattern(528));
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(real.c_str(), file().c_str()), 0);
+  saveSettings();
+  struct stat st;
+  ASSERT_EQ(::lstat(file().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(readBytes(real), recordBytes());
+}
+
+TEST_F(SettingsFileTest, AReadOnlyFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  const Bytes old = pattern(528);
+  writeBytes(file(), old);
+  ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
+  saveSettings();
+  EXPECT_EQ(harnessBeeps(), 1);
+  EXPECT_EQ(readBytes(file()), old);
+}
+
+TEST_F(SettingsFileTest, APipeInThePlaceOfTheFileIsNeitherReadNorReplaced) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+  loadSettings();  // does not block on the pipe
+  EXPECT_EQ(harnessBeeps(), 1);
+  saveSettings();
+  EXPECT_EQ(harnessBeeps(), 2);
+  struct stat st;
+  ASSERT_EQ(::lstat(file().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace

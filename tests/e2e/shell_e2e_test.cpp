@@ -1,0 +1,87 @@
+// quillmark on a real terminal (tmux): a setting changed in one run is written to the settings
+// file at the end and shown by the next run; every end restores the terminal. Without a terminal
+// the program refuses to start.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+std::string makeTempDir(const char* tag) {
+  std::string templ = std::string("/tmp/qm-e2e-shell-") + tag + "-XXXXXX";
+  return mkdtemp(templ.data()) ? templ : "";
+}
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One run: past the title screen, `keys` in the list, then Esc and Y.
+void runOnce(const std::string& root, const std::string& data, const std::vector<std::string>& keys,
+             std::string* statusBar) {
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/quillmark";
+  o.env = {"QUILDRIVES=C=" + root, "QUILDATA=" + data};
+  o.dir = root;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("Press a key", 5000)) << s.capture();
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(s.waitForText("PATH:C:\\", 5000)) << s.capture();
+  ASSERT_TRUE(s.waitForText("Pmode:", 5000)) << s.capture();
+  if (!keys.empty()) s.sendKeys(keys);
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForText("Quit Quillmark?", 5000)) << s.capture();
+  *statusBar = s.row(24);
+  s.sendKeys({"y"});
+  ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_TRUE(s.restored());
+}
+
+}  // namespace
+
+TEST(ShellEndToEnd, SettingsSurviveFromOneRunToTheNextAndTheTerminalIsRestored) {
+  const std::string root = makeTempDir("root");
+  const std::string data = makeTempDir("data");
+  ASSERT_FALSE(root.empty());
+  ASSERT_FALSE(data.empty());
+  const std::string file = data + "/quil58.dat";
+
+  std::string statusBar;
+  runOnce(root, data, {"3"}, &statusBar);  // print mode 3
+  EXPECT_NE(statusBar.find("III"), std::string::npos) << statusBar;
+  std::vector<unsigned char> bytes = readBytes(file);
+  ASSERT_EQ(bytes.size(), 528u);
+  EXPECT_EQ(bytes[0x007], 3);
+
+  runOnce(root, data, {}, &statusBar);
+  EXPECT_NE(statusBar.find("III"), std::string::npos) << "read back: " << statusBar;
+  EXPECT_EQ(readBytes(file), bytes);
+
+  std::string cleanup = "rm -rf '" + root + "' '" + data + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}
+
+TEST(ShellEndToEnd, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
+  FILE* p = popen(QM_BINARY_DIR "/quillmark </dev/null 2>&1", "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  EXPECT_EQ(out, "quillmark: needs a terminal\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}

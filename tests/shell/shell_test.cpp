@@ -1,0 +1,271 @@
+// The whole of quillmark in the headless harness: start-up in a subdirectory, the end through the
+// Quit menu back in the start drive and directory with the settings file written, the keys of the
+// Quit menu, the walk from menu to menu with Left and Right, and a directory that cannot be read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "console/input.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "settings/settings_record.h"
+#include "shell/quillmark.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string makeTempDir(const char* tag) {
+  std::string templ = std::string("/tmp/qm-shell-") + tag + "-XXXXXX";
+  return mkdtemp(templ.data()) ? templ : "";
+}
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const void* data, size_t n) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
+}
+
+std::string screenText() {
+  std::string s;
+  for (int row = 0; row < 25; ++row) s += harnessRowText(row) + "\n";
+  return s;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = makeTempDir("drive");
+    data = makeTempDir("data");
+    ASSERT_FALSE(root.empty());
+    ASSERT_FALSE(data.empty());
+    ASSERT_EQ(::mkdir((root + "/SUB").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/SUB/DEEP").c_str(), 0755), 0);
+    writeBytes(root + "/SUB/NOTES.TXT", "notes\r\n", 7);
+    setenv("QUILDATA", data.c_str(), 1);
+    fresh();
+  }
+  void TearDown() override {
+    unsetenv("QUILDATA");
+    harnessResetDrives();
+    platformEnd();
+    std::string cmd = "rm -rf '" + root + "' '" + data + "'";
+    if (!other.empty()) cmd += " '" + other + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  }
+
+  // A fresh harness with the drive mapped and the user in C:\SUB.
+  void fresh() {
+    harnessReset();
+    platformStart(PlatformMode::headless);
+    harnessMapDrive('C', root);
+    if (!other.empty()) harnessMapDrive('D', other);
+    harnessSelectStart('C', "\\SUB");
+  }
+
+  void keys(std::initializer_list<uint16_t> list) {
+    for (uint16_t k : list) harnessKey(k);
+  }
+  // Runs the program on the scripted keys and stops it where it waits for more; false when it
+  // ended on its own.
+  static bool stopsWaiting() {
+    try {
+      runQuillmark();
+    } catch (const HarnessInputExhausted&) {
+      return true;
+    }
+    return false;
+  }
+  std::string settingsFile() const { return data + "/quil58.dat"; }
+  static std::string currentDir() {
+    char dir[65];
+    EXPECT_EQ(dosGetCurrentDir(0, dir), dosOk);
+    return dir;
+  }
+
+  std::string root, data, other;
+};
+
+constexpr uint16_t kTitleKey = keySpace;
+
+TEST_F(ShellTest, EndsInTheStartDirectoryWithTheSettingsWritten) {
+  // Down twice from "." to DEEP, Enter goes in: the run is elsewhere before it ends.
+  keys({kTitleKey, keyDown, keyDown, keyEnter});
+  ASSERT_TRUE(stopsWaiting());
+  EXPECT_NE(harnessRowText(0).find("PATH:C:\\SUB\\DEEP"), std::string::npos) << screenText();
+
+  fresh();
+  keys({kTitleKey, keyDown, keyDown, keyEnter, keyEsc, 'Y'});
+  EXPECT_EQ(runQuillmark(), 0);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+  EXPECT_EQ(dosGetDrive(), 2);
+  EXPECT_EQ(currentDir(), "SUB");
+  EXPECT_EQ(harnessBeeps(), 1) << "the missing settings file";
+  const Bytes onDisk = readBytes(settingsFile());
+  ASSERT_EQ(onDisk.size(), 528u);
+  EXPECT_EQ(std::memcmp(onDisk.data(), &settings, 528), 0);
+  // The screen left behind: cleared, the cursor an underline at row 3, column 7.
+  EXPECT_EQ(harnessRowText(3), std::string(80, ' '));
+  EXPECT_EQ(harnessAttr(3, 7), 0x07);
+  EXPECT_EQ(harnessCursorRow(), 3);
+  EXPECT_EQ(harnessCursorCol(), 7);
+  EXPECT_TRUE(harnessCursorVisible());
+}
+
+TEST_F(ShellTest, EndsOnTheStartDriveAfterAnotherDriveWasChosen) {
+  other = makeTempDir("other");
+  ASSERT_FALSE(other.empty());
+  fresh();
+  keys({kTitleKey, 'X', 'D'});
+  ASSERT_TRUE(stopsWaiting());
+  EXPECT_NE(harnessRowText(0).find("PATH:D:\\"), std::string::npos) << screenText();
+
+  fresh();
+  keys({kTitleKey, 'X', 'D', 'Q', 'Y'});
+  EXPECT_EQ(runQuillmark(), 0);
+  EXPECT_EQ(dosGetDrive(), 2);
+  EXPECT_EQ(currentDir(), "SUB");
+  EXPECT_EQ(readBytes(settingsFile()).size(), 528u);
+}
+
+TEST_F(ShellTest, OnlyYesInTheQuitMenuEndsTheRun) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> script;
+  } ends[] = {
+      {"Esc, N, Esc, Y", {keyEsc, 'N', keyEsc, 'Y'}},
+      {"q, n, q, y", {'q', 'n', 'q', 'y'}},
+      {"Esc cancels the menu", {keyEsc, keyEsc, 'Q', keyEnter}},
+      {"Enter on [N]o", {keyEsc, keyDown, keyEnter, keyEsc, 'Y'}},
+  };
+  for (const Case& c : ends) {
+    fresh();
+    harnessKey(kTitleKey);
+    for (uint16_t k : c.script) harnessKey(k);
+    EXPECT_EQ(runQuillmark(), 0) << c.what;
+    EXPECT_EQ(harnessPendingInput(), 0u) << c.what;
+  }
+  // N goes back to the list, which then waits for more.
+  unlink(settingsFile().c_str());
+  fresh();
+  keys({kTitleKey, keyEsc, 'N'});
+  EXPECT_TRUE(stopsWaiting());
+  EXPECT_EQ(harnessRowText(7).find("[Y]es"), std::string::npos) << "the Quit menu is closed";
+  EXPECT_EQ(readBytes(settingsFile()).size(), 0u) << "nothing is saved before the end";
+}
+
+TEST_F(ShellTest, LeftAndRightWalkFromMenuToMenuWithoutTheList) {
+  // The text each pull-down shows while it waits.
+  const char* const menuText[10] = {
+      nullptr,          "[V]iew file",  "Print",          "[C]opy   mark files",
+      "[R]edirect to",  "Enter letter", "[D] change Dir", "[S]ettings",
+      "[H]elp screen",  "Quit Quillmark?"};
+  struct Walk {
+    uint16_t key;
+    uint8_t first;
+    uint16_t arrow;
+    int steps;
+  } walks[] = {
+      {'F', 3, keyRight, 7},   // File, Redirect, X Drive, Dir, Set, Help, Quit, View
+      {'V', 1, keyLeft, 7},    // View, Quit, Help, Set, Dir, X Drive, Redirect, File
+      {keyEsc, 9, keyRight, 1},
+      {'H', 8, keyRight, 2},
+  };
+  for (const Walk& w : walks) {
+    uint8_t item = w.first;
+    for (int step = 0; step <= w.steps; ++step) {
+      fresh();
+      harnessKey(kTitleKey);
+      harnessKey(w.key);
+      for (int i = 0; i < step; ++i) harnessKey(w.arrow);
+      ASSERT_TRUE(stopsWaiting());
+      EXPECT_NE(screenText().find(menuText[item]), std::string::npos)
+          << "menu " << int(item) << " after " << step << " arrows\n" << screenText();
+      item = w.arrow == keyRight ? (item == 9 ? 1 : item + 1) : (item == 1 ? 9 : item - 1);
+    }
+  }
+  // The walk ends where Y ends the run: Right from File six times reaches Quit.
+  fresh();
+  keys({kTitleKey, 'F', keyRight, keyRight, keyRight, keyRight, keyRight, keyRight, 'Y'});
+  EXPECT_EQ(runQuillmark(), 0);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+TEST_F(ShellTest, StoredSettingsAreUsedAndTheScreenIsClearedAtExitWhenAsked) {
+  SettingsRecord stored = builtInSettings;
+  stored.titlePause = 0;  // no key for the title screen
+  stored.clearOnExit = 1;
+  stored.printMode = 7;   // kept as it is
+  stored.reservedText[5] = 0x42;
+  writeBytes(settingsFile(), &stored, sizeof stored);
+  keys({keyEsc, 'Y'});
+  EXPECT_EQ(runQuillmark(), 0);
+  EXPECT_EQ(harnessBeeps(), 0);
+  EXPECT_EQ(harnessCursorRow(), 0);
+  EXPECT_EQ(harnessCursorCol(), 0);
+  const Bytes onDisk = readBytes(settingsFile());
+  ASSERT_EQ(onDisk.size(), 528u);
+  EXPECT_EQ(std::memcmp(onDisk.data(), &stored, 528), 0);
+}
+
+TEST_F(ShellTest, ADirectoryThatCannotBeReadFallsBackToTheRootThenEndsTheRun) {
+  // The file specification names a directory that only the root holds.
+  ASSERT_EQ(::mkdir((root + "/DATA").c_str(), 0755), 0);
+  writeBytes(root + "/DATA/A.TXT", "a", 1);
+  SettingsRecord stored = builtInSettings;
+  stored.titlePause = 0;
+  std::memset(stored.fileSpec, 0, sizeof stored.fileSpec);
+  std::memcpy(stored.fileSpec, "DATA\\*.*", 8);
+  writeBytes(settingsFile(), &stored, sizeof stored);
+  keys({keyEsc, 'Y'});
+  EXPECT_EQ(runQuillmark(), 0);
+  EXPECT_EQ(shellStopMessage[0], 0);
+  EXPECT_EQ(currentDir(), "SUB");
+
+  // Nowhere to read: the run ends by itself, back home, with the settings saved.
+  fresh();
+  ASSERT_EQ(std::system(("rm -rf '" + root + "/DATA'").c_str()), 0);
+  EXPECT_EQ(runQuillmark(), 1);
+  EXPECT_NE(std::string(shellStopMessage).find("cannot read the directory"), std::string::npos);
+  EXPECT_EQ(currentDir(), "SUB");
+  EXPECT_EQ(readBytes(settingsFile()).size(), 528u);
+  EXPECT_TRUE(harnessCursorVisible());
+}
+
+TEST_F(ShellTest, DiskFullBoxWaitsForAKeyAndLeavesTheScreenAsItWas) {
+  clearScreen();
+  console.attr = 0x4E;
+  const std::string before = screenText();
+  EXPECT_THROW(diskFullBox(), HarnessInputExhausted);
+  EXPECT_EQ(harnessRowText(2).substr(4, 30), " DISK FULL! Save not complete.");
+  EXPECT_EQ(harnessAttr(2, 4), 0x4E);
+  EXPECT_EQ(harnessChar(1, 1), 0xC9);
+  EXPECT_EQ(harnessChar(3, 78), 0xBC);
+  EXPECT_EQ(harnessBeeps(), 1);
+
+  fresh();
+  windowStackReset();
+  clearScreen();
+  harnessKey(keyEnter);
+  diskFullBox();
+  EXPECT_EQ(screenText(), before);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+  EXPECT_EQ(windowDepth(), 0);
+}
+
+}  // namespace

@@ -135,8 +135,8 @@ uint16_t step(Search& s, FindData* dta) {
         hostAttributes(-1, s.hostDir.c_str(), s.singleHost, s.dir->readOnlyFs, &attr, &st) &&
         maskAllows(attr, s.mask)) {
       char sn[13];
-      auto it = s.dir->byHost.find(s.singleHost);
-      if (it != s.dir->byHost.end()) std::memcpy(sn, s.dir->entries[it->second].shortName, 13);
+      int k = s.dir->findHost(s.singleHost);
+      if (k >= 0) std::memcpy(sn, s.dir->entries[size_t(k)].shortName, 13);
       else std::strcpy(sn, "_");
       fill(dta, sn, attr, st);
       return dosOk;

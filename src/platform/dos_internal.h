@@ -32,9 +32,13 @@ struct DirCache {
   bool readOnlyFs = false;
   bool racy = false;  // read so soon after a change that a later one may carry the same stamp
   std::vector<DirEntry> entries;                        // sorted by short name
-  std::unordered_map<std::string, uint32_t> byHost;     // exact host name
-  std::unordered_map<std::string, uint32_t> byUpper;    // ASCII upper-cased host name, first bytewise
-  int findShort(const char* shortName) const;          // binary search, -1 when absent
+  // Open-addressing indexes into `entries`: each slot holds the key's hash (high half) and the
+  // entry's index + 1 (low half); 0 is an empty slot.
+  std::vector<uint64_t> byHost;   // exact host name
+  std::vector<uint64_t> byUpper;  // ASCII upper-cased host name; the first in bytewise order
+  int findShort(const char* shortName) const;  // binary search, -1 when absent
+  int findHost(const std::string& host) const; // -1 when absent
+  int findFolded(const std::string& name) const;  // any case; -1 when absent
 };
 
 struct Drive {

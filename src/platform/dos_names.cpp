@@ -15,7 +15,6 @@
 #include <cstring>
 #include <ctime>
 #include <list>
-#include <unordered_set>
 
 #include "platform/dos_internal.h"
 
@@ -94,23 +93,124 @@ bool isValid83(const std::string& upper) {
   return true;
 }
 
+namespace {
+
+// A set of short keys (at most 14 bytes) with open addressing: the alias pass looks names up
+// hundreds of thousands of times in a large directory, so the table stays flat and small.
+struct ShortKeySet {
+  struct Slot {
+    char bytes[15];
+    uint8_t length;  // 0: empty
+    uint32_t hash;
+    uint64_t value;
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+
+  static uint64_t hash(const char* p, size_t n) {
+    uint64_t h = 1469598103934665603ULL;
+    for (size_t i = 0; i < n; ++i) {
+      h ^= static_cast<unsigned char>(p[i]);
+      h *= 1099511628211ULL;
+    }
+    h ^= h >> 33;  // spread the last bytes (the numbers) over the low bits
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+  }
+  void reserve(size_t n) {
+    size_t size = 16;
+    while (size < n * 2) size *= 2;
+    slots.assign(size, Slot{});
+    used = 0;
+  }
+  // The slot of the key: found (length set) or the empty one where it goes.
+  Slot& find(const std::string& key) {
+    if ((used + 1) * 2 > slots.size()) grow();
+    const size_t mask = slots.size() - 1;
+    uint64_t h = hash(key.data(), key.size());
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      Slot& s = slots[i];
+      if (s.length == 0) {
+        s.hash = uint32_t(h >> 32);
+        return s;
+      }
+      if (s.hash == uint32_t(h >> 32) && s.length == key.size() + 1 &&
+          std::memcmp(s.bytes, key.data(), key.size()) == 0)
+        return s;
+    }
+  }
+  // Inserts the key with `value`; false when it was there already.
+  bool insert(const std::string& key, uint64_t value, uint64_t** stored = nullptr) {
+    Slot& s = find(key);
+    if (stored) *stored = &s.value;
+    if (s.length) return false;
+    std::memcpy(s.bytes, key.data(), key.size());
+    s.length = uint8_t(key.size() + 1);
+    s.value = value;
+    ++used;
+    return true;
+  }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots);
+    reserve(old.size());
+    for (const Slot& s : old) {
+      if (!s.length) continue;
+      insert(std::string(s.bytes, s.length - 1u), s.value);
+    }
+  }
+};
+
+// The 8.3 names handed out so far: 8-byte slots (hash, index into the names) keep the table
+// within the processor's caches for directories of a hundred thousand names.
+struct TakenNames {
+  std::vector<uint64_t> slots;
+  const std::vector<std::string>* names = nullptr;
+  void reserve(size_t n) {
+    size_t size = 16;
+    while (size < n * 2) size *= 2;
+    slots.assign(size, 0);
+  }
+  // Takes `name` for entry `index` (names[index] is set by the caller on success).
+  bool take(const std::string& name, size_t index) {
+    const size_t mask = slots.size() - 1;
+    uint64_t h = ShortKeySet::hash(name.data(), name.size());
+    uint32_t tag = uint32_t(h >> 32);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      uint64_t slot = slots[i];
+      if (slot == 0) {
+        slots[i] = (uint64_t(tag) << 32) | (uint64_t(index) + 1);
+        return true;
+      }
+      if (uint32_t(slot >> 32) == tag && (*names)[uint32_t(slot) - 1] == name) return false;
+    }
+  }
+};
+
+}  // namespace
+
 void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std::string>* out) {
   const size_t n = sortedHosts.size();
   out->assign(n, std::string());
-  std::unordered_set<std::string> used;
-  used.reserve(n * 2 + 1);
+  TakenNames used;
+  used.names = out;
+  used.reserve(n + 1);
   // Plain names first, so that no alias takes a name a later host name shows as itself.
   std::vector<bool> plain(n, false);
   for (size_t i = 0; i < n; ++i) {
+    if (sortedHosts[i].size() > 12) continue;
     std::string u = asciiUpper(sortedHosts[i]);
-    if (isValid83(u) && used.insert(u).second) {
+    if (isValid83(u) && used.take(u, i)) {
       (*out)[i] = u;
       plain[i] = true;
     }
   }
   // Aliases in bytewise order. For one numbered prefix the lowest free number only grows while
   // names are handed out, so each prefix resumes where it stopped: the whole pass stays linear.
-  std::unordered_map<std::string, unsigned long> nextNumber;
+  ShortKeySet nextNumber;
+  nextNumber.reserve(64);
+  std::string name, key;
   for (size_t i = 0; i < n; ++i) {
     if (plain[i]) continue;
     AliasParts p = aliasParts(sortedHosts[i]);
@@ -118,17 +218,25 @@ void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std
     bool done = false;
     for (int digits = 1; digits <= 7 && !done; ++digits, low = high, high *= 10) {
       size_t keep = std::min<size_t>(p.base.size(), size_t(8 - 1 - digits));
-      std::string prefix = p.base.substr(0, keep);
-      std::string key = prefix;
-      key.push_back('\0');
+      key.assign(p.base, 0, keep);
+      key.push_back('|');
       key += p.ext;
       key.push_back(char('0' + digits));
-      unsigned long& next = nextNumber.try_emplace(key, low).first->second;
-      while (next < high) {
-        std::string name = prefix + "~" + std::to_string(next);
-        if (!p.ext.empty()) name += "." + p.ext;
-        ++next;
-        if (used.insert(name).second) {
+      uint64_t* next = nullptr;
+      nextNumber.insert(key, low, &next);
+      while (*next < high) {
+        char number[12];
+        int len = 0;
+        for (uint64_t v = *next; v; v /= 10) number[11 - len++] = char('0' + v % 10);
+        number[11 - len++] = '~';
+        name.assign(p.base, 0, keep);
+        name.append(number + 12 - len, size_t(len));
+        if (!p.ext.empty()) {
+          name.push_back('.');
+          name += p.ext;
+        }
+        ++*next;
+        if (used.take(name, i)) {
           (*out)[i] = name;
           done = true;
           break;
@@ -148,6 +256,66 @@ int DirCache::findShort(const char* shortName) const {
 
 namespace {
 
+// FNV-1a over the bytes, ASCII letters folded to upper case when asked.
+uint32_t hashName(const std::string& s, bool fold) {
+  uint64_t h = 1469598103934665603ULL;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(fold ? upperAscii(c) : c);
+    h *= 1099511628211ULL;
+  }
+  return uint32_t(h ^ (h >> 32));
+}
+
+bool sameName(const std::string& a, const std::string& b, bool fold) {
+  if (a.size() != b.size()) return false;
+  if (!fold) return a == b;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+  return true;
+}
+
+// Indexes the entries in the order `bytewise` gives (bytewise[k] = entry of the k-th host name
+// in bytewise order); a key already present keeps its first entry.
+void buildIndex(const std::vector<DirEntry>& entries, const std::vector<uint32_t>& bytewise,
+                bool fold, std::vector<uint64_t>* index) {
+  size_t size = 16;
+  while (size < entries.size() * 2) size *= 2;
+  index->assign(size, 0);
+  const size_t mask = size - 1;
+  for (uint32_t k : bytewise) {
+    uint32_t h = hashName(entries[k].host, fold);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      uint64_t slot = (*index)[i];
+      if (slot == 0) {
+        (*index)[i] = (uint64_t(h) << 32) | (uint64_t(k) + 1);
+        break;
+      }
+      if (uint32_t(slot >> 32) == h && sameName(entries[uint32_t(slot) - 1].host, entries[k].host, fold))
+        break;
+    }
+  }
+}
+
+int findIndexed(const std::vector<DirEntry>& entries, const std::vector<uint64_t>& index,
+                const std::string& name, bool fold) {
+  if (index.empty()) return -1;
+  const size_t mask = index.size() - 1;
+  uint32_t h = hashName(name, fold);
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    uint64_t slot = index[i];
+    if (slot == 0) return -1;
+    if (uint32_t(slot >> 32) == h && sameName(entries[uint32_t(slot) - 1].host, name, fold))
+      return int(uint32_t(slot) - 1);
+  }
+}
+
+}  // namespace
+
+int DirCache::findHost(const std::string& host) const { return findIndexed(entries, byHost, host, false); }
+int DirCache::findFolded(const std::string& name) const { return findIndexed(entries, byUpper, name, true); }
+
+namespace {
+
 constexpr size_t kCachedDirs = 24;
 
 struct CacheStore {
@@ -162,6 +330,53 @@ CacheStore& store() {
 bool sameStamp(const DirCache& c, const struct stat& st) {
   return c.dev == st.st_dev && c.ino == st.st_ino && c.mtime.tv_sec == st.st_mtim.tv_sec &&
          c.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Sorts host names bytewise, eight bytes at a time: each pass compares packed integers held
+// side by side and reads every name once, instead of chasing each name's bytes at every
+// comparison, which keeps a sort of a hundred thousand names near linear in practice.
+struct ChunkKey {
+  uint64_t chunk;
+  uint32_t index;
+};
+
+uint64_t chunkAt(const std::string& s, size_t offset) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    v <<= 8;
+    if (offset + i < s.size()) v |= static_cast<unsigned char>(s[offset + i]);
+  }
+  return v;
+}
+
+void sortChunks(const std::vector<std::string>& names, ChunkKey* first, ChunkKey* last, size_t offset) {
+  for (ChunkKey* k = first; k != last; ++k) k->chunk = chunkAt(names[k->index], offset);
+  std::sort(first, last, [](const ChunkKey& a, const ChunkKey& b) { return a.chunk < b.chunk; });
+  for (ChunkKey* run = first; run != last;) {
+    ChunkKey* end = run + 1;
+    while (end != last && end->chunk == run->chunk) ++end;
+    // Names equal so far and longer than this chunk are told apart by the next one; names that
+    // end within it are equal (a directory holds each name once) or shorter, already first.
+    if (end - run > 1) {
+      ChunkKey* longer = std::stable_partition(run, end, [&](const ChunkKey& k) {
+        return names[k.index].size() <= offset + 8;
+      });
+      std::sort(run, longer, [&](const ChunkKey& a, const ChunkKey& b) {
+        return names[a.index].size() < names[b.index].size();
+      });
+      if (end - longer > 1) sortChunks(names, longer, end, offset + 8);
+    }
+    run = end;
+  }
+}
+
+void sortBytewise(std::vector<std::string>* names) {
+  std::vector<ChunkKey> keys(names->size());
+  for (uint32_t i = 0; i < keys.size(); ++i) keys[i].index = i;
+  if (!keys.empty()) sortChunks(*names, keys.data(), keys.data() + keys.size(), 0);
+  std::vector<std::string> sorted(names->size());
+  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = std::move((*names)[keys[i].index]);
+  names->swap(sorted);
 }
 
 std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat& st, int* err) {
@@ -195,15 +410,13 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
     if (err) *err = readErr;
     return nullptr;
   }
-  std::sort(hosts.begin(), hosts.end());
+  sortBytewise(&hosts);
   std::vector<std::string> shorts;
   makeShortNames(hosts, &shorts);
   c->entries.resize(hosts.size());
   std::vector<uint32_t> order(hosts.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return shorts[a] < shorts[b]; });
-  c->byHost.reserve(hosts.size());
-  c->byUpper.reserve(hosts.size());
   for (uint32_t k = 0; k < order.size(); ++k) {
     uint32_t i = order[k];
     DirEntry& de = c->entries[k];
@@ -211,13 +424,12 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
     std::memset(de.shortName, 0, sizeof de.shortName);
     std::memcpy(de.shortName, shorts[i].data(), std::min<size_t>(shorts[i].size(), 12));
   }
-  for (uint32_t k = 0; k < c->entries.size(); ++k) c->byHost.emplace(c->entries[k].host, k);
-  // Case-insensitive lookups find the first host name in bytewise order.
-  std::vector<uint32_t> bytewise(c->entries.size());
-  for (uint32_t k = 0; k < bytewise.size(); ++k) bytewise[k] = k;
-  std::sort(bytewise.begin(), bytewise.end(),
-            [&](uint32_t a, uint32_t b) { return c->entries[a].host < c->entries[b].host; });
-  for (uint32_t k : bytewise) c->byUpper.emplace(asciiUpper(c->entries[k].host), k);
+  // Case-insensitive lookups find the first host name in bytewise order: index them in that
+  // order (order[] maps bytewise position to 8.3 position, inverted here).
+  std::vector<uint32_t> position(order.size());
+  for (uint32_t k = 0; k < order.size(); ++k) position[order[k]] = k;
+  buildIndex(c->entries, position, false, &c->byHost);
+  buildIndex(c->entries, position, true, &c->byUpper);
   return c;
 }
 
@@ -264,17 +476,17 @@ void invalidateDir(const std::string& hostDir) {
 void clearCaches() { store().lru.clear(); }
 
 bool lookupName(const DirCache& dir, const std::string& typed, std::string* host) {
-  auto exact = dir.byHost.find(typed);
-  if (exact != dir.byHost.end()) {
-    *host = dir.entries[exact->second].host;
+  int exact = dir.findHost(typed);
+  if (exact >= 0) {
+    *host = dir.entries[size_t(exact)].host;
+    return true;
+  }
+  int folded = dir.findFolded(typed);
+  if (folded >= 0) {
+    *host = dir.entries[size_t(folded)].host;
     return true;
   }
   std::string upper = asciiUpper(typed);
-  auto folded = dir.byUpper.find(upper);
-  if (folded != dir.byUpper.end()) {
-    *host = dir.entries[folded->second].host;
-    return true;
-  }
   // DOS ignores a dot that ends a name without an extension ("README." is README).
   if (upper.size() > 1 && upper.back() == '.' && upper.find('.') == upper.size() - 1)
     upper.pop_back();
@@ -291,9 +503,9 @@ bool lookupName(const DirCache& dir, const std::string& typed, std::string* host
 bool shortNameOf(const std::string& hostDir, const std::string& host, char out[13]) {
   std::shared_ptr<DirCache> c = dirCache(hostDir);
   if (!c) return false;
-  auto it = c->byHost.find(host);
-  if (it == c->byHost.end()) return false;
-  std::memcpy(out, c->entries[it->second].shortName, 13);
+  int k = c->findHost(host);
+  if (k < 0) return false;
+  std::memcpy(out, c->entries[size_t(k)].shortName, 13);
   return true;
 }
 

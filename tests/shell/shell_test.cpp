@@ -172,7 +172,7 @@ TEST_F(ShellTest, OnlyYesInTheQuitMenuEndsTheRun) {
 TEST_F(ShellTest, LeftAndRightWalkFromMenuToMenuWithoutTheList) {
   // The text each pull-down shows while it waits.
   const char* const menuText[10] = {
-      nullptr,          "[V]iew file",  "Print",          "[C]opy   mark files",
+      nullptr,          "[V]iew file",  "Preview # of Printed Pages",          "[C]opy   mark files",
       "[R]edirect to",  "Enter letter", "[D] change Dir", "[S]ettings",
       "[H]elp screen",  "Quit Quillmark?"};
   struct Walk {
@@ -181,10 +181,11 @@ TEST_F(ShellTest, LeftAndRightWalkFromMenuToMenuWithoutTheList) {
     uint16_t arrow;
     int steps;
   } walks[] = {
-      {'F', 3, keyRight, 7},   // File, Redirect, X Drive, Dir, Set, Help, Quit, View
-      {'V', 1, keyLeft, 7},    // View, Quit, Help, Set, Dir, X Drive, Redirect, File
+      {'V', 1, keyRight, 9},   // View, Print, File, ... Help, Quit and View again
+      {'V', 1, keyLeft, 9},    // View, Quit, Help, ... Print and View again
       {keyEsc, 9, keyRight, 1},
       {'H', 8, keyRight, 2},
+      {'P', 2, keyLeft, 2},
   };
   for (const Walk& w : walks) {
     uint8_t item = w.first;
@@ -245,6 +246,32 @@ TEST_F(ShellTest, ADirectoryThatCannotBeReadFallsBackToTheRootThenEndsTheRun) {
   EXPECT_EQ(currentDir(), "SUB");
   EXPECT_EQ(readBytes(settingsFile()).size(), 528u);
   EXPECT_TRUE(harnessCursorVisible());
+}
+
+TEST_F(ShellTest, RedirectActsOnNonEmptyFilesOnly) {
+  writeBytes(root + "/SUB/EMPTY.TXT", "", 0);
+  SettingsRecord stored = builtInSettings;
+  stored.titlePause = 0;
+  writeBytes(settingsFile(), &stored, sizeof stored);
+  struct Case {
+    const char* entry;
+    int downs;
+    bool prompted;
+    int beeps;
+  } cases[] = {
+      {".", 0, false, 1},  // "Not a Valid Text File!"
+      {"EMPTY.TXT", 3, false, 0},
+      {"NOTES.TXT", 4, true, 0},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    for (int i = 0; i < c.downs; ++i) harnessKey(keyDown);
+    keys({'R', 'R'});
+    ASSERT_TRUE(stopsWaiting());
+    EXPECT_EQ(screenText().find("Enter Filename to Redirect") != std::string::npos, c.prompted)
+        << c.entry << "\n" << screenText();
+    EXPECT_EQ(harnessBeeps(), c.beeps) << c.entry;
+  }
 }
 
 TEST_F(ShellTest, DiskFullBoxWaitsForAKeyAndLeavesTheScreenAsItWas) {

@@ -260,6 +260,10 @@ TEST_F(MarkedFilesTest, ASourceThatIsGoneOffersTheNextFile) {
 }
 
 TEST_F(MarkedFilesTest, AFileOverFourGibibytesIsCopiedWhole) {
+  // The copy is written out whole: leave a small disk alone.
+  struct statvfs fs;
+  if (::statvfs(root.c_str(), &fs) != 0 || uint64_t(fs.f_bavail) * fs.f_frsize < (uint64_t{12} << 30))
+    GTEST_SKIP() << "needs 12 GiB of free disk space";
   dosDirectory("...");
   dir("TEMP");
   // Sparse: a head, a hole past 4 GiB, a tail.

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "browser/file_ops.h"
+
+#include <sys/statvfs.h>
 #include "file_command_fixture.h"
 
 namespace {

@@ -447,3 +447,46 @@ uint16_t dosFreeSpaceAt(const char* path, uint64_t* freeBytes) {
 }
 
 void dosMapDrivesFromEnvironment() { loadDrivesFromEnvironment(); }
+
+uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize) {
+  ensureDrives();
+  if (outSize) out[0] = '\0';
+  if (!hostPath || hostPath[0] != '/') return dosErrPathNotFound;
+  // Lexically clean: no empty, "." or ".." components (".." drops the one before).
+  std::vector<std::string> comps;
+  for (const std::string& c : splitHost(hostPath)) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    comps.push_back(c);
+  }
+  std::string clean = joinHost("/", comps);
+  auto bestDrive = [](const std::string& path) {
+    int best = -1;
+    for (int k = 0; k < kDriveCount; ++k) {
+      const Drive& d = state().drives[k];
+      if (!d.mapped || !underRoot(d.root, path)) continue;
+      if (best < 0 || d.root.size() > state().drives[best].root.size()) best = k;
+    }
+    return best;
+  };
+  int best = bestDrive(clean);
+  char real[PATH_MAX];
+  if (best < 0 && realpath(clean.c_str(), real)) {  // reached through a link: the real place
+    clean = real;
+    best = bestDrive(clean);
+  }
+  if (best < 0) return dosErrPathNotFound;
+  const std::string& root = state().drives[best].root;
+  std::string rel = root == "/" ? clean : clean.substr(root.size());
+  std::string dos = std::string(1, char('A' + best)) + ":\\";
+  for (const std::string& c : splitHost(rel)) {
+    if (dos.back() != '\\') dos.push_back('\\');
+    dos += c;
+  }
+  if (dos.size() + 1 > outSize) return dosErrPathNotFound;
+  std::memcpy(out, dos.c_str(), dos.size() + 1);
+  return dosOk;
+}

@@ -56,6 +56,10 @@ uint16_t dosRemoveDir(const char* path);
 uint16_t dosFreeSpace(uint8_t drive, uint64_t* freeBytes);
 // Free bytes where a path lies (the directory of a file that does not exist yet).
 uint16_t dosFreeSpaceAt(const char* path, uint64_t* freeBytes);
+// A host path ("/home/ann/.config/quillmark") written as a DOS path on the drive whose root is
+// its longest prefix ("C:\home\ann\.config\quillmark"; host names are kept, the resolver
+// finds them exactly). 3 when no drive holds it or the result does not fit `outSize`.
+uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize);
 // Maps the drives from QUILDRIVES again and starts where the working directory is (the first
 // DOS call does this by itself; the harness maps its own drives instead).
 void dosMapDrivesFromEnvironment();

@@ -113,6 +113,29 @@ TEST_F(DosDrive, CurrentDirectoryNeverPassesSixtyFourCharacters) {
   EXPECT_STREQ(out, "");
 }
 
+TEST_F(DosDrive, HostPathsWrittenAsDosPaths) {
+  dir("cfg");
+  dir("other");
+  harnessMapDrive('D', host("cfg"));
+  char out[80];
+  ASSERT_EQ(dosFromHostPath((host("cfg") + "/.config/quill mark").c_str(), out, sizeof out), dosOk);
+  EXPECT_STREQ(out, "D:\\.config\\quill mark");
+  ASSERT_EQ(dosFromHostPath((host("other") + "/../cfg").c_str(), out, sizeof out), dosOk);
+  EXPECT_STREQ(out, "D:\\");
+  ASSERT_EQ(dosFromHostPath((host("other") + "/x").c_str(), out, sizeof out), dosOk);
+  EXPECT_STREQ(out, "C:\\other\\x");
+  EXPECT_EQ(dosFromHostPath("/", out, sizeof out), dosErrPathNotFound);
+  EXPECT_EQ(dosFromHostPath("relative", out, sizeof out), dosErrPathNotFound);
+  EXPECT_EQ(dosFromHostPath((host("cfg") + "/long").c_str(), out, 6), dosErrPathNotFound);
+  // The DOS path leads back to the host path.
+  file("cfg/quil58.dat");
+  ASSERT_EQ(dosFromHostPath((host("cfg") + "/quil58.dat").c_str(), out, sizeof out), dosOk);
+  uint16_t h;
+  ASSERT_EQ(dosOpen(out, 0, &h), dosOk);
+  EXPECT_TRUE(dosHandleIsFile(h, "D:\\QUIL58.DAT"));
+  ASSERT_EQ(dosClose(h), dosOk);
+}
+
 TEST_F(DosDrive, HarnessSelectStart) {
   dir("Sub");
   harnessSelectStart('C', "\\SUB");

@@ -119,6 +119,15 @@ std::string TmuxSession::row(int index) {
   return "";
 }
 
+std::string TmuxSession::styledRow(int index) {
+  std::istringstream in(tmux("capture-pane -p -e -t qm"));
+  std::string line;
+  for (int i = 0; std::getline(in, line); ++i) {
+    if (i == index) return line;
+  }
+  return "";
+}
+
 bool TmuxSession::waitForText(const std::string& text, int timeoutMs) {
   for (int waited = 0;; waited += 20) {
     if (capture().find(text) != std::string::npos) return true;

@@ -50,6 +50,9 @@ class TmuxSession {
   std::string capture();
   // One row of the pane (from 0); "" beyond the last.
   std::string row(int index);
+  // One row of the pane with its colours: the text with tmux's SGR escape sequences in it
+  // (capture-pane -e), so two rows drawn in different attributes compare unequal.
+  std::string styledRow(int index);
   // Polls the pane every 20 ms until `text` appears anywhere in it; false after timeoutMs.
   bool waitForText(const std::string& text, int timeoutMs);
 

@@ -38,12 +38,15 @@ void keyBufferClear();
 
 // The terminal.
 bool terminalStart();
+// The same on other descriptors (a pseudo-terminal in the benchmarks); later starts use them too.
+bool terminalStartOn(int inFd, int outFd);
 void terminalEnd();
 void terminalFlush();
 // Reads and decodes what the terminal sent, waiting up to timeoutMs for it (0 only looks, -1 waits
 // for as long as it takes). True when a key, a mouse report or a resize arrived.
 bool terminalPump(int timeoutMs);
 void terminalBell();
+uint64_t terminalBytesSent();  // every byte written to the terminal so far
 uint64_t realMs();
 
 // The harness.

@@ -13,14 +13,15 @@ uint16_t keyboardFlags = 0x0020;
 unsigned pollCalls = 0;
 uint64_t lastLookMs = 0;
 
-// Looks at the terminal at most about once a millisecond: the clock is read on every 32nd call.
-void lookNow() {
+// Looks at the terminal at most about once a millisecond. The per-byte poll of a print job reads
+// the clock only on every 32nd call; a peek reads it every time.
+void lookNow(bool everyCall) {
   if (host::headless) {
     if (head == tail) host::harnessBusyPoll();
     return;
   }
   if (!host::terminalActive) return;
-  if ((++pollCalls & 31) != 0) return;
+  if (!everyCall && (++pollCalls & 31) != 0) return;
   uint64_t now = host::realMs();
   if (now == lastLookMs) return;
   lastLookMs = now;
@@ -64,14 +65,14 @@ uint16_t biosReadKey() {
 }
 
 bool biosPeekKey(uint16_t* key) {
-  lookNow();
+  lookNow(true);
   if (head == tail) return false;
   *key = ring[head];
   return true;
 }
 
 bool biosTakeKeyDropRest(uint16_t* key) {
-  lookNow();
+  lookNow(false);
   if (head == tail) return false;
   *key = ring[head];
   tail = head;
@@ -88,6 +89,7 @@ uint16_t biosKeyboardFlags() { return keyboardFlags; }
 void biosSetKeyboardFlags(uint16_t flags) { keyboardFlags = flags; }
 
 void waitForInput(int maxMs) {
+  if (head != tail) return;  // a key is already waiting
   if (host::headless) {
     if (!host::harnessDeliver()) throw HarnessInputExhausted{};
     return;

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kIn = 0;
-constexpr int kOut = 1;
+int kIn = 0;
+int kOut = 1;
 
 termios savedTermios;
 bool haveSavedTermios = false;
@@ -54,7 +54,10 @@ std::string capOr(const char* name, const char* fallback) {
   return s ? std::string(s) : std::string(fallback);
 }
 
+uint64_t bytesSent = 0;
+
 void writeAll(const char* data, size_t length) {
+  bytesSent += length;
   while (length > 0 && !terminalGone) {
     ssize_t n = write(kOut, data, length);
     if (n > 0) {
@@ -341,6 +344,13 @@ namespace host {
 
 bool terminalActive = false;
 
+bool terminalStartOn(int inFd, int outFd) {
+  if (terminalActive) return true;
+  kIn = inFd;
+  kOut = outFd;
+  return terminalStart();
+}
+
 bool terminalStart() {
   if (terminalActive) return true;
   if (!isatty(kIn) || !isatty(kOut)) return false;
@@ -472,6 +482,8 @@ bool terminalPump(int timeoutMs) {
     }
   }
 }
+
+uint64_t terminalBytesSent() { return bytesSent; }
 
 void terminalBell() {
   if (!terminalActive) return;

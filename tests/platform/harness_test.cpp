@@ -64,6 +64,7 @@ TEST_F(Harness, KeysArriveInOrderAndAnEmptyScriptThrows) {
 TEST_F(Harness, TypeAheadArrivesTogetherAndPollingDropsAllButTheOldest) {
   harnessTypeAhead({0x5000, 0x5000, 0x4800});
   waitForInput(20);
+  waitForInput(20);  // keys are waiting: returns at once, the empty script does not matter
   uint16_t key = 0;
   ASSERT_TRUE(biosPeekKey(&key));
   EXPECT_EQ(key, 0x5000);

@@ -43,6 +43,7 @@ struct Job {
   int fd = -1;
   pid_t pid = -1;
   bool answersStatus = false;  // the device answers LPGETSTATUS
+  bool mayBreak = false;       // a pipe or socket: a write may raise SIGPIPE
   std::string queue;           // CUPS destination name
   int cupsJob = 0;
 };
@@ -97,6 +98,8 @@ bool openFileTarget(const std::string& path) {
   if (fd < 0) return false;
   int status = 0;
   job.answersStatus = ioctl(fd, LPGETSTATUS, &status) == 0;
+  struct stat st;
+  job.mayBreak = fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
   job.fd = fd;
   return true;
 }
@@ -136,6 +139,7 @@ bool openPipeTarget(const std::string& command) {
   }
   job.fd = fds[1];
   job.pid = pid;
+  job.mayBreak = true;
   return true;
 }
 
@@ -192,8 +196,21 @@ bool openJob() {
   return ok;
 }
 
-// write(2) of everything; a broken pipe is a write error, never a signal that ends the program.
 bool writeAll(int fd, const uint8_t* data, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, data, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// write(2) of everything; a broken pipe is a write error, never a signal that ends the program.
+bool writeAllToPipe(int fd, const uint8_t* data, size_t count) {
   sigset_t pipeSet, oldMask, pending;
   sigemptyset(&pipeSet);
   sigaddset(&pipeSet, SIGPIPE);
@@ -231,7 +248,9 @@ bool drain() {
     case Route::none: ok = false; break;
     case Route::capture: ok = captureWrite(prnBufferBytes, n) == n; break;
     case Route::file:
-    case Route::pipe: ok = writeAll(job.fd, prnBufferBytes, n); break;
+    case Route::pipe:
+      ok = job.mayBreak ? writeAllToPipe(job.fd, prnBufferBytes, n) : writeAll(job.fd, prnBufferBytes, n);
+      break;
     case Route::cups:
       ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(prnBufferBytes), n) ==
            HTTP_STATUS_CONTINUE;

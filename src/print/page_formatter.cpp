@@ -1,6 +1,11 @@
 #include "print/page_formatter.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -177,6 +182,210 @@ bool formatByte(uint8_t b) {
   if (filteredOut(b)) return true;
   if (mode == 2 || mode == 3) return outputStageB(b, mode);
   return outputStageA(b);
+}
+
+namespace {
+
+// What the block loop does with a byte (after the box translation).
+enum : uint8_t {
+  byteSlow = 0,   // through formatByte: line ends, form feeds
+  byteDrop = 1,   // dropped by the filter
+  byteBlank = 2,  // sent; in modes 2 and 3 it keeps the blank run (a space)
+  byteInk = 3,    // sent; in modes 2 and 3 it ends the blank run
+};
+
+struct BlockTables {
+  uint8_t kind[256];
+  uint8_t out[256];
+  // The settings the tables were made for.
+  uint8_t mode, filter, boxOn;
+  uint8_t boxChars[12];
+  bool made;
+  // Modes 0 and 1 without box translation: every byte from 0x20 up is sent as it is.
+  bool wordCopy;
+  bool filterOn;
+  // Modes 0 and 1: the bytes that are line feeds after translation.
+  uint8_t plainLineFeed[256];
+};
+
+// Modes 0 and 1 without box translation: copies bytes from `src` while they are sent as they
+// are (from 0x20 up, tabs, carriage returns and whatever else the filter lets pass), at most
+// `room` of them; returns how many. `dst` may be written a little past that count, never past
+// `room`. The caller keeps a carriage return in column 0 away from it.
+inline uint32_t copyPlainRun(const uint8_t* src, uint8_t* dst, uint32_t room, const BlockTables& t) {
+  uint32_t j = 0;
+#if defined(__SSE2__)
+  if (t.filterOn) {
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8(kTab);
+    const __m128i ret = _mm_set1_epi8(kReturn);
+    for (; j + 16 <= room; j += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), x);
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
+      const __m128i passes = _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, ret));
+      const int stop = _mm_movemask_epi8(_mm_andnot_si128(passes, low));
+      if (stop != 0) return j + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+    }
+  }
+#endif
+  for (; j < room && t.kind[src[j]] >= byteBlank; ++j) dst[j] = src[j];
+  return j;
+}
+BlockTables blockTables{};
+
+const BlockTables& tablesForSettings() {
+  BlockTables& t = blockTables;
+  const uint8_t mode = effectivePrintMode();
+  const uint8_t filter = settings.filterControls != 0;
+  const uint8_t boxOn = settings.userBoxOn != 0;
+  if (t.made && t.mode == mode && t.filter == filter && t.boxOn == boxOn &&
+      memcmp(t.boxChars, settings.userBoxChars, sizeof t.boxChars) == 0)
+    return t;
+  t.mode = mode;
+  t.filter = filter;
+  t.boxOn = boxOn;
+  memcpy(t.boxChars, settings.userBoxChars, sizeof t.boxChars);
+  t.made = true;
+  const bool squeeze = mode == 2 || mode == 3;
+  t.wordCopy = !squeeze && !boxOn;
+  t.filterOn = mode != 0 && filter;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t b = boxOn ? translateBox(static_cast<uint8_t>(i)) : static_cast<uint8_t>(i);
+    t.out[i] = b;
+    uint8_t k = squeeze && b != ' ' ? byteInk : byteBlank;
+    if (b == kReturn) k = byteBlank;  // in column 0 it takes the byte-by-byte path
+    if (b == kLineFeed || b == kFormFeed) k = byteSlow;
+    if (mode != 0 && filteredOut(b)) k = byteDrop;
+    if (squeeze && b == kFormFeed && !filter) k = byteInk;  // sent without ending the page
+    t.kind[i] = k;
+    t.plainLineFeed[i] = !squeeze && b == kLineFeed;
+  }
+  return t;
+}
+
+}  // namespace
+
+namespace {
+
+// Modes 0 and 1 without box translation: whole lines, while they fit the print width, the page
+// and the printer buffer, go straight into the buffer with the counters kept in registers.
+// Returns how many bytes were taken; the byte after them needs formatByte.
+uint32_t copyPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t) {
+  uint8_t col = column;
+  uint16_t fill = prnBufferFill;
+  uint16_t line = lineOnPage;
+  const uint16_t limit = prnBufferLimit;
+  const uint32_t pageLines = linesPerPage;
+  const bool lineFeeds = settings.lineNumbers == 0;
+  uint8_t* const buf = prnBufferBytes;
+  const uint16_t startFill = fill;
+  uint32_t i = 0;
+  while (i < count) {
+    uint32_t room = count - i;
+    if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
+    if (room > static_cast<uint32_t>(limit > fill ? limit - fill : 0)) room = limit > fill ? limit - fill : 0;
+    if (room == 0) break;  // a wrap, or the buffer is full
+    if (col == 0 && src[i] == kReturn) {  // not sent, but counted
+      col = 1;
+      ++i;
+      continue;
+    }
+    const uint32_t j = copyPlainRun(src + i, buf + fill, room, t);
+    i += j;
+    fill = static_cast<uint16_t>(fill + j);
+    col = static_cast<uint8_t>(col + j);
+    if (j == room) continue;
+    // A line feed inside a page without line numbers; anything else takes formatByte.
+    if (src[i] != kLineFeed || !lineFeeds || static_cast<uint32_t>(line) + 1 >= pageLines ||
+        fill >= limit)
+      break;
+    buf[fill++] = kLineFeed;
+    col = 0;
+    ++line;
+    ++i;
+  }
+  column = col;
+  lineOnPage = line;
+  if (fill != startFill) {
+    prnBufferFill = fill;
+    prnLastChar = buf[fill - 1];
+    prnError = prnErrorNone;
+    prnNotReady = 0;
+  }
+  return i;
+}
+
+}  // namespace
+
+uint32_t formatBytes(const uint8_t* data, uint32_t count) {
+  if (suppressOutput || prnStatusTested) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (!formatByte(data[i]) || prnError != 0) return i + 1;
+    return count;
+  }
+  const BlockTables& t = tablesForSettings();
+  linesPerPage = computeLinesPerPage();
+  uint32_t i = 0;
+  while (i < count) {
+    if (t.wordCopy) {
+      i += copyPlainLines(data + i, count - i, t);
+      if (i == count) break;
+      const uint8_t b = data[i++];
+      if (t.kind[b] == byteDrop) continue;
+      const bool go = formatByte(b);
+      if (!go || prnError != 0) return i;
+      continue;
+    }
+    // A run of plain bytes within the print width and the printer buffer's room goes straight
+    // into the buffer.
+    const uint8_t col = column;
+    const uint16_t fill = prnBufferFill;
+    uint32_t room = count - i;
+    if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
+    const uint32_t bufferRoom = prnBufferLimit > fill ? prnBufferLimit - fill : 0;
+    if (room > bufferRoom) room = bufferRoom;
+    const uint8_t* src = data + i;
+    uint8_t* dst = prnBufferBytes + fill;
+    uint32_t j = 0;
+    uint8_t kinds = 0;
+    if (col != 0 || src[0] != kReturn) {  // a carriage return in column 0 is not sent
+      for (; j < room; ++j) {
+        const uint8_t k = t.kind[src[j]];
+        if (k < byteBlank) break;
+        kinds |= k;
+        dst[j] = t.out[src[j]];
+      }
+    }
+    if (j != 0) {
+      column = static_cast<uint8_t>(col + j);
+      prnBufferFill = static_cast<uint16_t>(fill + j);
+      prnLastChar = dst[j - 1];
+      prnError = prnErrorNone;
+      prnNotReady = 0;
+      if (kinds & 1) blankRun = 0;  // an inked byte in modes 2 and 3
+      i += j;
+      if (i == count) break;
+    }
+    // A line feed inside a page, without line numbers, in modes 0 and 1.
+    if (t.plainLineFeed[data[i]] && settings.lineNumbers == 0 && prnBufferFill < prnBufferLimit &&
+        static_cast<uint32_t>(lineOnPage) + 1 < linesPerPage) {
+      prnBufferBytes[prnBufferFill++] = kLineFeed;
+      column = 0;
+      ++lineOnPage;
+      prnLastChar = kLineFeed;
+      prnError = prnErrorNone;
+      prnNotReady = 0;
+      ++i;
+      continue;
+    }
+    if (j != 0) continue;
+    const uint8_t b = data[i++];
+    if (t.kind[b] == byteDrop) continue;
+    const bool go = formatByte(b);
+    if (!go || prnError != 0) return i;
+  }
+  return count;
 }
 
 void numberLine() {

@@ -31,6 +31,11 @@ uint16_t computeLinesPerPage();
 
 // One byte of the file. False when the job is to stop: the last page of the range has ended.
 bool formatByte(uint8_t b);
+// The bytes of a block in order, exactly as formatByte on each, but with the plain bytes of a
+// line taken in a tight loop. Returns how many bytes were taken: all of them, or fewer when a
+// byte made the job stop (stopAfterPage) or left prnError set, that byte being the last taken.
+// A job that polls the keyboard between calls hands over slices of a few hundred bytes.
+uint32_t formatBytes(const uint8_t* data, uint32_t count);
 // Start of a file, after the header: counters reset, the first line's number.
 void startFile();
 // End of a file: the closing form feed by the mode's rule.

@@ -1,0 +1,150 @@
+// Printing an 80 MB text file: the print engine in mode 1 with the page header (formatter,
+// channel and the file route of QUILPRN, with the per-byte error test of the print job) against
+// `pr -l 66` and `cat -s` on the same file in the same run. maxRssKiB shows that memory stays
+// flat: the engine's buffers are fixed, whatever the file's size. The files are removed at exit.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/run_state.h"
+#include "platform/harness.h"
+#include "platform/printer.h"
+#include "print/control_codes.h"
+#include "print/page_formatter.h"
+#include "print/page_header.h"
+#include "print/printer_channel.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr long long kFileBytes = 80LL * 1000 * 1000;
+constexpr size_t kBlockBytes = 22800;
+
+std::string& benchDir() {
+  static std::string dir;
+  return dir;
+}
+
+void removeAll() {
+  const std::string& dir = benchDir();
+  if (dir.empty()) return;
+  ::unlink((dir + "/TEXT.TXT").c_str());
+  ::unlink((dir + "/OUT.PRN").c_str());
+  ::rmdir(dir.c_str());
+}
+
+// A text file of varied lines: words, tabs, empty lines, a few long lines and box characters.
+const std::string& setUp() {
+  std::string& dir = benchDir();
+  if (!dir.empty()) return dir;
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/qm-print-XXXXXX";
+  if (!mkdtemp(templ.data())) std::abort();
+  dir = templ;
+  std::atexit(removeAll);
+  FILE* f = std::fopen((dir + "/TEXT.TXT").c_str(), "wb");
+  if (!f) std::abort();
+  const char* words[] = {"print", "the", "page", "header", "quill", "\t", "line", "of", "text", "\xC4\xC4"};
+  unsigned seed = 12345;
+  std::string line;
+  long long written = 0;
+  while (written < kFileBytes) {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned kind = (seed >> 16) % 100;
+    line.clear();
+    const unsigned count = kind < 8 ? 0 : (kind < 96 ? 3 + kind % 11 : 25);
+    for (unsigned i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      if (i) line += ' ';
+      line += words[(seed >> 16) % 10];
+    }
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+    written += static_cast<long long>(line.size());
+  }
+  std::fclose(f);
+  return dir;
+}
+
+long maxRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void BM_PrintEngineModeOneWithHeader(benchmark::State& state) {
+  const std::string& dir = setUp();
+  harnessPrinterCapture(false);
+  const std::string out = dir + "/OUT.PRN";
+  setenv("QUILPRN", getenv("QM_BENCH_OUT") ? getenv("QM_BENCH_OUT") : out.c_str(), 1);
+  settings = builtInSettings;
+  takeDateTimeSnapshot();
+  static uint8_t block[kBlockBytes];
+  long long outBytes = 0;
+  const long rssBefore = maxRssKiB();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::unlink(out.c_str());
+    state.ResumeTiming();
+    const int fd = ::open((dir + "/TEXT.TXT").c_str(), O_RDONLY);
+    suppressOutput = 0;
+    prnError = 0;
+    sendSetupCodes();
+    printHeader(out.c_str());
+    startFile();
+    bool stopped = false;
+    ssize_t got;
+    while (!stopped && (got = ::read(fd, block, kBlockBytes)) > 0) {
+      const uint32_t n = static_cast<uint32_t>(got);
+      if (formatBytes(block, n) != n || prnError != 0 || stopAfterPage) stopped = true;
+    }
+    ::close(fd);
+    endFile();
+    sendEndCode();
+    if (!prnFinishJob() || stopped) {
+      state.SkipWithError("the printer refused the job");
+      break;
+    }
+    state.PauseTiming();
+    struct stat st;
+    outBytes = ::stat(out.c_str(), &st) == 0 ? st.st_size : 0;
+    state.ResumeTiming();
+  }
+  state.counters["outBytes"] = static_cast<double>(outBytes);
+  state.counters["maxRssKiB"] = static_cast<double>(maxRssKiB());
+  state.counters["rssGrowthKiB"] = static_cast<double>(maxRssKiB() - rssBefore);
+  state.SetBytesProcessed(state.iterations() * kFileBytes);
+  unsetenv("QUILPRN");
+}
+
+void runCommand(benchmark::State& state, const std::string& command) {
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("the command failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+void BM_PrCommand(benchmark::State& state) {
+  runCommand(state, "pr -l 66 '" + setUp() + "/TEXT.TXT' > /dev/null");
+}
+
+void BM_CatSqueezeCommand(benchmark::State& state) {
+  runCommand(state, "cat -s '" + setUp() + "/TEXT.TXT' > /dev/null");
+}
+
+BENCHMARK(BM_PrintEngineModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PrCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CatSqueezeCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,130 @@
+// The formatter's block path gives exactly what formatByte gives byte by byte: the same bytes to
+// the printer, the same counters, the same stop at a page range's end or a failed write.
+#include <random>
+
+#include "print_fixture.h"
+
+namespace {
+
+struct Outcome {
+  std::string bytes;
+  size_t taken;
+  uint8_t column, blankRun, prnLastChar, stopAfterPage, prnError;
+  uint16_t lineOnPage, lineNumber, pageNumber;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << "taken " << o.taken << " bytes " << o.bytes.size() << " column " << int(o.column) << " line "
+            << o.lineOnPage << " number " << o.lineNumber << " page " << o.pageNumber << " blank "
+            << int(o.blankRun) << " last " << int(o.prnLastChar) << " stop " << int(o.stopAfterPage)
+            << " error " << int(o.prnError);
+}
+
+class BlockTest : public PrintTest {
+ protected:
+  struct Setup {
+    uint8_t mode, box, filter, numbers, header;
+    uint16_t length, skip, start, last;
+    long failAt;
+  };
+
+  void apply(const Setup& s) {
+    fresh();
+    settings.printMode = s.mode;
+    settings.userBoxOn = s.box;
+    settings.filterControls = s.filter;
+    settings.lineNumbers = s.numbers;
+    settings.headerOff = s.header ? 0 : 1;
+    settings.pageLength = s.length;
+    settings.skipLines = s.skip;
+    settings.userBoxChars[6] = '\n';  // a horizontal line becomes a line feed
+    startPage = s.start;
+    lastPage = s.last;
+    pageRangeMode = s.last != 0;
+    suppressOutput = s.start > 1;
+    if (s.failAt >= 0) harnessPrinterFailAtByte(s.failAt);
+    startFile();
+  }
+
+  static Outcome outcome(size_t taken) {
+    return Outcome{harnessPrinterBytes(), taken,      column,     blankRun,   prnLastChar,
+                   stopAfterPage,         prnError,   lineOnPage, lineNumber, pageNumber};
+  }
+
+  Outcome byteByByte(const Setup& s, const std::string& text) {
+    apply(s);
+    size_t i = 0;
+    while (i < text.size()) {
+      const bool go = formatByte(static_cast<uint8_t>(text[i++]));
+      if (!go || prnError != 0) break;
+    }
+    return outcome(i);
+  }
+
+  Outcome inBlocks(const Setup& s, const std::string& text, std::mt19937& rng) {
+    apply(s);
+    size_t i = 0;
+    while (i < text.size()) {
+      const uint32_t want = std::uniform_int_distribution<uint32_t>(1, 700)(rng);
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(want, text.size() - i));
+      const uint32_t took = formatBytes(reinterpret_cast<const uint8_t*>(text.data()) + i, n);
+      EXPECT_LE(took, n);
+      i += took;
+      if (took < n || stopAfterPage || prnError != 0) break;
+    }
+    return outcome(i);
+  }
+};
+
+std::string randomText(std::mt19937& rng, size_t size) {
+  static const char* pieces[] = {"word ", "the ", "\t", "\r\n", "\r\n", "\r\n\r\n", "\n", "  ", "\r",
+                                 "\f", "\x1B@", "\x01", "\xC4\xC4", "\xB3", "\x82", "\x7F", "x"};
+  std::string s;
+  while (s.size() < size) {
+    const int k = std::uniform_int_distribution<int>(0, 19)(rng);
+    if (k < 17) s += pieces[k];
+    else s += std::string(std::uniform_int_distribution<size_t>(60, 100)(rng), 'L');  // wraps
+  }
+  return s;
+}
+
+TEST_F(BlockTest, SameAsByteByByteInEverySetting) {
+  std::mt19937 rng(7);
+  int cases = 0;
+  for (uint8_t mode : {0, 1, 2, 3, 9})
+    for (uint8_t box : {0, 1})
+      for (uint8_t filter : {0, 1})
+        for (uint8_t numbers : {0, 1})
+          for (int range = 0; range < 3; ++range) {
+            const Setup s{mode,
+                          box,
+                          filter,
+                          numbers,
+                          static_cast<uint8_t>(range != 1),
+                          static_cast<uint16_t>(range == 2 ? 0 : 12),
+                          3,
+                          static_cast<uint16_t>(range == 1 ? 3 : 1),
+                          static_cast<uint16_t>(range == 1 ? 5 : 0),
+                          range == 2 ? std::uniform_int_distribution<long>(100, 5000)(rng) : -1};
+            const std::string text = randomText(rng, 12000);
+            const Outcome one = byteByByte(s, text);
+            const Outcome many = inBlocks(s, text, rng);
+            EXPECT_EQ(many, one) << "mode " << int(mode) << " box " << int(box) << " filter " << int(filter)
+                                 << " numbers " << int(numbers) << " range " << range;
+            ++cases;
+          }
+  EXPECT_EQ(cases, 120);
+}
+
+TEST_F(BlockTest, LongPlainTextCrossesTheBufferAndPages) {
+  std::mt19937 rng(11);
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "Line of ordinary text number " + std::to_string(i) + "\t end\r\n";
+  for (uint8_t mode : {0, 1}) {
+    const Setup s{mode, 0, 1, 0, 1, 66, 6, 1, 0, -1};
+    EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text)) << int(mode);
+  }
+}
+
+}  // namespace

@@ -79,6 +79,7 @@ using namespace dosfs;
 
 uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle) {
   *handle = 0;
+  mode &= 0x07;  // the sharing and inheritance bits have no host meaning
   if (mode > 2) return dosErrInvalidFunction;  // not an access code DOS knows
   Resolved r;
   uint16_t rc = resolveExisting(path, &r);

@@ -4,8 +4,13 @@
 // "X:" drive prefix, "." and "..", relative to the drive's current directory unless they start
 // with a separator; nothing resolves above a drive's root. The program sees upper-case 8.3 names
 // only: host names that are not valid 8.3 names show as deterministic aliases (MYREPO~1.TXT).
-// Drives come from QUILDRIVES ("C=/;D=/mnt/data", default "C=/"). Every call returns a DOS error
-// code (0 = success) mapped from errno.
+// Drives come from QUILDRIVES ("C=/;D=/mnt/data", default "C=/"), read by the first call; the
+// program starts on the drive whose root is the longest prefix of the working directory, in that
+// directory (or its deepest parent whose DOS form fits 64 characters). The headless harness maps
+// its own drives instead (harness.h). Every call returns a DOS error code (0 = success) mapped
+// from errno. Attributes: 0x10 directory; 0x01 a file the user may not write; 0x02 a name that
+// starts with '.'; 0x04 anything neither a regular file nor a directory, and dangling links.
+// Links are followed.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -80,7 +85,8 @@ void dosSetDta(FindData* dta);
 uint16_t dosFindFirst(const char* spec, uint16_t attributeMask);
 uint16_t dosFindNext();
 
-// Handles. Open modes: 0 read, 1 write, 2 read and write.
+// Handles (5 and up; 0-4 are the standard handles). Open modes: 0 read, 1 write, 2 read and
+// write (the sharing bits are ignored). Only regular files open: anything else gives 5.
 uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle);
 // Creates or truncates; the new name is made exactly as typed.
 uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle);

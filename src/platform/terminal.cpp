@@ -34,6 +34,7 @@ ScreenOutput output;
 std::string outBuffer;
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 bool terminalGone = false;
 bool tooSmall = false;
 int termRows = 25, termCols = 80;
@@ -116,6 +117,7 @@ void onResize(int) {
 void onContinue(int) {
   // Back from a stop: raw mode again and everything repainted.
   int saved = errno;
+  continued = 1;
   resized = 1;
   if (wakePipe[1] >= 0) {
     char c = 1;
@@ -126,21 +128,34 @@ void onContinue(int) {
 }
 
 void onStop(int) {
+  // Ctrl-Z from outside (kill -TSTP): the terminal is given back, then the process stops; when
+  // it is continued the modes are set up again and the screen repainted.
   int saved = errno;
   restoreFromSignal();
   signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);
-  // Continued here.
+  // Continued here (or the stop was discarded, as in an orphaned process group).
   struct sigaction sa{};
   sa.sa_handler = onStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
+  continued = 1;
+  resized = 1;
+  if (wakePipe[1] >= 0) {
+    char c = 1;
+    ssize_t ignored = write(wakePipe[1], &c, 1);
+    (void)ignored;
+  }
   errno = saved;
 }
 
 termios rawTermios;
 
-void enterModes();
+void enterModes(bool dropInput);
 
 void installSignals() {
   struct sigaction sa{};
@@ -172,6 +187,7 @@ void buildSequences(const TermProfile& profile) {
   enterSeq.clear();
   enterSeq += capOr("smcup", "");
   enterSeq += capOr("smkx", "");
+  if (!profile.enterAcs.empty()) enterSeq += capOr("enacs", "");  // some sets need enabling first
   if (mouseReporting) enterSeq += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
   enterSeq += profile.hideCursor;
 
@@ -188,8 +204,8 @@ void buildSequences(const TermProfile& profile) {
   std::memcpy(restoreSeq, restore.data(), restoreLen);
 }
 
-void enterModes() {
-  tcsetattr(kIn, TCSAFLUSH, &rawTermios);
+void enterModes(bool dropInput) {
+  tcsetattr(kIn, dropInput ? TCSAFLUSH : TCSANOW, &rawTermios);
   writeString(enterSeq);
   writeString(capOr("clear", "\x1b[H\x1b[2J"));
   output.invalidate();
@@ -219,11 +235,21 @@ void handleResize() {
   resized = 0;
   readSize();
   tooSmall = termRows < kScreenRows || termCols < kScreenCols;
+  if (continued && tooSmall) {
+    continued = 0;
+    enterModes(false);
+  }
   if (tooSmall) {
     showSizeNotice();
   } else {
-    // A resize (or a return from a stop) repaints everything.
-    enterModes();
+    // A resize repaints everything; a return from a stop sets the modes up again first.
+    if (continued) {
+      continued = 0;
+      enterModes(false);
+    } else {
+      writeString("\x1b[0m" + capOr("clear", "\x1b[H\x1b[2J"));
+      output.invalidate();
+    }
     host::terminalFlush();
   }
 }
@@ -394,7 +420,7 @@ bool terminalStart() {
   terminalGone = false;
   terminalActive = true;
   installSignals();
-  enterModes();
+  enterModes(true);
   readSize();
   tooSmall = termRows < kScreenRows || termCols < kScreenCols;
   if (tooSmall) showSizeNotice();

@@ -79,7 +79,8 @@ class TerminalSession : public ::testing::Test {
   void SetUp() override {
     if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   }
-  bool startDemo(int cols = 80, int rows = 25, const char* term = "tmux-256color") {
+  bool startDemo(int cols = 80, int rows = 25, const char* term = "tmux-256color",
+                 const char* locale = "C.UTF-8", const char* prefix = "") {
     TmuxOptions o;
     o.term = term;
     o.cols = cols;
@@ -87,8 +88,8 @@ class TerminalSession : public ::testing::Test {
     char self[4096] = {};
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return false;
-    o.command = std::string(self) + " --gtest_filter=TerminalDemo.Run --gtest_brief=1";
-    o.env = {"QM_TERMINAL_DEMO=1", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    o.command = std::string(prefix) + self + " --gtest_filter=TerminalDemo.Run --gtest_brief=1";
+    o.env = {"QM_TERMINAL_DEMO=1", std::string("LANG=") + locale, std::string("LC_ALL=") + locale};
     return session.start(o);
   }
   TmuxSession session;
@@ -157,6 +158,29 @@ TEST_F(TerminalSession, ACrashGivesTheTerminalBack) {
   session.sendKeys({"c"});
   ASSERT_TRUE(session.waitForExit(5000));
   EXPECT_NE(session.exitStatus(), 0);
+  EXPECT_TRUE(session.restored());
+}
+
+TEST_F(TerminalSession, WithoutUtf8BoxesAreDrawnWithTheLineDrawingSet) {
+  ASSERT_TRUE(startDemo(80, 25, "tmux-256color", "C"));
+  ASSERT_TRUE(session.waitForText("TERMINAL CHECK", 10000));
+  // tmux keeps line-drawing cells as the VT100 letters in the alternate set (shifted out).
+  EXPECT_EQ(session.row(1), "lqk");
+  const std::string escapes = session.captureEscapes();
+  EXPECT_NE(escapes.find("\x0elqk"), std::string::npos) << escapes.substr(0, 120);
+  session.sendKeys({"q"});
+  ASSERT_TRUE(session.waitForExit(5000));
+  EXPECT_TRUE(session.restored());
+}
+
+TEST_F(TerminalSession, AStopGivesTheTerminalBack) {
+  // With job control the shell sees the stop and goes on: its record of the modes is the stopped
+  // program's terminal.
+  ASSERT_TRUE(startDemo(80, 25, "tmux-256color", "C.UTF-8", "set -m; "));
+  ASSERT_TRUE(session.waitForText("TERMINAL CHECK", 10000));
+  ASSERT_TRUE(session.signalCommand(SIGTSTP));
+  ASSERT_TRUE(session.waitForExit(5000));
+  EXPECT_EQ(session.exitStatus(), 128 + SIGTSTP);
   EXPECT_TRUE(session.restored());
 }
 

@@ -110,6 +110,8 @@ std::string TmuxSession::capture() {
   return out;
 }
 
+std::string TmuxSession::captureEscapes() { return tmux("capture-pane -p -e -t qm"); }
+
 std::string TmuxSession::row(int index) {
   std::istringstream in(capture());
   std::string line;

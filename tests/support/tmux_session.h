@@ -48,6 +48,8 @@ class TmuxSession {
 
   // The pane's text, rows separated by '\n', trailing blanks of a row removed.
   std::string capture();
+  // The same with the escape sequences of attributes and character sets (capture-pane -e).
+  std::string captureEscapes();
   // One row of the pane (from 0); "" beyond the last.
   std::string row(int index);
   // One row of the pane with its colours: the text with tmux's SGR escape sequences in it

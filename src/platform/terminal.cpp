@@ -353,13 +353,20 @@ void drainInput() {
   }
 }
 
+// Hands decoded input to the keyboard buffer and the mouse driver. A button going down or up
+// ends the delivery: what came after it waits for the next look, so that a program polling the
+// button state sees a click whose press and release arrived together.
 bool deliverDecoded() {
   bool got = false;
   InputEvent e;
   while (decoder.pop(&e)) {
-    if (e.isMouse) host::mouseApplyReport(e.mouse);
-    else host::keyBufferPut(e.key);
     got = true;
+    if (!e.isMouse) {
+      host::keyBufferPut(e.key);
+      continue;
+    }
+    host::mouseApplyReport(e.mouse);
+    if (e.mouse.action == MouseReport::press || e.mouse.action == MouseReport::release) break;
   }
   return got;
 }

@@ -41,6 +41,7 @@ int demo() {
   text(2, 0, mouse ? "MOUSE YES" : "MOUSE NO", 0x07);
   if (mouse) mouseDriverShow();
   uint16_t lastButtons = 0;
+  int changes = 0;
   for (;;) {
     uint16_t key = 0;
     if (biosTakeKeyDropRest(&key)) {
@@ -58,6 +59,8 @@ int demo() {
         char line[40];
         std::snprintf(line, sizeof line, "BUTTONS %u AT %u %u   ", b, x / 8, y / 8);
         text(5, 0, line, 0x07);
+        std::snprintf(line, sizeof line, "CHANGES %d", ++changes);
+        text(6, 0, line, 0x07);
         lastButtons = b;
         continue;
       }
@@ -128,6 +131,11 @@ TEST_P(TerminalKinds, KeysMouseAndScreenThenTheTerminalIsGivenBack) {
   EXPECT_TRUE(session.waitForText("BUTTONS 1 AT 10 5", 2000)) << session.capture();
   session.sendText("\x1b[<0;11;6m");
   EXPECT_TRUE(session.waitForText("BUTTONS 0 AT 10 5", 2000)) << session.capture();
+  EXPECT_TRUE(session.waitForText("CHANGES 2", 2000)) << session.capture();
+  // Press and release in one read: the program still sees the button down, then up.
+  session.sendText("\x1b[<2;21;8M\x1b[<2;21;8m");
+  EXPECT_TRUE(session.waitForText("CHANGES 4", 2000)) << session.capture();
+  EXPECT_TRUE(session.waitForText("BUTTONS 0 AT 20 7", 2000)) << session.capture();
 
   session.sendKeys({"q"});
   ASSERT_TRUE(session.waitForExit(5000)) << session.capture();

@@ -101,6 +101,8 @@ void askResumeAfterError() {
 }
 
 void showNotReady() {
+  // The job has ended on the error: the next one tries the printer afresh.
+  prnEndJob();
   const SavedConsole saved = saveConsole();
   setWindow(10, 20, 15, 60);
   console.attr = settings.colorCursor;

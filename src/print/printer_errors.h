@@ -6,5 +6,6 @@
 // stopAfterPage cleared, output silenced until the start page and the printer job restarted.
 // N or Esc: prnError = 5.
 void askResumeAfterError();
-// "PRINTER NOT READY ..." with the LPT number, until a key or a click.
+// "PRINTER NOT READY ..." with the LPT number, until a key or a click. Ends the failed printer
+// job first, so that the next job opens the printer afresh.
 void showNotReady();

@@ -153,6 +153,20 @@ TEST_F(ErrorScreenTest, SerialPrinterIsNeverAsked) {
   EXPECT_EQ(harnessPrinterBytes().size(), 10u);
 }
 
+TEST_F(ErrorScreenTest, NotReadyBoxEndsTheFailedJobSoTheNextOneTriesAgain) {
+  harnessPrinterNotReady(true);
+  prnPutChar('a');
+  EXPECT_EQ(prnNotReady, 1);
+  harnessPrinterNotReady(false);
+  prnPutChar('b');
+  EXPECT_EQ(prnError, prnErrorFailed);  // the job stays failed until it ends
+  harnessKey(keyEnter);
+  showNotReady();
+  prnPutChar('c');
+  EXPECT_EQ(prnError, prnErrorNone);
+  EXPECT_EQ(harnessPrinterBytes(), "c");
+}
+
 TEST_F(ErrorScreenTest, NotReadyBoxWithTheLptNumberUntilAKey) {
   settings.lptIndex = 2;
   const std::string row12 = harnessRowText(12);

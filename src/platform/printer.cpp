@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/printer_capture.h"
 
@@ -45,6 +46,7 @@ struct Job {
   bool answersStatus = false;  // the device answers LPGETSTATUS
   bool mayBreak = false;       // a pipe or socket: a write may raise SIGPIPE
   std::string queue;           // CUPS destination name
+  bool raw = false;            // CUPS gets the bytes untouched
   int cupsJob = 0;
 };
 Job job;
@@ -144,6 +146,7 @@ bool openPipeTarget(const std::string& command) {
 }
 
 bool openCupsTarget(const Target& t) {
+  job.raw = t.raw;
   cups_dest_t* dest = usableDest(t.text);
   if (!dest) return false;
   job.queue = dest->name;
@@ -252,8 +255,16 @@ bool drain() {
       ok = job.mayBreak ? writeAllToPipe(job.fd, prnBufferBytes, n) : writeAll(job.fd, prnBufferBytes, n);
       break;
     case Route::cups:
-      ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(prnBufferBytes), n) ==
-           HTTP_STATUS_CONTINUE;
+      if (job.raw) {
+        ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(prnBufferBytes), n) ==
+             HTTP_STATUS_CONTINUE;
+      } else {
+        // Plain text for CUPS to render: the code-page-437 characters as UTF-8.
+        static uint8_t text[kPrnBufferBytes * 3];
+        const size_t length = printerTextToUtf8(prnBufferBytes, n, text);
+        ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(text), length) ==
+             HTTP_STATUS_CONTINUE;
+      }
       break;
   }
   if (!ok) markFailed();
@@ -339,6 +350,29 @@ uint8_t statusOfPath(const std::string& path) {
 }
 
 }  // namespace
+
+size_t printerTextToUtf8(const uint8_t* in, size_t count, uint8_t* out) {
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = in[i];
+    if (b < 0x80) {
+      out[at++] = b;  // ASCII and the control bytes that lay out the text (CR, LF, FF, TAB)
+      continue;
+    }
+    const char32_t cp = cp437ToUnicode(b);
+    if (cp < 0x80) {
+      out[at++] = static_cast<uint8_t>(cp);
+    } else if (cp < 0x800) {
+      out[at++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+      out[at++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    } else {
+      out[at++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+      out[at++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+      out[at++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    }
+  }
+  return at;
+}
 
 uint16_t prnHandleWriteSlow(uint8_t ch) {
   return takeByte(ch) ? dosOk : (job.open ? dosErrWriteFault : dosErrNotReady);

@@ -30,6 +30,10 @@ namespace {
 
 constexpr uint8_t kAttrFileError = 0x40;  // black on red
 constexpr uint8_t kEscKey = 0x1B;
+// Bytes formatted between two looks at the keyboard for Esc. The terminal is read about once a
+// millisecond whatever the poll rate, and a slice takes a microsecond or two, so a key is seen as
+// early as a poll after every byte would see it; the formatter's block routine keeps its speed.
+constexpr uint32_t kEscSlice = 512;
 
 uint8_t jobCursorRow, jobCursorCol;
 uint8_t walkCursorRow, walkCursorCol;
@@ -131,8 +135,12 @@ FileResult printOneFile() {
         return fileRebuild;
       }
       if (got == 0) break;
-      for (uint16_t i = 0; i < got; ++i) {
-        if (!formatByte(listArea.fileBuffer[i])) {
+      for (uint32_t i = 0; i < got;) {
+        // The formatter takes a slice of the block and stops early at a byte that ends the
+        // range or fails at the printer, so both are still seen after the byte that caused them.
+        const uint32_t slice = got - i < kEscSlice ? got - i : kEscSlice;
+        i += formatBytes(listArea.fileBuffer + i, slice);
+        if (stopAfterPage) {
           closeJobFile();
           return fileEndsJob;
         }

@@ -106,30 +106,31 @@ TEST_F(PrintJob, EscDuringTheSecondFile) {
     harnessResetPrinter();
     harnessResetDrives();
     root = harnessMapTempDrive('C');
-    file("A.TXT", lines("a", 10));
-    file("B.TXT", lines("b", 10));
-    file("C.TXT", lines("c", 10));
+    // Files of a few kilobytes: the keyboard is looked at between slices of the file.
+    file("A.TXT", lines("a", 300));
+    file("B.TXT", lines("b", 300));
+    file("C.TXT", lines("c", 300));
     rebuild();
     mark(0);
     mark(1);
     mark(2);
-    const size_t firstJob = 1 + lines("a", 10).size() + 1;
+    const size_t firstJob = 1 + lines("a", 300).size() + 5 + 1;  // the codes, five page ends
     harnessKeyAfterPrinted(keyEsc, firstJob + 5);
     harnessKey(c.answer);
     runPrintJob();
     const std::string out = printed();
     const std::string second = out.substr(firstJob);
-    EXPECT_EQ(out.find("c1") != std::string::npos, c.thirdPrinted) << out;
+    EXPECT_EQ(out.find("c1\r") != std::string::npos, c.thirdPrinted);
     if (c.answer == 't') {
       // The second file ends early, with its closing form feed, and the third follows.
-      EXPECT_EQ(second.find("b10"), std::string::npos);
-      EXPECT_EQ(out.substr(out.find("c1") - 1, 3), "\fc1");
+      EXPECT_EQ(second.find("b300"), std::string::npos);
+      EXPECT_EQ(out.substr(out.find("c1\r") - 1, 3), "\fc1");
       EXPECT_EQ(out.back(), 'E');
     } else if (c.answer == keyEsc) {
       EXPECT_EQ(second.substr(second.size() - 2), "\fE");
-      EXPECT_EQ(second.find("b10"), std::string::npos);
+      EXPECT_EQ(second.find("b300"), std::string::npos);
     } else {
-      EXPECT_NE(second.find("b10"), std::string::npos);
+      EXPECT_NE(second.find("b300"), std::string::npos);
     }
   }
 }

@@ -30,10 +30,15 @@ constexpr uint16_t kSettingsBytesRead = 513;
 constexpr uint8_t kBuiltInHighlight = 0x31;
 constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kEsc = 0x1B;
+// Bytes of the file formatted between two readings of the status register (and, on a terminal,
+// two looks at the keyboard for Esc). The slice stays well below the printer buffer, whose bytes
+// reach the printer only when it is written out, so the register is read before every write.
+constexpr uint32_t kSlice = 512;
 
 uint8_t readBuffer[kReadBlock];
 uint8_t windowsOpen;
 bool interactiveRun;
+bool printerMessageWritten;
 
 // Only the first 513 bytes of the settings file are read over the defaults; a missing file
 // leaves the defaults without a sound.
@@ -59,7 +64,7 @@ void showAt(uint8_t row, uint8_t col, const char* text) {
 void errorBox(uint8_t top, uint8_t bottom, uint8_t colour, const char* first, const char* second,
               const char* plain) {
   if (!interactiveRun) {
-    std::fprintf(stderr, "qmcl: %s\n", plain);
+    std::fprintf(stderr, "%s\n", plain);
     return;
   }
   openBox(top, 20, bottom, 60, colour);
@@ -79,21 +84,30 @@ void fileNotFoundBox(uint8_t colour) {
 }
 
 void printerBox() {
+  printerMessageWritten = !interactiveRun;
   errorBox(0, 4, kBuiltInHighlight, " Printer not ready. Press a key", nullptr, "Printer not ready.");
 }
 
-bool printerReady() { return (lptStatus(0) & 0x08) != 0; }
+// LPT1's status register: 0 ready, 1 not ready (error bit clear), 2 out of paper as well.
+uint8_t printerStatusError() {
+  const uint8_t status = lptStatus(0);
+  if ((status & 0x08) != 0) return 0;
+  return (status & 0x20) ? 2 : 1;
+}
 
 // Every way out passes here: the End code (the status-tested channel holds it back when the
 // printer is not ready), the end of the printer job, the windows closed in stack order, the cursor
 // put back.
 int ending(int status, uint8_t startRow, uint8_t startCol) {
+  prnStatusTested = 1;
   sendEndCode();
   if (prnEndJob() != dosOk || prnStatusError != 0) {
-    if (status == companionPrinted) {
-      status = companionPrinterFailed;
-      if (!interactiveRun) std::fputs("qmcl: Printer not ready.\n", stderr);
-    }
+    if (status == companionPrinted) status = companionPrinterFailed;
+  }
+  // Without a terminal a failed printer is told on standard error, as the box would tell it.
+  if (status == companionPrinterFailed && !interactiveRun && !printerMessageWritten) {
+    std::fputs("Printer not ready.\n", stderr);
+    printerMessageWritten = true;
   }
   while (windowsOpen > 0) {
     closeWindow();
@@ -109,10 +123,13 @@ int ending(int status, uint8_t startRow, uint8_t startCol) {
 // end is always the single byte 0x0C, and there are no line numbers, page ranges or silence.
 void setUpChannel() {
   settings.lineNumbers = 0;
+  settings.printerSerial = 0;
   std::memset(settings.codeFormFeed, 0xFF, sizeof settings.codeFormFeed);
   settings.codeFormFeed[0] = kFormFeed;
   prnStatusTested = 1;
   prnStatusError = 0;
+  prnError = prnErrorNone;
+  prnNotReady = 0;
   suppressOutput = 0;
   pageRangeMode = 0;
   startPage = 1;
@@ -151,6 +168,7 @@ void takeFileName(int argc, const char* const* argv) {
 
 int runCompanion(bool interactive) {
   interactiveRun = interactive;
+  printerMessageWritten = false;
   windowsOpen = 0;
   const uint8_t startRow = console.cursorRow, startCol = console.cursorCol;
   detectVideo();
@@ -175,7 +193,7 @@ int runCompanion(bool interactive) {
   const bool settingsRead = readCompanionSettings();
   setUpChannel();
 
-  if (!printerReady()) {
+  if (printerStatusError() != 0) {
     printerBox();
     prnStatusError = 1;
     return ending(companionPrinterFailed, startRow, startCol);
@@ -214,6 +232,9 @@ int runCompanion(bool interactive) {
   }
   startFile();
 
+  // The body goes through the formatter's block routine on the buffered route, in slices: the
+  // status register is read before each slice, and a failed write stops the formatter at the byte
+  // that met it. The status-tested channel serves the codes, the header and the form feeds.
   uint8_t lastByte = 0;
   for (;;) {
     uint16_t got = 0;
@@ -223,10 +244,19 @@ int runCompanion(bool interactive) {
       return ending(companionFileNotFound, startRow, startCol);
     }
     if (got == 0) break;
-    for (uint16_t i = 0; i < got; ++i) {
-      lastByte = readBuffer[i];
-      formatByte(lastByte);
+    for (uint32_t i = 0; i < got;) {
+      prnStatusError = printerStatusError();
       if (prnStatusError != 0) {
+        dosClose(file);
+        return ending(companionPrinterFailed, startRow, startCol);
+      }
+      const uint32_t slice = got - i < kSlice ? got - i : kSlice;
+      prnStatusTested = 0;
+      i += formatBytes(readBuffer + i, slice);
+      prnStatusTested = 1;
+      lastByte = readBuffer[i - 1];
+      if (prnError != prnErrorNone) {
+        prnStatusError = 1;
         dosClose(file);
         return ending(companionPrinterFailed, startRow, startCol);
       }
@@ -253,11 +283,9 @@ int runCompanion(bool interactive) {
 
 int qmclMain(int argc, const char* const* argv) {
   takeFileName(argc, argv);
-  const bool interactive = isatty(STDOUT_FILENO) && isatty(STDIN_FILENO);
-  if (interactive && !platformStart(PlatformMode::terminal)) {
-    std::fputs("qmcl: cannot use this terminal\n", stderr);
-    return companionPrinterFailed;
-  }
+  // A terminal that cannot be set up is treated as none: the file is still printed.
+  const bool interactive =
+      isatty(STDOUT_FILENO) && isatty(STDIN_FILENO) && platformStart(PlatformMode::terminal);
   const int status = runCompanion(interactive);
   if (interactive) platformEnd();
   return status;

@@ -141,11 +141,17 @@ TEST_F(Companion, SetupAndEndCodesFrameTheJob) {
 TEST_F(Companion, EscStopsWithOneFormFeed) {
   SettingsRecord record = builtInSettings;
   record.headerOff = 1;
+  record.printMode = 0;  // no form feeds at the page ends
   storeSettings(record);
-  write("A.TXT", "abcdefgh\r\n");
+  write("A.TXT", lines(1000));
   harnessKeyWhileBusy(keyEsc);
   EXPECT_EQ(print("A.TXT"), companionPrinted);
-  EXPECT_EQ(harnessPrinterBytes(), "a\f");
+  // The keyboard is looked at between slices of the file: the job stops early, with one form feed
+  // and nothing after it.
+  const std::string out = harnessPrinterBytes();
+  EXPECT_LT(out.size(), lines(1000).size() / 4);
+  EXPECT_EQ(out.back(), '\f');
+  EXPECT_EQ(out.find('\f'), out.size() - 1);
 }
 
 TEST_F(Companion, AMissingFileShowsTheBoxAndExitsOne) {

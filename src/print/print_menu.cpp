@@ -230,6 +230,15 @@ uint16_t countPages(uint8_t mode) {
   return pagesCounted;
 }
 
+uint16_t countPagesOf(const char* fileName, uint8_t mode) {
+  const uint8_t savedMode = settings.printMode;
+  countFileName = fileName;
+  settings.printMode = mode;
+  const uint16_t pages = countPages(mode);
+  settings.printMode = savedMode;
+  return pages;
+}
+
 void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMenu) {
   const uint8_t savedMode = settings.printMode;
   const Console saved = console;

@@ -11,4 +11,6 @@ void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMen
 // The pages the file of the running preview gives in `mode`, by the formatter's counting rules;
 // each page end shows the running count. Stops (countStoppedByEsc) when Esc waits before a block.
 uint16_t countPages(uint8_t mode);
+// The count of `mode` for a named file, the print mode set for it and restored afterwards.
+uint16_t countPagesOf(const char* fileName, uint8_t mode);
 extern uint8_t countStoppedByEsc;

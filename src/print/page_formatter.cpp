@@ -227,11 +227,22 @@ inline uint32_t copyPlainRun(const uint8_t* src, uint8_t* dst, uint32_t room, co
       const int stop = _mm_movemask_epi8(_mm_andnot_si128(passes, low));
       if (stop != 0) return j + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(stop)));
     }
+  } else {
+    // No filter: only line feeds and form feeds stop the run.
+    const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
+    const __m128i formFeed = _mm_set1_epi8(kFormFeed);
+    for (; j + 16 <= room; j += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), x);
+      const int stop = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lineFeed), _mm_cmpeq_epi8(x, formFeed)));
+      if (stop != 0) return j + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+    }
   }
 #endif
   for (; j < room && t.kind[src[j]] >= byteBlank; ++j) dst[j] = src[j];
   return j;
 }
+
 BlockTables blockTables{};
 
 const BlockTables& tablesForSettings() {
@@ -263,10 +274,6 @@ const BlockTables& tablesForSettings() {
   }
   return t;
 }
-
-}  // namespace
-
-namespace {
 
 // Modes 0 and 1 without box translation: whole lines, while they fit the print width, the page
 // and the printer buffer, go straight into the buffer with the counters kept in registers.

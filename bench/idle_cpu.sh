@@ -18,6 +18,8 @@ else
 fi
 tmux -S "$sock" -f /dev/null new-session -d -x 80 -y 25 "$cmd"
 sleep 1.5
+# Past the title screen to the file list, the program's usual idle place.
+[ "$name" = quillmark ] && tmux -S "$sock" send-keys Enter && sleep 1
 pane=$(tmux -S "$sock" display-message -p '#{pane_pid}')
 pid=$pane
 # The program is the pane's process (exec) or its first descendant.
@@ -25,11 +27,11 @@ for _ in 1 2 3; do
   comm=$(cat "/proc/$pid/comm" 2>/dev/null || true)
   case "$comm" in sh|bash|dash) pid=$(cut -d' ' -f1 < "/proc/$pid/task/$pid/children") ;; *) break ;; esac
 done
-ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks); s0=$(date +%s.%N)
+# Nanoseconds on the CPU (schedstat), finer than the clock ticks of /proc/PID/stat.
+cpu_ns() { cut -d' ' -f1 "/proc/$pid/schedstat"; }
+t0=$(cpu_ns); s0=$(date +%s.%N)
 sleep 5
-t1=$(ticks); s1=$(date +%s.%N)
-awk -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v hz="$hz" -v name="$name" \
-  'BEGIN { cpu = (t1 - t0) / hz; wall = s1 - s0;
-           printf "%s idle: %.3f s CPU in %.2f s = %.2f%%\n", name, cpu, wall, 100 * cpu / wall }'
+t1=$(cpu_ns); s1=$(date +%s.%N)
+awk -v t0="$t0" -v t1="$t1" -v s0="$s0" -v s1="$s1" -v name="$name" \
+  'BEGIN { cpu = (t1 - t0) / 1e9; wall = s1 - s0;
+           printf "%s idle: %.4f s CPU in %.2f s = %.2f%%\n", name, cpu, wall, 100 * cpu / wall }'

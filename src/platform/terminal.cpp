@@ -57,6 +57,12 @@ std::string capOr(const char* name, const char* fallback) {
 
 uint64_t bytesSent = 0;
 
+// The terminal is gone (end of input, an I/O error): the program ends as on a hang-up.
+void hangUp() {
+  terminalGone = true;
+  raise(SIGHUP);
+}
+
 void writeAll(const char* data, size_t length) {
   bytesSent += length;
   while (length > 0 && !terminalGone) {
@@ -70,7 +76,7 @@ void writeAll(const char* data, size_t length) {
       pollfd p{kOut, POLLOUT, 0};
       poll(&p, 1, 100);
     } else {
-      terminalGone = true;  // the terminal went away (hang-up): nothing more can be shown
+      hangUp();
     }
   }
 }
@@ -324,7 +330,7 @@ void readInput() {
   uint8_t buf[4096];
   ssize_t n = read(kIn, buf, sizeof buf);
   if (n > 0) decoder.feed(buf, static_cast<size_t>(n), host::realMs());
-  else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) terminalGone = true;
+  else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hangUp();
 }
 
 // Drops leftover mouse and key reports: asks for the cursor position and reads until the answer
@@ -419,7 +425,7 @@ bool terminalStart() {
   TermProfile profile = buildProfile(utf8);
   colorDisplay = profile.depth != ColorDepth::mono;
   output.setProfile(profile);
-  decoder.reset();
+  decoder = KeyDecoder{};
   decoder.setUtf8(utf8);
   loadTerminfoKeys();
   buildSequences(profile);

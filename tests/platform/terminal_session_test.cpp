@@ -39,6 +39,7 @@ int demo() {
   uint16_t buttons = 0;
   const bool mouse = mouseDriverReset(&buttons) != 0;
   text(2, 0, mouse ? "MOUSE YES" : "MOUSE NO", 0x07);
+  text(3, 0, videoIsColor() ? "COLOR YES" : "COLOR NO", 0x07);
   if (mouse) mouseDriverShow();
   uint16_t lastButtons = 0;
   int changes = 0;
@@ -83,7 +84,8 @@ class TerminalSession : public ::testing::Test {
     if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   }
   bool startDemo(int cols = 80, int rows = 25, const char* term = "tmux-256color",
-                 const char* locale = "C.UTF-8", const char* prefix = "") {
+                 const char* locale = "C.UTF-8", const char* prefix = "",
+                 const char* extraEnv = "QM_NOTHING=1") {
     TmuxOptions o;
     o.term = term;
     o.cols = cols;
@@ -92,7 +94,7 @@ class TerminalSession : public ::testing::Test {
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return false;
     o.command = std::string(prefix) + self + " --gtest_filter=TerminalDemo.Run --gtest_brief=1";
-    o.env = {"QM_TERMINAL_DEMO=1", std::string("LANG=") + locale, std::string("LC_ALL=") + locale};
+    o.env = {"QM_TERMINAL_DEMO=1", std::string("LANG=") + locale, std::string("LC_ALL=") + locale, extraEnv};
     return session.start(o);
   }
   TmuxSession session;
@@ -108,6 +110,7 @@ TEST_P(TerminalKinds, KeysMouseAndScreenThenTheTerminalIsGivenBack) {
   ASSERT_TRUE(session.waitForText("TERMINAL CHECK", 10000)) << session.capture();
   EXPECT_TRUE(session.waitForText("╔═╗", 1000));
   EXPECT_TRUE(session.waitForText("MOUSE YES", 1000));
+  EXPECT_TRUE(session.waitForText("COLOR YES", 1000));
   EXPECT_EQ(session.row(24).substr(70), "LAST ROW");
   EXPECT_EQ(session.alternateScreen(), !linuxConsole);
   EXPECT_TRUE(session.mouseReporting());
@@ -190,6 +193,33 @@ TEST_F(TerminalSession, AStopGivesTheTerminalBack) {
   ASSERT_TRUE(session.waitForExit(5000));
   EXPECT_EQ(session.exitStatus(), 128 + SIGTSTP);
   EXPECT_TRUE(session.restored());
+}
+
+TEST_F(TerminalSession, ATerminalWithoutMouseOrColoursGetsNeither) {
+  ASSERT_TRUE(startDemo(80, 25, "vt100"));
+  ASSERT_TRUE(session.waitForText("TERMINAL CHECK", 10000)) << session.capture();
+  EXPECT_TRUE(session.waitForText("MOUSE NO", 1000));
+  EXPECT_FALSE(session.mouseReporting());
+  const std::string escapes = session.captureEscapes();
+  // Bright white on blue shows as a monochrome adapter shows it: bright, no colour.
+  EXPECT_NE(escapes.find("\x1b[1mTERMINAL CHECK"), std::string::npos) << escapes.substr(0, 80);
+  EXPECT_EQ(escapes.find("[44m"), std::string::npos);
+  EXPECT_EQ(escapes.find("48;"), std::string::npos);
+  session.sendKeys({"Up"});
+  EXPECT_TRUE(session.waitForText("KEY 4800", 2000));
+  session.sendKeys({"q"});
+  ASSERT_TRUE(session.waitForExit(5000));
+  EXPECT_TRUE(session.restored());
+}
+
+TEST_F(TerminalSession, NoColorMakesTheDisplayMonochrome) {
+  ASSERT_TRUE(startDemo(80, 25, "tmux-256color", "C.UTF-8", "", "NO_COLOR=1"));
+  ASSERT_TRUE(session.waitForText("COLOR NO", 10000)) << session.capture();
+  const std::string escapes = session.captureEscapes();
+  EXPECT_NE(escapes.find("\x1b[1mTERMINAL CHECK"), std::string::npos) << escapes.substr(0, 80);
+  EXPECT_EQ(escapes.find("48;"), std::string::npos);
+  session.sendKeys({"q"});
+  ASSERT_TRUE(session.waitForExit(5000));
 }
 
 TEST_F(TerminalSession, ASmallTerminalShowsANoticeUntilItGrows) {

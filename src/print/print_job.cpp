@@ -352,6 +352,10 @@ void runPrintJob() {
 
   closeJobFile();
   pageStatusShown = 0;
+  // The silence of a page range ends with the job: a range cancelled at its dialog, or one that
+  // starts after the file's last page, still gets its end code, and the next form feed from the
+  // Print menu goes out.
+  suppressOutput = 0;
   if (rebuild) {
     // A file that could not be opened or read: the job ends without its end code.
     prnFinishJob();

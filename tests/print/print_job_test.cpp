@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "browser/list_loop.h"
 #include "browser/listing_fixture.h"
 #include "print/page_formatter.h"
+#include "print/print_menu.h"
 #include "print/printer_channel.h"
 
 namespace {
@@ -186,6 +188,42 @@ TEST_F(PrintJob, ALastPageBeforeTheStartIsAskedAgain) {
   EXPECT_EQ(startPage, 5);
   EXPECT_EQ(lastPage, 7);
   EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+TEST_F(PrintJob, ARangeThatPrintsNothingStillEndsWithTheEndCode) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> answers;  // after the confirmation: the start page, the last page
+  } cases[] = {
+      {"cancelled at the start page", {"\x1b"}},
+      {"cancelled at the last page", {"2", "\x1b"}},
+      {"starting after the last page", {"9", "9"}},
+  };
+  file("A.TXT", "one page\r\n");
+  rebuild();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harnessResetPrinter();
+    pageRangeMode = 1;
+    harnessKey(keyEnter);
+    for (const char* a : c.answers) {
+      if (a[0] == 0x1B) {
+        harnessKey(keyEsc);
+      } else {
+        harnessText(a);
+        harnessKey(keyEnter);
+      }
+    }
+    runPrintJob();
+    EXPECT_EQ(printed(), "IE");
+    pageRangeMode = 0;
+    // The Print menu's form feed after such a job reaches the printer.
+    harnessResetPrinter();
+    harnessKey('f');
+    harnessKey(keyEsc);
+    printMenu();
+    EXPECT_EQ(printed(), "\f");
+  }
 }
 
 TEST_F(PrintJob, ADirectoryUnderTheCursorIsNotFound) {

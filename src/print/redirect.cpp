@@ -15,6 +15,9 @@
 namespace {
 
 constexpr uint16_t kHalfBuffer = kFileBufferBytes / 2;  // 11,400 bytes of source a block
+// The cleaned bytes of a block are collected in the other half, which holds a whole block even
+// when nothing is dropped.
+uint8_t* const kConverted = listArea.fileBuffer + kHalfBuffer;
 constexpr uint8_t kAttrAlarm = 0x4E;                   // yellow on red
 constexpr uint8_t kAttrSourceError = 0x40;             // black on red
 
@@ -123,7 +126,7 @@ enum WriteResult : uint8_t { writeOk, writeFailed, writeDiskFull };
 WriteResult writeConverted(uint16_t target, uint16_t count) {
   if (count == 0) return writeOk;
   uint16_t written = 0;
-  const uint16_t error = dosWrite(target, listArea.fileBuffer + kHalfBuffer + 1, count, &written);
+  const uint16_t error = dosWrite(target, kConverted, count, &written);
   const uint8_t savedAttr = console.attr;
   if (error != dosOk) {
     openFramedWindow(10, 5, 12, 75, kAttrAlarm);
@@ -334,7 +337,7 @@ void redirectFile() {
           }
           rescanRequested = 1;
           if (got == 0) break;
-          const uint16_t out = convertBlock(listArea.fileBuffer, got, listArea.fileBuffer + kHalfBuffer + 1);
+          const uint16_t out = convertBlock(listArea.fileBuffer, got, kConverted);
           const WriteResult result = writeConverted(handle, out);
           if (result == writeDiskFull) targetOpen = false;
           if (result != writeOk) break;

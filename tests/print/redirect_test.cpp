@@ -155,6 +155,20 @@ TEST_F(RedirectDialog, WritesTheCleanedCopyAndAsksForARescan) {
   EXPECT_EQ(read("SRC.TXT"), "A\n\n\n\nB\n");
 }
 
+TEST_F(RedirectDialog, FullBlocksWithNothingDroppedAreCopiedWhole) {
+  // Three blocks of 11,400 bytes and a short one, every byte passing in mode 0: the cleaned
+  // bytes of a full block fit the buffer's other half.
+  settings.printMode = 0;
+  std::string text;
+  for (int i = 0; text.size() < 3 * 11400 + 777; ++i) text += "line " + std::to_string(i) + " \xC4\x1B\r\n";
+  write("BIG.TXT", text);
+  cursorOn("BIG.TXT");
+  harnessText("copy.txt");
+  harnessKey(keyEnter);
+  redirectFile();
+  EXPECT_TRUE(read("copy.txt") == text);
+}
+
 TEST_F(RedirectDialog, EscOrAnEmptyNameWritesNothing) {
   write("SRC.TXT", "text\r\n");
   cursorOn("SRC.TXT");

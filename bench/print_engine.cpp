@@ -2,6 +2,7 @@
 // channel and the file route of QUILPRN, with the per-byte error test of the print job) against
 // `pr -l 66` and `cat -s` on the same file in the same run. maxRssKiB shows that memory stays
 // flat: the engine's buffers are fixed, whatever the file's size. The files are removed at exit.
+// QM_BENCH_OUT names another target (QM_BENCH_OUT=/dev/null: the engine without the file system).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>

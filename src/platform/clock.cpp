@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/host.h"
@@ -68,13 +69,22 @@ void delayMs(unsigned ms) {
     }
     return;
   }
-  videoFlush();
   // Sleeps in the input wait, so keys typed meanwhile reach the buffer and a resize repaints.
-  uint64_t deadline = host::realMs() + ms;
+  // The screen is sent at the start, but at most about 60 times a second: a loop of short
+  // delays (scrolling while a button is held) would otherwise send every step.
+  constexpr uint64_t kFrameMs = 16;
+  const uint64_t deadline = host::realMs() + ms;
+  bool shown = false;
   for (;;) {
     uint64_t now = host::realMs();
+    if (!shown && now >= host::lastFlushAt() + kFrameMs) {
+      videoFlush();
+      shown = true;
+    }
     if (now >= deadline) return;
-    host::terminalPump(static_cast<int>(deadline - now));
+    uint64_t until = deadline;
+    if (!shown) until = std::min(deadline, host::lastFlushAt() + kFrameMs);
+    host::terminalPump(static_cast<int>(until > now ? until - now : 0));
   }
 }
 

@@ -14,6 +14,7 @@ extern bool terminalActive;
 extern int cursorRow, cursorCol;
 extern uint8_t cursorStart, cursorEnd;
 bool cursorVisible();
+uint64_t lastFlushAt();  // realMs() of the last videoFlush
 bool cursorUnderline();
 extern bool colorDisplay;
 

@@ -106,6 +106,10 @@ uint64_t lastFlushMs = 0;
 unsigned tickCalls = 0;
 }  // namespace
 
+namespace host {
+uint64_t lastFlushAt() { return lastFlushMs; }
+}  // namespace host
+
 void videoFlush() {
   if (host::terminalActive) {
     host::terminalFlush();

@@ -25,4 +25,12 @@ void sendSetupCodes() {
 
 void sendFormFeedCode() { sendCodeSlot(settings.codeFormFeed); }
 
-void sendEndCode() { sendCodeSlot(settings.codeEnd); }
+// Like the set-up codes it closes, the End string reaches the printer even while the pages are
+// silenced (a range whose start page the file never reaches, a range job cancelled before it
+// printed), so that the printer is never left in the job's print mode.
+void sendEndCode() {
+  const uint8_t saved = suppressOutput;
+  suppressOutput = 0;
+  sendCodeSlot(settings.codeEnd);
+  suppressOutput = saved;
+}

@@ -9,5 +9,5 @@ void sendCodeSlot(const uint8_t* slot);
 void sendSetupCodes();
 // The FormFeed slot, silenced like any text byte.
 void sendFormFeedCode();
-// The End slot.
+// The End slot; never silenced.
 void sendEndCode();

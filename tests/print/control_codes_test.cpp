@@ -67,6 +67,14 @@ TEST_F(CodesTest, SetupCodesReachThePrinterWhileSilencedButFormFeedsDoNot) {
   EXPECT_EQ(harnessPrinterBytes(), "\x1B@\f");
 }
 
+TEST_F(CodesTest, EndCodeReachesThePrinterWhileSilenced) {
+  fill(settings.codeEnd, {27, 64});
+  suppressOutput = 1;
+  sendEndCode();
+  EXPECT_EQ(suppressOutput, 1);
+  EXPECT_EQ(harnessPrinterBytes(), "\x1B@");
+}
+
 TEST_F(CodesTest, EndCodeAndCodesAreNotBoxTranslated) {
   settings.userBoxOn = 1;
   fill(settings.codeEnd, {0xC4, 0x82});

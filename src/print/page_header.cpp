@@ -125,10 +125,13 @@ void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* f
   suppressOutput = 0;
   prnPutString(kLine1.text);
   prnPutString(kFilenameLabel);
+  // The first 55 characters of the name, in capitals, without control characters.
   int sent = 0;
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(fileName); *p != 0 && sent < kNameChars; ++p) {
-    if (*p < 0x20) continue;
-    prnPutChar(*p >= 'a' && *p <= 'z' ? static_cast<uint8_t>(*p - 'a' + 'A') : *p);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(fileName);
+  for (int taken = 0; p[taken] != 0 && taken < kNameChars; ++taken) {
+    const uint8_t c = p[taken];
+    if (c < 0x20) continue;
+    prnPutChar(c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c);
     ++sent;
   }
   for (; sent < kNameField; ++sent) prnPutChar(' ');

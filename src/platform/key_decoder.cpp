@@ -202,15 +202,21 @@ KeyDecoder::Step KeyDecoder::parseOne(bool force, size_t* used) {
   char32_t cp = b & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
   for (size_t i = 1; i < need; ++i) {
     if (i >= buffer_.size()) {
-      if (force) {
-        *used = buffer_.size();
-        return Step::done;
+      if (!force) return Step::incomplete;
+      if (i == 1) {  // a lone byte with the high bit: a meta-bit key after all
+        uint16_t alt = altKeyValue(b & 0x7F);
+        key(alt ? alt : asciiKeyValue(b & 0x7F));
       }
-      return Step::incomplete;
+      *used = buffer_.size();
+      return Step::done;
     }
     uint8_t c = static_cast<uint8_t>(buffer_[i]);
-    if ((c & 0xC0) != 0x80) {  // broken sequence: drop the lead byte
-      *used = 1;
+    if ((c & 0xC0) != 0x80) {  // not UTF-8: the first byte was a meta-bit key
+      if (i == 1) {
+        uint16_t alt = altKeyValue(b & 0x7F);
+        key(alt ? alt : asciiKeyValue(b & 0x7F));
+      }
+      *used = i == 1 ? 1 : i;
       return Step::done;
     }
     cp = cp << 6 | (c & 0x3F);

@@ -194,12 +194,17 @@ void buildSequences(const TermProfile& profile) {
   enterSeq += capOr("smcup", "");
   enterSeq += capOr("smkx", "");
   if (!profile.enterAcs.empty()) enterSeq += capOr("enacs", "");  // some sets need enabling first
+  // Alt as an Esc prefix rather than the meta bit (xterm's eightBitInput off), where the
+  // terminal can switch it; its default comes back at the end.
+  const bool metaSwitch = tigetflag(const_cast<char*>("km")) > 0 && cap("smm") && cap("rmm");
+  if (metaSwitch) enterSeq += cap("rmm");
   if (mouseReporting) enterSeq += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
   enterSeq += profile.hideCursor;
 
   std::string restore;
   if (mouseReporting) restore += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
   restore += capOr("rmkx", "");
+  if (metaSwitch) restore += cap("smm");
   restore += capOr("sgr0", "\x1b[0m");
   restore += capOr("rmacs", "");
   const char* se = cap("Se");

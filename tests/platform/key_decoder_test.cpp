@@ -119,6 +119,16 @@ TEST(KeyDecoder, MetaBitIsAltWithoutUtf8) {
   EXPECT_EQ(keysOf(d, "\xf0\xe1"), (std::vector<uint16_t>{0x1900, 0x1E00}));  // Alt-P, Alt-A
 }
 
+TEST(KeyDecoder, MetaBitIsAltWhereUtf8CannotBeMeant) {
+  KeyDecoder d;
+  EXPECT_EQ(keysOf(d, "\xf0x"), (std::vector<uint16_t>{0x1900, 0x2D78}));  // Alt-P, then x
+  EXPECT_TRUE(keysOf(d, "\xe1", 0).empty());
+  d.expire(100);
+  InputEvent e;
+  ASSERT_TRUE(d.pop(&e));
+  EXPECT_EQ(e.key, 0x1E00);  // Alt-A alone
+}
+
 TEST(KeyDecoder, TerminfoSequencesComeFirst) {
   KeyDecoder d;
   d.addSequence("\x1b[30~", 0x3B00);  // an odd terminal's F1

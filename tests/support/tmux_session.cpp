@@ -70,7 +70,12 @@ bool TmuxSession::start(const TmuxOptions& o) {
          << "set -g history-limit 100\n";
   }
   std::string envs;
-  for (const std::string& e : o.env) envs += " " + quote(e);
+  bool locale = false;
+  for (const std::string& e : o.env) {
+    envs += " " + quote(e);
+    if (e.rfind("LANG=", 0) == 0 || e.rfind("LC_ALL=", 0) == 0) locale = true;
+  }
+  if (!locale) envs = " LANG=C.UTF-8 LC_ALL=C.UTF-8" + envs;
   const std::string inner = o.command;
   // The wrapper: run the command, then record how it ended and the terminal's modes.
   const std::string wrapper = "env" + envs + " sh -c " + quote(inner) + "; echo $? > " +

@@ -24,7 +24,9 @@ struct TmuxOptions {
   int cols = 80;
   int rows = 25;
   std::string command;            // a shell command line
-  std::vector<std::string> env;   // "NAME=value", added to the command's environment
+  // "NAME=value", added to the command's environment. Without a LANG or LC_ALL entry the command
+  // runs in the C.UTF-8 locale, whatever the test's own environment.
+  std::vector<std::string> env;
   std::string dir;                // working directory; empty: the current one
   std::string term = "tmux-256color";  // TERM inside the pane (tmux's default-terminal)
 };

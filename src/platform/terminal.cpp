@@ -163,12 +163,19 @@ termios rawTermios;
 
 void enterModes(bool dropInput);
 
+constexpr int kHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV,
+                            SIGBUS,  SIGFPE, SIGILL, SIGWINCH, SIGCONT, SIGTSTP};
+struct sigaction previous[sizeof kHandled / sizeof kHandled[0]];
+
 void installSignals() {
+  for (size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) sigaction(kHandled[i], nullptr, &previous[i]);
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = onFatalSignal;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-    sigaction(sig, &sa, nullptr);
+  for (size_t i = 0; i < 9; ++i) {
+    // A signal ignored by whoever started the program (nohup) stays ignored.
+    if (i < 4 && previous[i].sa_handler == SIG_IGN) continue;
+    sigaction(kHandled[i], &sa, nullptr);
   }
   sa.sa_handler = onResize;
   sa.sa_flags = SA_RESTART;
@@ -180,11 +187,9 @@ void installSignals() {
   sigaction(SIGTSTP, &sa, nullptr);
 }
 
+// The dispositions found at the start come back (an ignored SIGHUP stays ignored).
 void resetSignals() {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGWINCH,
-                  SIGCONT, SIGTSTP}) {
-    signal(sig, SIG_DFL);
-  }
+  for (size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) sigaction(kHandled[i], &previous[i], nullptr);
 }
 
 std::string enterSeq;  // alternate screen, keypad mode, mouse reporting

@@ -61,6 +61,8 @@ uint64_t bytesSent = 0;
 void hangUp() {
   terminalGone = true;
   raise(SIGHUP);
+  // SIGHUP is ignored (nohup): without a terminal the program cannot go on waiting for keys.
+  _exit(128 + SIGHUP);
 }
 
 void writeAll(const char* data, size_t length) {

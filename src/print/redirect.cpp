@@ -2,6 +2,8 @@
 // file, with the print mode's character treatment and none of the page work.
 #include "print/redirect.h"
 
+#include <cstring>
+
 #include "browser/listing.h"
 #include "console/input.h"
 #include "console/main_frame.h"
@@ -177,41 +179,123 @@ void startConversion() {
   dropNextLF = 0;
 }
 
+namespace {
+
+// From in[i] on: the bytes from 0x20 up, copied to out unchanged, eight at a time while none of
+// them is lower. Returns how many; `ink` tells whether one of them was not a blank.
+inline uint16_t copyPrintableRun(const uint8_t* in, uint16_t i, uint16_t count, uint8_t* out, bool* ink) {
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  uint16_t j = i;
+  bool inked = false;
+  for (; j + 8 <= count; j += 8) {
+    uint64_t w;
+    std::memcpy(&w, in + j, 8);
+    if (((w - kBlanks) & ~w & 0x8080808080808080ULL) != 0) break;  // a byte below 0x20
+    std::memcpy(out + (j - i), &w, 8);
+    inked |= w != kBlanks;
+  }
+  for (; j < count && in[j] >= 0x20; ++j) {
+    out[j - i] = in[j];
+    inked |= in[j] != ' ';
+  }
+  *ink = inked;
+  return static_cast<uint16_t>(j - i);
+}
+
+}  // namespace
+
 uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out) {
+  // The settings and the converter's state are taken into locals: the output bytes may alias
+  // anything, and would otherwise make every byte read them again.
   const uint8_t mode = effectivePrintMode();
-  const uint8_t squeezeLimit = (mode == 2) ? 2 : 1;
+  const bool boxOn = settings.userBoxOn != 0;
+  const bool filter = settings.filterControls != 0;
+  uint16_t i = 0;
   uint16_t n = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    uint8_t b = in[i];
-    if (dropNextLF) {
-      dropNextLF = 0;
-      if (b == 0x0A) {
-        lastWasCR = 0;
+  bool ink = false;
+  if (dropNextLF) {
+    // The carriage return that ended the last block was dropped: its line feed goes with it.
+    dropNextLF = 0;
+    if (count > 0 && in[0] == 0x0A) {
+      lastWasCR = 0;
+      i = 1;
+    }
+  }
+  if (mode < 2) {
+    const bool dropControls = mode == 1 && filter;
+    while (i < count) {
+      if (!boxOn) {
+        const uint16_t run = copyPrintableRun(in, i, count, out + n, &ink);
+        n = static_cast<uint16_t>(n + run);
+        i = static_cast<uint16_t>(i + run);
+        if (i == count) break;
+      }
+      uint8_t b = in[i++];
+      if (b >= 0x7F && boxOn) b = translateBox(b);
+      if (b < 32 && dropControls && b != 0x09 && b != 0x0A && b != 0x0D) continue;
+      out[n++] = b;
+    }
+    return n;
+  }
+  const uint8_t squeezeLimit = (mode == 2) ? 2 : 1;
+  uint8_t run = blankRun;
+  bool wasCR = lastWasCR != 0;
+  while (i < count) {
+    if (!boxOn) {
+      // Blanks and ink pass as they are; an inked byte ends a run of empty lines.
+      const uint16_t length = copyPrintableRun(in, i, count, out + n, &ink);
+      if (length != 0) {
+        n = static_cast<uint16_t>(n + length);
+        i = static_cast<uint16_t>(i + length);
+        if (ink) run = 0;
+        wasCR = false;
         continue;
       }
     }
-    if (settings.userBoxOn) b = translateBox(b);
-    const bool wasCR = lastWasCR;
-    lastWasCR = (b == 0x0D);
-
-    if (mode >= 2) {
-      if (b == 0x0C) continue;
-      if (b == 0x0D || (b == 0x0A && !wasCR)) {
-        // A carriage return ends a line; so does a line feed of its own (Unix line ends).
-        if (blankRun < 0xFF) ++blankRun;
-        if (blankRun > squeezeLimit) {
-          if (b == 0x0D) dropNextLF = 1;
-          continue;
-        }
-      } else if (b != 0x0A && b != ' ') {
-        blankRun = 0;
-      }
-      if (b < 32 && b != 0x09 && b != 0x0A && b != 0x0D && settings.filterControls) continue;
-    } else if (mode == 1) {
-      if (b < 32 && b != 0x09 && b != 0x0A && b != 0x0D && settings.filterControls) continue;
+    uint8_t b = in[i];
+    if (b >= 0x7F && boxOn) b = translateBox(b);
+    if (b > 0x20) {  // ink
+      run = 0;
+      wasCR = false;
+      out[n++] = b;
+      ++i;
+      continue;
     }
+    if (b == 0x0C) {
+      wasCR = false;
+      ++i;
+      continue;
+    }
+    const bool lineEnd = b == 0x0D || (b == 0x0A && !wasCR);
+    wasCR = b == 0x0D;
+    if (lineEnd) {
+      // A carriage return ends a line; so does a line feed of its own (Unix line ends).
+      if (run < 0xFF) ++run;
+      if (run > squeezeLimit) {
+        if (b == 0x0D) {
+          // The line feed after a dropped carriage return is dropped with it, in this block or
+          // at the start of the next one.
+          if (i + 1 < count) {
+            if (in[i + 1] == 0x0A) {
+              ++i;
+              wasCR = false;
+            }
+          } else {
+            dropNextLF = 1;
+          }
+        }
+        ++i;
+        continue;
+      }
+    } else if (b != 0x0A && b != ' ') {
+      run = 0;
+    }
+    ++i;
+    if (b < 32 && b != 0x09 && b != 0x0A && b != 0x0D && filter) continue;
     out[n++] = b;
   }
+  blankRun = run;
+  lastWasCR = wasCR;
   return n;
 }
 

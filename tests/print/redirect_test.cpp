@@ -68,7 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"Mode1FilterOn", 1, 1, "a\f\x1b" "b\t\r\n\x01", "ab\t\r\n"},
         ConvertCase{"Mode1FilterOff", 1, 0, "a\f\x1b" "b\r\n\r\n\r\n\r\n", "a\f\x1b" "b\r\n\r\n\r\n\r\n"},
         ConvertCase{"Mode0PassesAll", 0, 1, std::string("a\f\x1b\x00z", 5), std::string("a\f\x1b\x00z", 5)},
-        ConvertCase{"ModeAboveThreeActsAsOne", 7, 1, "a\fb\r\n\r\n\r\n", "ab\r\n\r\n\r\n"}),
+        ConvertCase{"ModeAboveThreeActsAsOne", 7, 1, "a\fb\r\n\r\n\r\n", "ab\r\n\r\n\r\n"},
+        // Long lines: blanks and ink pass in runs, and only ink ends a run of empty lines.
+        ConvertCase{"Mode2LongBlankOnlyLinesCountAsEmpty", 2, 1,
+                    "Alpha beta gamma\r\n            \r\n                \r\n\r\ndelta epsilon zeta\r\n",
+                    "Alpha beta gamma\r\n            \r\n                delta epsilon zeta\r\n"},
+        ConvertCase{"Mode3BytesFrom0x80AreInk", 3, 1, "A\r\n\r\n\xB0\xB1\xB2 shading and text\r\n\r\n\r\nB",
+                    "A\r\n\xB0\xB1\xB2 shading and text\r\nB"},
+        ConvertCase{"Mode1FilterDropsControlsInsideLongWords", 1, 1, "abcdefghij\x1bklmnopqrstuvwxyz\r\n",
+                    "abcdefghijklmnopqrstuvwxyz\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Convert, LongBlankRunStaysSqueezed) {

@@ -335,8 +335,8 @@ uint8_t statusOfPath(const std::string& path) {
   if (fd < 0) {
     if (errno != ENOENT) return lptStatusNotReady;
     // A file that does not exist yet is ready when it can be made.
-    std::string dir = path.substr(0, path.find_last_of('/'));
-    if (dir.empty()) dir = "/";
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == 0 ? std::string(1, '/') : path.substr(0, slash);
     struct stat st;
     if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0)
       return lptStatusReady;

@@ -51,11 +51,16 @@ rm -f "$work/OUT.PRN"
 out=$(stat -c %s "$work/OUT.PRN" 2>/dev/null || echo 0)
 pr_ms=$(median_ms "pr -l 66 TEXT.TXT")
 cat_ms=$(median_ms "cat -s TEXT.TXT")
+# For comparison: the cost of the file target itself (pr and cat -s write to /dev/null).
+null_ms=$(median_ms "QUILPRN=/dev/null QUILDATA='$work' QUILDRIVES='C=$work' '$build/qmcl' TEXT.TXT")
+catfile_ms=$(median_ms "cat -s TEXT.TXT > OUT.PRN")
 
 printf 'file: %d bytes; qmcl printed %d bytes, exit status %d\n' "$bytes" "$out" "$status"
 printf 'qmcl      %6d ms  %s\n' "$qmcl_ms" "$(rate "$qmcl_ms")"
 printf 'pr -l 66  %6d ms  %s\n' "$pr_ms" "$(rate "$pr_ms")"
 printf 'cat -s    %6d ms  %s\n' "$cat_ms" "$(rate "$cat_ms")"
+printf 'qmcl to /dev/null      %6d ms  %s\n' "$null_ms" "$(rate "$null_ms")"
+printf 'cat -s into a file     %6d ms  %s\n' "$catfile_ms" "$(rate "$catfile_ms")"
 awk -v q="$qmcl_ms" -v p="$pr_ms" -v c="$cat_ms" 'BEGIN {
   printf "qmcl is %.1f times faster than pr (target 5: %s)\n", p / q, (p >= 5 * q ? "met" : "missed");
   printf "qmcl takes %.2f times cat -s (target at most 2: %s)\n", q / c, (q <= 2 * c ? "met" : "missed");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,30 @@ TEST_F(PrintJob, MarkedFilesPrintInListOrderEachUnmarkedAndTheCursorComesBack) {
   EXPECT_EQ(printed(), "IA\r\n\fC\r\n\fE\r\n\fE");
   for (int n = 0; n < 5; ++n) EXPECT_EQ(status(cellRow(n), cellCol(n)), statusPlain) << n;
   cursorAt(cellRow(3), cellCol(3));
+}
+
+TEST_F(PrintJob, TheStatusWindowCountsPagesAndEscAsksTheQuestion) {
+  std::string body;
+  for (int i = 1; i <= 240; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "line %03d ab\r\n", i);  // 13 bytes
+    body += line;
+  }
+  file("A.TXT", body);
+  rebuild();
+  mark(0);
+  // Esc arrives five lines into page 3 (60 lines a page); nobody answers the question.
+  harnessKeyAfterPrinted(keyEsc, 1 + 125 * 13 + 2);
+  EXPECT_THROW(runPrintJob(), HarnessInputExhausted);
+  EXPECT_EQ(text(2, 1, 6), " A.TXT");
+  EXPECT_EQ(text(2, 20, 15), " PAGE # : 00003");
+  EXPECT_EQ(text(2, 45, 31), " Printing. Press [Esc] to abort");
+  EXPECT_EQ(harnessAttr(2, 30), settings.colorHighlight);
+  const std::string question = "                    [Esc] Abort ALL  [T]his file or  [C]ontinue         ";
+  EXPECT_EQ(text(12, 0, static_cast<int>(question.size())), question);
+  EXPECT_EQ(harnessAttr(12, 40), menuColor);
+  // Everything sent so far has reached the printer before the question.
+  EXPECT_GE(printed().size(), 1 + 125 * 13 + 2u);
 }
 
 TEST_F(PrintJob, EscDuringTheSecondFile) {

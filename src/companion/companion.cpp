@@ -14,6 +14,7 @@
 #include "platform/dos_files.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "platform/video.h"
 #include "print/control_codes.h"
 #include "print/page_formatter.h"
 #include "print/page_header.h"
@@ -214,6 +215,8 @@ int runCompanion(bool interactive) {
       showAt(20, 8, settingsPath);
       boxColour = settings.colorMark;
     }
+    // The windows stand on the terminal while the file prints.
+    videoFlush();
     flushKeys();
   }
 
@@ -261,6 +264,7 @@ int runCompanion(bool interactive) {
         return ending(companionPrinterFailed, startRow, startCol);
       }
       if (interactive) {
+        videoTick();
         const uint16_t key = pollKey();
         if (keyAvailable && keyChar(key) == kEsc) {
           prnPutChar(kFormFeed);

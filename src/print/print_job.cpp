@@ -123,6 +123,7 @@ FileResult printOneFile() {
     takeDateTimeSnapshot();
     showPrintStatus();
     pageStatusShown = 1;
+    videoFlush();  // the status window shows at once, however slowly the printer takes the bytes
     if (settings.headerOff == 0) printHeader(jobFileName);
     startFile();
 

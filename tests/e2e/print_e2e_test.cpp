@@ -1,0 +1,414 @@
+// Printing end to end: quillmark on a real terminal (tmux) printing two marked files to a file
+// target, and the real qmcl binary on fixture files with a settings file that quillmark wrote,
+// checked by its printed bytes, its exit status, its standard error and its screen.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/tmux_session.h"
+
+namespace {
+
+std::string makeTempDir(const char* tag) {
+  std::string templ = std::string("/tmp/qm-e2e-") + tag + "-XXXXXX";
+  if (!mkdtemp(templ.data())) return "";
+  return templ;
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file's last-write time in local time, as the header prints it.
+void setStamp(const std::string& path, int year, int month, int day, int hour, int minute) {
+  tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_isdst = -1;
+  const time_t when = mktime(&t);
+  timeval times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
+}
+
+void removeTree(const std::string& dir) {
+  if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// The printed forms of the header: "Mar.  3 1991 " and "  9:05 AM".
+std::string printedDate(int year, int month, int day) {
+  static const char* names[] = {"", "Jan.", "Feb.", "Mar.", "Apr.", "May ", "June",
+                                "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s %2d %4d ", names[month], day, year);
+  return buf;
+}
+std::string printedTime(int hour, int minute) {
+  const int shown = hour == 0 ? 12 : (hour > 12 ? hour - 12 : hour);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, " %2d:%02d %cM", shown, minute, hour >= 12 ? 'P' : 'A');
+  return buf;
+}
+
+// The boxed header of a file printed at `now`, stamped 3 March 1991 9:05.
+std::string header(const std::string& name, time_t now, const char* fileDateLabel) {
+  tm t{};
+  localtime_r(&now, &t);
+  auto h = [](int n) { return std::string(static_cast<size_t>(n), '\xC4'); };
+  std::string s;
+  s += "\xDA" + h(15) + "\xC2" + h(60) + "\xBF\r\n";
+  s += "\xB3 Filename:     \xB3 " + name + std::string(59 - name.size(), ' ') + "\xB3\r\n";
+  s += "\xC3" + h(15) + "\xC5" + h(25) + "\xC2" + h(10) + "\xC2" + h(23) + "\xB4\r\n";
+  s += "\xB3 Current date: \xB3 " + printedDate(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
+       printedTime(t.tm_hour, t.tm_min) + "  \xB3" + fileDateLabel + "\xB3 " + printedDate(1991, 3, 3) +
+       printedTime(9, 5) + "\xB3\r\n";
+  s += "\xC0" + h(15) + "\xC1" + h(25) + "\xC1" + h(10) + "\xC1" + h(23) + "\xD9\r\n";
+  s += "\r\n";
+  return s;
+}
+
+// The minutes between two instants, one instant in each.
+std::vector<time_t> minutesBetween(time_t from, time_t to) {
+  std::vector<time_t> out;
+  for (time_t t = from - from % 60; t <= to; t += 60) out.push_back(t);
+  return out;
+}
+
+// Polls one row of the pane until it holds `text`.
+bool waitForRow(TmuxSession& s, int row, const std::string& text, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (s.row(row).find(text) != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+// Polls one row until it differs from `before`.
+bool waitForChange(TmuxSession& s, int row, const std::string& before, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (s.row(row) != before) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+// Starts quillmark in `dir` on drive C: = `root`, past the title screen to the list.
+bool startQuillmark(TmuxSession& s, const std::string& root, const std::string& dir,
+                    const std::vector<std::string>& env) {
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/quillmark";
+  o.env = env;
+  o.env.push_back("QUILDRIVES=C=" + root);
+  o.dir = dir;
+  if (!s.start(o)) return false;
+  if (!s.waitForText("Press a key", 5000)) return false;
+  s.sendKeys({"Enter"});
+  return s.waitForText("PATH:C:\\", 5000);
+}
+
+bool quitQuillmark(TmuxSession& s) {
+  s.sendKeys({"Escape"});
+  if (!s.waitForText("Quit Quillmark?", 5000)) return false;
+  s.sendKeys({"y"});
+  return s.waitForExit(5000);
+}
+
+// The settings file as quillmark writes it at its end, with the print mode and header setting
+// changed in place (offsets 0x007 and 0x006 of the record).
+void settingsFromQuillmark(const std::string& data, uint8_t printMode, uint8_t headerOff) {
+  const std::string root = makeTempDir("qm-root");
+  ASSERT_FALSE(root.empty());
+  {
+    TmuxSession s;
+    ASSERT_TRUE(startQuillmark(s, root, root, {"QUILDATA=" + data})) << s.capture();
+    ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+    EXPECT_EQ(s.exitStatus(), 0);
+  }
+  removeTree(root);
+  std::string record = readFile(data + "/quil58.dat");
+  ASSERT_EQ(record.size(), 528u);
+  record[0x006] = static_cast<char>(headerOff);
+  record[0x007] = static_cast<char>(printMode);
+  writeFile(data + "/quil58.dat", record);
+}
+
+struct QmclRun {
+  int status = -1;
+  std::string err;
+};
+
+// The real qmcl without a terminal: standard input from /dev/null, standard output to a file.
+QmclRun runQmcl(const std::string& dir, const std::vector<std::string>& env, const std::string& args) {
+  const std::string errPath = dir + "/.stderr";
+  std::string command = "cd '" + dir + "' && env";
+  for (const std::string& e : env) command += " '" + e + "'";
+  command += " '" QM_BINARY_DIR "/qmcl' " + args + " < /dev/null > '" + dir + "/.stdout' 2> '" + errPath + "'";
+  QmclRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = readFile(errPath);
+  ::unlink(errPath.c_str());
+  ::unlink((dir + "/.stdout").c_str());
+  return run;
+}
+
+std::string numberedLines(int count) {
+  std::string s;
+  for (int i = 1; i <= count; ++i) s += "L" + std::to_string(i) + "\r\n";
+  return s;
+}
+
+// Text lines ("L...") on each printed page, pages ended by form feeds.
+std::vector<int> linesPerPrintedPage(const std::string& out) {
+  std::vector<int> pages(1, 0);
+  bool lineStart = true;
+  for (char c : out) {
+    if (c == '\f') {
+      pages.push_back(0);
+      lineStart = true;
+      continue;
+    }
+    if (lineStart && c == 'L') ++pages.back();
+    lineStart = c == '\n';
+  }
+  return pages;
+}
+
+class QmclEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = makeTempDir("qmcl");
+    data = makeTempDir("qmcl-data");
+    ASSERT_FALSE(root.empty());
+    ASSERT_FALSE(data.empty());
+    out = root + "/OUT.PRN";
+  }
+  void TearDown() override {
+    removeTree(root);
+    removeTree(data);
+  }
+  // The environment of a run: drive C: is the fixture directory.
+  std::vector<std::string> env(const std::string& printer) const {
+    return {"QUILDRIVES=C=" + root, "QUILDATA=" + data, "QUILPRN=" + printer};
+  }
+  std::string root, data, out;
+};
+
+}  // namespace
+
+TEST(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
+  const std::string root = makeTempDir("print");
+  const std::string data = makeTempDir("print-data");
+  ASSERT_FALSE(root.empty());
+  ASSERT_FALSE(data.empty());
+  const std::string work = root + "/WORK";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  const std::string printer = root + "/PRINTED.PRN";
+  writeFile(work + "/ALPHA.TXT", "alpha line\r\n");
+  writeFile(work + "/BETA.TXT", "beta one\r\n\r\nbeta two\r\n");
+  writeFile(work + "/GAMMA.TXT", "not marked\r\n");
+  for (const char* n : {"ALPHA.TXT", "BETA.TXT", "GAMMA.TXT"}) setStamp(work + "/" + n, 1991, 3, 3, 9, 5);
+
+  TmuxSession s;
+  ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + printer})) << s.capture();
+  // The grid: ".", "..", then the files in order from row 5; the cursor starts on ".".
+  ASSERT_TRUE(waitForRow(s, 7, "ALPHA.TXT", 5000)) << s.capture();
+  s.sendKeys({"Down", "Down"});
+  ASSERT_TRUE(waitForRow(s, 1, "ALPHA.TXT", 5000)) << s.row(1);
+  std::string before = s.row(7);
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+  s.sendKeys({"Down"});
+  ASSERT_TRUE(waitForRow(s, 1, "BETA.TXT", 5000)) << s.row(1);
+  before = s.row(8);
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(waitForChange(s, 8, before, 5000)) << s.row(8);
+
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+  const time_t started = time(nullptr);
+  s.sendKeys({"p"});
+
+  // Each marked file in list order: its header, its text, the closing form feed; GAMMA.TXT not.
+  // The header carries the minute of printing.
+  auto expectedAt = [](time_t minute) {
+    return header("ALPHA.TXT", minute, "File Date:") + "alpha line\r\n\f" +
+           header("BETA.TXT", minute, "File Date:") + "beta one\r\n\nbeta two\r\n\f";
+  };
+  std::string printed;
+  bool matched = false;
+  for (int waited = 0; waited < 5000 && !matched; waited += 20) {
+    usleep(20000);
+    printed = readFile(printer);
+    for (time_t minute : minutesBetween(started, time(nullptr)))
+      if (printed == expectedAt(minute)) matched = true;
+  }
+  EXPECT_TRUE(matched) << "printed " << printed.size() << " bytes:\n" << printed;
+  // Both files are unmarked again.
+  EXPECT_TRUE(waitForRow(s, 7, "ALPHA.TXT   \u2502", 5000)) << s.row(7);
+  EXPECT_TRUE(waitForRow(s, 8, "BETA.TXT    \u2502", 5000)) << s.row(8);
+  EXPECT_EQ(printed.find("not marked"), std::string::npos);
+
+  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_TRUE(s.restored());
+  EXPECT_EQ(readFile(data + "/quil58.dat").size(), 528u);
+  s.kill();
+  removeTree(root);
+  removeTree(data);
+}
+
+TEST_F(QmclEndToEnd, ModeTwoWithTheHeaderGivesFiftyFiveLinesThenFiftyFour) {
+  settingsFromQuillmark(data, 2, 0);
+  writeFile(root + "/REPORT.TXT", numberedLines(200));
+  setStamp(root + "/REPORT.TXT", 1991, 3, 3, 9, 5);
+  const time_t started = time(nullptr);
+  const QmclRun run = runQmcl(root, env(out), "report.txt");
+  const time_t ended = time(nullptr);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string printed = readFile(out);
+  bool headerMatched = false;
+  for (time_t minute : minutesBetween(started, ended))
+    if (printed.rfind(header("REPORT.TXT", minute, " File:D/T "), 0) == 0) headerMatched = true;
+  EXPECT_TRUE(headerMatched) << printed.substr(0, 500);
+  const std::vector<int> pages = linesPerPrintedPage(printed);
+  ASSERT_EQ(pages.size(), 5u);  // four pages and nothing after the final form feed
+  EXPECT_EQ(pages[0], 55);
+  EXPECT_EQ(pages[1], 54);
+  EXPECT_EQ(pages[2], 54);
+  EXPECT_EQ(pages[3], 200 - 55 - 54 - 54);
+  EXPECT_EQ(pages[4], 0);
+  EXPECT_EQ(printed.back(), '\f');
+
+  // Mode 2 is in force: a run of empty lines keeps one of them.
+  ::unlink(out.c_str());
+  writeFile(root + "/GAPS.TXT", "A\r\n\r\n\r\n\r\nB\r\n");
+  EXPECT_EQ(runQmcl(root, env(out), "GAPS.TXT").status, 0);
+  const std::string gaps = readFile(out);
+  const std::string tail = "\xD9\r\n\r\nA\r\n\nB\r\n\f";
+  ASSERT_GE(gaps.size(), tail.size());
+  EXPECT_EQ(gaps.substr(gaps.size() - tail.size()), tail);
+}
+
+TEST_F(QmclEndToEnd, ModeZeroAddsAFinalFormFeedOnlyWhenTheFileLacksOne) {
+  settingsFromQuillmark(data, 0, 1);
+  writeFile(root + "/FF.TXT", "page one\r\n\fpage two\f");
+  writeFile(root + "/NOFF.TXT", "page one\r\n\fpage two\r\n");
+  struct Case {
+    const char* name;
+    const char* printed;
+  } cases[] = {{"FF.TXT", "page one\r\n\fpage two\f"}, {"NOFF.TXT", "page one\r\n\fpage two\r\n\f"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(out.c_str());
+    const QmclRun run = runQmcl(root, env(out), c.name);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(out), c.printed);
+  }
+}
+
+TEST_F(QmclEndToEnd, WithoutASettingsFileTheBuiltInDefaultsPrint) {
+  // Mode 1 with the header, 66 lines a page less 6 to skip: 55 lines, then 54 on every page.
+  writeFile(root + "/A.TXT", numberedLines(130));
+  setStamp(root + "/A.TXT", 1991, 3, 3, 9, 5);
+  const QmclRun run = runQmcl(root, env(out), "A.TXT");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  const std::string printed = readFile(out);
+  EXPECT_EQ(printed.substr(0, 1), "\xDA");
+  const std::vector<int> pages = linesPerPrintedPage(printed);
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[0], 55);
+  EXPECT_EQ(pages[1], 54);
+  EXPECT_EQ(pages[2], 130 - 55 - 54);
+  EXPECT_FALSE(exists(data + "/quil58.dat"));  // qmcl never writes the settings
+}
+
+TEST_F(QmclEndToEnd, AMissingFileExitsOneAndSaysSoOnStandardError) {
+  const QmclRun run = runQmcl(root, env(out), "NOPE.TXT");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "File not found.\n");
+  EXPECT_FALSE(exists(out));
+  const QmclRun none = runQmcl(root, env(out), "");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "File not found.\n");
+}
+
+TEST_F(QmclEndToEnd, APrinterThatCannotBeOpenedExitsTwo) {
+  writeFile(root + "/A.TXT", "hello\r\n");
+  const std::string nowhere = root + "/NO-SUCH-DIR/OUT.PRN";
+  const QmclRun run = runQmcl(root, env(nowhere), "A.TXT");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "Printer not ready.\n");
+  EXPECT_FALSE(exists(root + "/NO-SUCH-DIR"));
+}
+
+TEST_F(QmclEndToEnd, OnATerminalTheStatusWindowsShowWhilePrinting) {
+  settingsFromQuillmark(data, 2, 0);
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "line " + std::to_string(i) + " of the report\r\n";
+  writeFile(root + "/BIG.TXT", big);
+  // A printer that takes nothing for a while: qmcl waits on it with its windows up.
+  const std::string piped = root + "/PIPED.PRN";
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl BIG.TXT";
+  o.env = env("|sleep 2; cat > '" + piped + "'");
+  o.dir = root;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("Printing...", 5000)) << s.capture();
+  EXPECT_EQ(s.row(12).substr(15), "\u2551 Quillmark Command Line Companion   Printing...  \u2551");
+  EXPECT_NE(s.row(14).find("\u2551 BIG.TXT "), std::string::npos) << s.row(14);
+  EXPECT_NE(s.row(15).find("\u2551  Pmode: 2 "), std::string::npos) << s.row(15);
+  EXPECT_NE(s.row(19).find("\u2551Your default data found at:"), std::string::npos) << s.row(19);
+  EXPECT_NE(s.row(20).find(data), std::string::npos) << s.row(20);
+  ASSERT_TRUE(s.waitForExit(10000)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_TRUE(s.restored());
+  const std::string printed = readFile(piped);
+  EXPECT_NE(printed.find("line 39999 of the report\r\n"), std::string::npos);
+  EXPECT_EQ(printed.back(), '\f');
+}
+
+TEST_F(QmclEndToEnd, OnATerminalAMissingFileShowsTheBoxUntilAKey) {
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl NOPE.TXT";
+  o.env = env(out);
+  o.dir = root;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("File not found.", 5000)) << s.capture();
+  EXPECT_NE(s.row(10).find("\u2551  Error!"), std::string::npos) << s.row(10);
+  EXPECT_NE(s.row(11).find("File not found."), std::string::npos);
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 1);
+  EXPECT_TRUE(s.restored());
+}

@@ -222,11 +222,9 @@ class QmclEndToEnd : public ::testing::Test {
 
 }  // namespace
 
-TEST(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
-  const std::string root = makeTempDir("print");
-  const std::string data = makeTempDir("print-data");
-  ASSERT_FALSE(root.empty());
-  ASSERT_FALSE(data.empty());
+using PrintEndToEnd = QmclEndToEnd;  // the same temporary drive and data directory
+
+TEST_F(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
   const std::string work = root + "/WORK";
   ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
   const std::string printer = root + "/PRINTED.PRN";
@@ -279,9 +277,6 @@ TEST(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
   EXPECT_EQ(s.exitStatus(), 0);
   EXPECT_TRUE(s.restored());
   EXPECT_EQ(readFile(data + "/quil58.dat").size(), 528u);
-  s.kill();
-  removeTree(root);
-  removeTree(data);
 }
 
 TEST_F(QmclEndToEnd, ModeTwoWithTheHeaderGivesFiftyFiveLinesThenFiftyFour) {

@@ -1,6 +1,6 @@
 // The print job: every marked file of the page, or the file under the cursor (or a typed one),
-// or a range of pages of one file; block by block through the formatter with the printer's
-// error state and Esc looked at after every byte.
+// or a range of pages of one file; block by block through the formatter, with the printer's
+// error state looked at after every byte and the keyboard between slices of the block.
 #include "print/print_job.h"
 
 #include <cstring>

@@ -12,5 +12,5 @@ void runPrintJob();
 bool askPageRange();
 // The confirmation of a one-file job; may replace jobFileName; false when cancelled.
 bool confirmFile();
-// After every byte: Esc brings up the question.
+// Between slices of a few hundred bytes of the file: Esc brings up the question.
 uint8_t pollEsc();

@@ -156,48 +156,62 @@ void countPageEnd() {
 
 inline bool isControl(uint8_t b) { return b < 0x20 && b != kTab && b != kLineFeed && b != kReturn; }
 
-// One byte by the formatter's counting rules; nothing is sent.
-inline void countByte(uint8_t b, uint8_t mode) {
-  if (mode <= 1) {
-    if (settings.filterControls && isControl(b)) return;
-    if (mode == 0 && b == kFormFeed) {
-      formFeedSeen = true;
-      lineOnPage = 0;
-      column = 0;
-      countPageEnd();
-      return;
+// One block by the formatter's counting rules; nothing is sent. The counters are held in locals
+// for the block and written back at its end.
+void countBlock(const uint8_t* data, uint16_t count, uint8_t mode) {
+  const bool filter = settings.filterControls != 0;
+  const uint16_t perPage = linesPerPage;
+  const uint8_t squeezeLimit = mode == 2 ? 2 : 1;
+  uint8_t col = column;
+  uint16_t line = lineOnPage;
+  uint8_t run = blankRun;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t b = data[i];
+    bool lineEnds;
+    if (b >= 0x20) {
+      if (mode >= 2 && b != ' ') run = 0;
+      lineEnds = ++col > kPrintWidth;
+    } else if (mode <= 1) {
+      // The filter setting holds in mode 0 too.
+      if (filter && isControl(b)) continue;
+      if (mode == 0 && b == kFormFeed) {
+        formFeedSeen = true;
+        line = 0;
+        col = 0;
+        countPageEnd();
+        continue;
+      }
+      lineEnds = b == kLineFeed;
+      if (++col > kPrintWidth) lineEnds = true;
+      if (!lineEnds && b == kFormFeed) {  // mode 1 with the filter off
+        line = 0;
+        countPageEnd();
+        continue;
+      }
+    } else {
+      // Modes 2 and 3: control bytes are always left out, the form feed among them.
+      if (isControl(b)) continue;
+      if (b == kLineFeed) {
+        col = 0;
+        if (run < 0xFF) ++run;
+        if (run > squeezeLimit) continue;
+      } else if (b != kReturn) {
+        run = 0;  // a tab
+      }
+      lineEnds = b == kLineFeed;
+      if (++col > kPrintWidth) lineEnds = true;
     }
-    bool lineEnds = b == kLineFeed;
-    if (++column > kPrintWidth) lineEnds = true;
     if (lineEnds) {
-      column = 0;
-      if (++lineOnPage >= linesPerPage) {
-        lineOnPage = 0;
+      col = 0;
+      if (++line >= perPage) {
+        line = 0;
         countPageEnd();
       }
-    } else if (b == kFormFeed) {  // mode 1 with the filter off
-      lineOnPage = 0;
-      countPageEnd();
-    }
-    return;
-  }
-  if (isControl(b)) return;  // the form feed among them
-  if (b == kLineFeed) {
-    column = 0;
-    if (blankRun < 0xFF) ++blankRun;
-    if (blankRun > (mode == 2 ? 2 : 1)) return;
-  } else if (b != kReturn && b != ' ') {
-    blankRun = 0;
-  }
-  bool lineEnds = b == kLineFeed;
-  if (++column > kPrintWidth) lineEnds = true;
-  if (lineEnds) {
-    column = 0;
-    if (++lineOnPage >= linesPerPage) {
-      lineOnPage = 0;
-      countPageEnd();
     }
   }
+  column = col;
+  lineOnPage = line;
+  blankRun = run;
 }
 
 }  // namespace
@@ -219,7 +233,7 @@ uint16_t countPages(uint8_t mode) {
     }
     uint16_t got = 0;
     if (dosRead(handle, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk || got == 0) break;
-    for (uint16_t i = 0; i < got; ++i) countByte(listArea.fileBuffer[i], mode);
+    countBlock(listArea.fileBuffer, got, mode);
     videoTick();
   }
   dosClose(handle);

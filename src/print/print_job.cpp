@@ -156,6 +156,7 @@ FileResult printOneFile() {
           restart = true;
           break;
         }
+        videoTick();  // the page counter keeps moving on the screen, however slow the printer
         escChoice = pollEsc();
         if (escChoice == 1) {
           endOfThisFile = true;
@@ -167,7 +168,6 @@ FileResult printOneFile() {
           return fileEndsJob;
         }
       }
-      videoTick();
     }
     if (restart) continue;
     closeJobFile();

@@ -279,6 +279,47 @@ TEST_F(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
   EXPECT_EQ(readFile(data + "/quil58.dat").size(), 528u);
 }
 
+TEST_F(PrintEndToEnd, ThePageCounterMovesWhileASlowPrinterTakesTheFileAndEscAborts) {
+  const std::string work = root + "/WORK";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of the report\r\n";
+  writeFile(work + "/BIG.TXT", big);
+  // A printer that takes 8 KiB every 50 ms.
+  const std::string slow = "|while [ \"$(head -c 8192 | wc -c)\" -gt 0 ]; do sleep 0.05; done";
+  TmuxSession s;
+  ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + slow})) << s.capture();
+  ASSERT_TRUE(waitForRow(s, 7, "BIG.TXT", 5000)) << s.capture();
+  s.sendKeys({"Down", "Down"});
+  ASSERT_TRUE(waitForRow(s, 1, "BIG.TXT", 5000)) << s.row(1);
+  const std::string before = s.row(7);
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText(" Printing. Press [Esc] to abort", 5000)) << s.capture();
+  auto pageShown = [&s]() {
+    const std::string row = s.row(2);
+    const size_t at = row.find(" PAGE # : ");
+    return at == std::string::npos ? -1 : std::atoi(row.substr(at + 10, 5).c_str());
+  };
+  const int first = pageShown();
+  usleep(600000);
+  const int later = pageShown();
+  EXPECT_GE(first, 1) << s.row(2);
+  EXPECT_GT(later, first) << s.row(2);
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 5000)) << s.capture();
+  s.sendKeys({"Escape"});
+  // The job ends: the menu bar is drawn again over the status window.
+  ASSERT_TRUE(waitForRow(s, 3, "Redirect>file", 10000)) << s.capture();
+  EXPECT_EQ(s.capture().find("Printing. Press"), std::string::npos);
+  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_TRUE(s.restored());
+}
+
 TEST_F(QmclEndToEnd, ModeTwoWithTheHeaderGivesFiftyFiveLinesThenFiftyFour) {
   settingsFromQuillmark(data, 2, 0);
   writeFile(root + "/REPORT.TXT", numberedLines(200));

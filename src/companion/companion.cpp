@@ -194,9 +194,9 @@ int runCompanion(bool interactive) {
   const bool settingsRead = readCompanionSettings();
   setUpChannel();
 
-  if (printerStatusError() != 0) {
+  prnStatusError = printerStatusError();
+  if (prnStatusError != 0) {
     printerBox();
-    prnStatusError = 1;
     return ending(companionPrinterFailed, startRow, startCol);
   }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -199,6 +200,21 @@ TEST_F(RedirectDialog, TheSourceUnderAnotherSpellingIsRefusedAndKept) {
     ASSERT_TRUE(runsUntilWait()) << typed;
     EXPECT_EQ(screenText(13, 10, 27), "Cannot copy file to itself!") << typed;
     EXPECT_EQ(harnessAttr(13, 10), 0x4E);
+    EXPECT_EQ(read("SRC.TXT"), "keep me\r\n") << typed;
+  }
+}
+
+TEST_F(RedirectDialog, ALinkToTheSourceIsTheSourceToo) {
+  write("SRC.TXT", "keep me\r\n");
+  ASSERT_EQ(::link((root + "/SRC.TXT").c_str(), (root + "/HARD.TXT").c_str()), 0);
+  ASSERT_EQ(::symlink("SRC.TXT", (root + "/SOFT.TXT").c_str()), 0);
+  for (const char* typed : {"HARD.TXT", "soft.txt"}) {
+    windowStackReset();
+    cursorOn("SRC.TXT");
+    harnessText(typed);
+    harnessKey(keyEnter);
+    ASSERT_TRUE(runsUntilWait()) << typed;
+    EXPECT_EQ(screenText(13, 10, 27), "Cannot copy file to itself!") << typed;
     EXPECT_EQ(read("SRC.TXT"), "keep me\r\n") << typed;
   }
 }

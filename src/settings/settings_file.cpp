@@ -44,9 +44,11 @@ void buildSettingsPath() {
     settingsPath[n++] = static_cast<char>(c);
   }
   if (n > 0) {
+    // A host directory ("/home/ann/.config/quillmark") is joined with its own separator.
+    const char separator = settingsPath[0] == '/' ? '/' : '\\';
     uint8_t last = static_cast<uint8_t>(settingsPath[n - 1]);
-    if (last < 0x20) settingsPath[n - 1] = '\\';
-    else if (last != '\\') settingsPath[n++] = '\\';
+    if (last < 0x20) settingsPath[n - 1] = separator;
+    else if (last != '\\' && last != static_cast<uint8_t>(separator)) settingsPath[n++] = separator;
   }
   const char* name = console.videoSegment == 0xB800 ? "quil58.dat" : "quil58.mon";
   std::memcpy(settingsPath + n, name, 11);

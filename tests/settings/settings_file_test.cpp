@@ -109,7 +109,8 @@ TEST_F(SettingsFileTest, PathFollowsTheSearchRuleTheCutAndTheBackslashRule) {
       {"QUILDATA", nullptr, true, "quil58.dat"},
       {"QUILDATA", "", false, "quil58.mon"},
       {"QUILDATA", "C:\\X\t", true, "C:\\X\\quil58.dat"},  // a control character becomes '\'
-      {"QUILDATA", "/home/ann/.config/quillmark", true, "/home/ann/.config/quillmark\\quil58.dat"},
+      {"QUILDATA", "/home/ann/.config/quillmark", true, "/home/ann/.config/quillmark/quil58.dat"},
+      {"QUILDATA", "/home/ann/cfg/", false, "/home/ann/cfg/quil58.mon"},
       {"QUILDATA", long70.c_str(), true, std::string(65, 'L') + "\\quil58.dat"},
       // The eight characters are found anywhere in the environment, not only at a name's start.
       {"OLDQUILDATA", "C:\\OLD", true, "C:\\OLD\\quil58.dat"},

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -49,17 +50,6 @@ bool readCompanionSettings() {
   return true;
 }
 
-void openBox(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t colour) {
-  console.attr = colour;
-  setWindow(top, left, bottom, right);
-  openWindow();
-  drawFrame();
-}
-
-void showAt(uint8_t row, uint8_t col, const char* text) {
-  moveTo(row, col);
-  printText(text);
-}
 
 // An error box: waits for one key, then closes.
 void errorBox(uint8_t top, uint8_t bottom, uint8_t colour, const char* first, const char* second,
@@ -68,12 +58,12 @@ void errorBox(uint8_t top, uint8_t bottom, uint8_t colour, const char* first, co
     std::fprintf(stderr, "%s\n", plain);
     return;
   }
-  openBox(top, 20, bottom, 60, colour);
+  openFramedWindow(top, 20, bottom, 60, colour, colour);
   if (second) {
-    showAt(10, 23, first);
-    showAt(11, 23, second);
+    textAt(10, 23, first);
+    textAt(11, 23, second);
   } else {
-    showAt(2, 23, first);
+    textAt(2, 23, first);
   }
   flushKeys();
   readKey();
@@ -202,17 +192,17 @@ int runCompanion(bool interactive) {
 
   uint8_t boxColour = settings.colorHighlight;
   if (interactive) {
-    openBox(10, 15, 16, 65, settings.colorHighlight);
+    openFramedWindow(10, 15, 16, 65, settings.colorHighlight, settings.colorHighlight);
     ++windowsOpen;
-    showAt(12, 17, "Quillmark Command Line Companion   Printing...");
-    showAt(14, 17, fileName);
-    showAt(15, 17, " Pmode: ");
+    textAt(12, 17, "Quillmark Command Line Companion   Printing...");
+    textAt(14, 17, fileName);
+    textAt(15, 17, " Pmode: ");
     putCell(static_cast<uint8_t>('0' + settings.printMode % 10));
     if (settingsRead) {
-      openBox(18, 7, 21, 72, settings.colorNormal);
+      openFramedWindow(18, 7, 21, 72, settings.colorNormal, settings.colorNormal);
       ++windowsOpen;
-      showAt(19, 8, "Your default data found at:");
-      showAt(20, 8, settingsPath);
+      textAt(19, 8, "Your default data found at:");
+      textAt(20, 8, settingsPath);
       boxColour = settings.colorMark;
     }
     // The windows stand on the terminal while the file prints.

@@ -1,5 +1,7 @@
 // The Help pull-down, the full help screen of the file list's keys and the three key-help screens.
 #include "console/help.h"
+
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -89,32 +91,6 @@ const char mouseKeysText[] =
     "selects and the RIGHT Escapes.\r"
     "If you reverse the buttons then reverse Left/Right above.";
 
-struct SavedView {
-  uint8_t cursorRow, cursorCol, attr;
-  uint8_t winLeft, winTop, winRight, winBottom;
-};
-SavedView saveView() {
-  return {console.cursorRow, console.cursorCol, console.attr, console.winLeft,
-          console.winTop,    console.winRight,  console.winBottom};
-}
-void restoreView(const SavedView& v) {
-  console.cursorRow = v.cursorRow;
-  console.cursorCol = v.cursorCol;
-  console.attr = v.attr;
-  console.winLeft = v.winLeft;
-  console.winTop = v.winTop;
-  console.winRight = v.winRight;
-  console.winBottom = v.winBottom;
-  locate();
-  setCursor();
-}
-
-void textAt(uint8_t row, uint8_t col, const char* text) {
-  console.winLeft = col;
-  moveTo(row, col);
-  printText(text);
-}
-
 // After a help screen the pointer stands on the cursor's row at column 55.
 void pointerBesideCursor() {
   mouse.mouseX = 55 * 8;
@@ -154,7 +130,7 @@ void helpMenu() {
 }
 
 void helpScreen() {
-  SavedView view = saveView();
+  ConsoleView view = saveView();
   mouseHide();
   setWindow(0, 0, 24, 79);
   console.attr = settings.colorNormal;
@@ -186,7 +162,7 @@ void helpScreen() {
 }
 
 void keyHelpScreen(uint8_t kind) {
-  SavedView view = saveView();
+  ConsoleView view = saveView();
   helpKind = kind;
   mouseHide();
   setWindow(10, 12, 23, kind == keyHelpMouse ? 79 : 68);

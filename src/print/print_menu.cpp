@@ -3,6 +3,7 @@
 #include "print/print_menu.h"
 
 #include "browser/listing.h"
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
 #include "console/run_state.h"
@@ -62,26 +63,18 @@ const PullDownMenu kPrintMenu = {
     64, 392, 40, 176,
 };
 
-void textAt(uint8_t row, uint8_t col, uint8_t colour, const char* text) {
-  const uint8_t savedAttr = console.attr;
-  console.attr = colour;
-  moveTo(row, col);
-  printText(text);
-  console.attr = savedAttr;
-}
-
 void showQuality() {
   const uint8_t on = settings.colorHighlight, off = menuColor;
-  textAt(5, 10, settings.picaOn ? on : off, "pic\x01" "A");
-  textAt(5, 21, settings.nlqOn ? on : off, "\x01" "Nlq");
-  textAt(5, 27, settings.compressOn ? on : off, "\x01" "Compress");
-  textAt(5, 37, settings.specialOn ? on : off, "\x01" "Special");
+  textIn(5, 10, settings.picaOn ? on : off, "pic\x01" "A");
+  textIn(5, 21, settings.nlqOn ? on : off, "\x01" "Nlq");
+  textIn(5, 27, settings.compressOn ? on : off, "\x01" "Compress");
+  textIn(5, 37, settings.specialOn ? on : off, "\x01" "Special");
 }
 
-void showHeaderState() { textAt(10, 39, menuColor, settings.headerOff ? " OFF " : " ON  "); }
+void showHeaderState() { textIn(10, 39, menuColor, settings.headerOff ? " OFF " : " ON  "); }
 
 void showBoxName() {
-  textAt(18, 19, menuColor, settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
+  textIn(18, 19, menuColor, settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
 }
 
 void showModeCells() {
@@ -93,10 +86,10 @@ void showModeCells() {
   }
 }
 
-void showSkips() { textAt(22, 21, settings.colorMark, skipsOn ? " SKIPS \x01ON  " : " SKIPS \x01OFF!"); }
+void showSkips() { textIn(22, 21, settings.colorMark, skipsOn ? " SKIPS \x01ON  " : " SKIPS \x01OFF!"); }
 
 void showFilter() {
-  if (!settings.filterControls) textAt(23, 38, menuColor, "Filter OFF");
+  if (!settings.filterControls) textIn(23, 38, menuColor, "Filter OFF");
 }
 
 // Pica, NLQ and Compress exclude each other; switching one off leaves all three off.
@@ -120,7 +113,7 @@ void formFeedFromMenu() {
   setWindow(17, 22, 19, 40);
   openWindow();
   drawFrame();
-  textAt(18, 24, settings.colorNormal, "Form Feed sent!");
+  textIn(18, 24, settings.colorNormal, "Form Feed sent!");
   beep();
   pause(10);
   closeWindow();

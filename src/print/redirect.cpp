@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/listing.h"
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
 #include "console/run_state.h"
@@ -83,26 +84,11 @@ void setRedirectMode(uint8_t mode) {
   showRedirectOptions();
 }
 
-// A framed window in the given colour.
-void openFramedWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t colour) {
-  console.attr = colour;
-  setWindow(top, left, bottom, right);
-  openWindow();
-  drawFrame();
-}
-
-void showAt(uint8_t row, uint8_t col, uint8_t colour, const char* text) {
-  const uint8_t savedAttr = console.attr;
-  console.attr = colour;
-  moveTo(row, col);
-  printText(text);
-  console.attr = savedAttr;
-}
 
 // The one failure box of the target's creation: access denied reads as a write-protected disk
 // or a full directory.
 void showCreateError(uint16_t error) {
-  showAt(13, 8, kAttrAlarm,
+  textIn(13, 8, kAttrAlarm,
          error == dosErrAccessDenied ? "WRITE PROTECT ON / Too many Files" : "WRITE ERROR!  Disk in drive? ");
   beep();
   pause(25);
@@ -114,7 +100,7 @@ void showSourceError() {
   console.attr = kAttrSourceError;
   setWindow(23, 0, 24, 79);
   openWindow();
-  showAt(23, 1, kAttrSourceError, "File not found!  Press a key");
+  textIn(23, 1, kAttrSourceError, "File not found!  Press a key");
   beep();
   waitKeyOrClick();
   closeWindow();
@@ -131,8 +117,8 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
   const uint16_t error = dosWrite(target, kConverted, count, &written);
   const uint8_t savedAttr = console.attr;
   if (error != dosOk) {
-    openFramedWindow(10, 5, 12, 75, kAttrAlarm);
-    showAt(11, 7, kAttrAlarm, "WRITE ERROR!  Disk in drive? ");
+    openFramedWindow(10, 5, 12, 75, kAttrAlarm, kAttrAlarm);
+    textIn(11, 7, kAttrAlarm, "WRITE ERROR!  Disk in drive? ");
     beep();
     pause(25);
     closeWindow();
@@ -143,8 +129,8 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
 
   // The disk is full. An empty target is removed again.
   dosClose(target);
-  openFramedWindow(8, 24, 10, 56, settings.colorMark);
-  showAt(9, 26, settings.colorMark, " DISK FULL! Save not complete.");
+  openFramedWindow(8, 24, 10, 56, settings.colorMark, settings.colorMark);
+  textIn(9, 26, settings.colorMark, " DISK FULL! Save not complete.");
   beep();
   uint16_t handle = 0;
   uint64_t length = 1;
@@ -155,7 +141,7 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
   bool deleting = false;
   if (length == 0) {
     deleting = true;
-    openFramedWindow(10, 5, 12, 75, kAttrAlarm);
+    openFramedWindow(10, 5, 12, 75, kAttrAlarm, kAttrAlarm);
     moveTo(11, 7);
     console.attr = kAttrAlarm;
     printText(" DELETING FILE ...");
@@ -302,10 +288,8 @@ uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out) {
 void notTextFileBox() {
   const uint8_t savedAttr = console.attr;
   const uint8_t savedRow = console.cursorRow, savedCol = console.cursorCol;
-  openFramedWindow(7, 20, 11, 53, settings.colorHighlight);
-  console.attr = settings.colorMark;
-  drawFrame();
-  showAt(9, 22, settings.colorHighlight, "Not a Valid Text File!");
+  openFramedWindow(7, 20, 11, 53, settings.colorHighlight, settings.colorMark);
+  textIn(9, 22, settings.colorHighlight, "Not a Valid Text File!");
   beep();
   pause(11);
   closeWindow();
@@ -356,7 +340,7 @@ void redirectFile() {
   const uint8_t savedLeft = console.winLeft, savedTop = console.winTop;
   const uint8_t savedRight = console.winRight, savedBottom = console.winBottom;
 
-  openFramedWindow(9, 0, 12, 77, settings.colorNormal);
+  openFramedWindow(9, 0, 12, 77, settings.colorNormal, settings.colorNormal);
   moveTo(9, 2);
   printText(" Enter Filename to Redirect: ");
   printText(currentFileName);
@@ -376,7 +360,7 @@ void redirectFile() {
     for (; n < targetEntry.count && n < 65; ++n) targetName[n] = static_cast<char>(targetEntry.text[n]);
     targetName[n] = 0;
 
-    openFramedWindow(12, 7, 14, 40, settings.colorNormal);
+    openFramedWindow(12, 7, 14, 40, settings.colorNormal, settings.colorNormal);
     ++windows;
     bool go = true;
     uint16_t existing = 0;
@@ -384,7 +368,7 @@ void redirectFile() {
     if (dosGetAttributes(targetName, &existing) == dosOk) {
       // The target exists: never the source itself, however it is written.
       if (dosSameFile(targetName, currentFileName)) {
-        showAt(13, 10, kAttrAlarm, "Cannot copy file to itself!");
+        textIn(13, 10, kAttrAlarm, "Cannot copy file to itself!");
         beep();
         pause(15);
         waitKeyOrClick();

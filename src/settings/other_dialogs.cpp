@@ -3,7 +3,7 @@
 #include "console/input.h"
 #include "console/screen.h"
 #include "console/windows.h"
-#include "settings/dialog_draw.h"
+#include "console/dialog_draw.h"
 #include "settings/settings_menus.h"
 #include "settings/settings_record.h"
 

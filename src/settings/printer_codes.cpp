@@ -4,7 +4,7 @@
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
-#include "settings/dialog_draw.h"
+#include "console/dialog_draw.h"
 #include "settings/printer_models.h"
 #include "settings/settings_menus.h"
 #include "settings/settings_record.h"

@@ -5,7 +5,7 @@
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
-#include "settings/dialog_draw.h"
+#include "console/dialog_draw.h"
 #include "settings/settings_menus.h"
 #include "settings/settings_record.h"
 

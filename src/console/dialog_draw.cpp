@@ -1,4 +1,4 @@
-#include "settings/dialog_draw.h"
+#include "console/dialog_draw.h"
 
 #include "console/windows.h"
 
@@ -35,6 +35,13 @@ void textAt(uint8_t row, uint8_t col, const char* text) {
   console.winLeft = col;
   moveTo(row, col);
   printText(text);
+}
+
+void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text) {
+  const uint8_t saved = console.attr;
+  console.attr = colour;
+  textAt(row, col, text);
+  console.attr = saved;
 }
 
 void cellAt(uint8_t row, uint8_t col, uint8_t ch) {

@@ -1,4 +1,5 @@
-// Small drawing steps shared by the settings dialogs.
+// Small drawing steps shared by the dialogs: the console fields saved and put back, a framed
+// window, a text or a character at a position, a three-place number, an entry field.
 #pragma once
 #include <cstdint>
 
@@ -21,6 +22,8 @@ void openFramedWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, 
                       uint8_t frame);
 // Prints a screen text at (row, col) with col as the left margin of its line breaks.
 void textAt(uint8_t row, uint8_t col, const char* text);
+// The same in `colour`, attr left as it was.
+void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text);
 // Writes one character with attr at (row, col); the cursor fields are left on that cell.
 void cellAt(uint8_t row, uint8_t col, uint8_t ch);
 // A value as three characters, leading zeros as blanks (7 as "  7"), at (row, col).

@@ -22,6 +22,8 @@
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
+#include "bench_text.h"
+
 namespace {
 
 constexpr long long kFileBytes = 80LL * 1000 * 1000;
@@ -44,32 +46,9 @@ void removeAll() {
 const std::string& setUp() {
   std::string& dir = benchDir();
   if (!dir.empty()) return dir;
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/qm-print-XXXXXX";
-  if (!mkdtemp(templ.data())) std::abort();
-  dir = templ;
+  dir = makeBenchDirectory("print");
   std::atexit(removeAll);
-  FILE* f = std::fopen((dir + "/TEXT.TXT").c_str(), "wb");
-  if (!f) std::abort();
-  const char* words[] = {"print", "the", "page", "header", "quill", "\t", "line", "of", "text", "\xC4\xC4"};
-  unsigned seed = 12345;
-  std::string line;
-  long long written = 0;
-  while (written < kFileBytes) {
-    seed = seed * 1103515245u + 12345u;
-    const unsigned kind = (seed >> 16) % 100;
-    line.clear();
-    const unsigned count = kind < 8 ? 0 : (kind < 96 ? 3 + kind % 11 : 25);
-    for (unsigned i = 0; i < count; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      if (i) line += ' ';
-      line += words[(seed >> 16) % 10];
-    }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-    written += static_cast<long long>(line.size());
-  }
-  std::fclose(f);
+  writeBenchText(dir + "/TEXT.TXT", kFileBytes);
   return dir;
 }
 

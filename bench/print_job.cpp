@@ -32,6 +32,8 @@
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
+#include "bench_text.h"
+
 namespace {
 
 constexpr long long kFileBytes = 80LL * 1000 * 1000;
@@ -59,33 +61,10 @@ void removeAll() {
 const std::string& setUp() {
   std::string& dir = benchDir();
   if (!dir.empty()) return dir;
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/qm-job-XXXXXX";
-  if (!mkdtemp(templ.data())) std::abort();
-  dir = templ;
+  dir = makeBenchDirectory("job");
   std::atexit(removeAll);
   if (::mkdir((dir + "/DRIVE").c_str(), 0755) != 0) std::abort();
-  FILE* f = std::fopen(textPath().c_str(), "wb");
-  if (!f) std::abort();
-  const char* words[] = {"print", "the", "page", "header", "quill", "\t", "line", "of", "text", "\xC4\xC4"};
-  unsigned seed = 12345;
-  std::string line;
-  long long written = 0;
-  while (written < kFileBytes) {
-    seed = seed * 1103515245u + 12345u;
-    const unsigned kind = (seed >> 16) % 100;
-    line.clear();
-    const unsigned count = kind < 8 ? 0 : (kind < 96 ? 3 + kind % 11 : 25);
-    for (unsigned i = 0; i < count; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      if (i) line += ' ';
-      line += words[(seed >> 16) % 10];
-    }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), f);
-    written += static_cast<long long>(line.size());
-  }
-  std::fclose(f);
+  writeBenchText(textPath(), kFileBytes);
   return dir;
 }
 

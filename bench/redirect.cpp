@@ -19,6 +19,8 @@
 #include "print/redirect.h"
 #include "settings/settings_record.h"
 
+#include "bench_text.h"
+
 namespace {
 
 constexpr long long kFileBytes = 80LL * 1000 * 1000;
@@ -55,33 +57,10 @@ const Files& setUp() {
     f.name = slash == std::string::npos ? path : path.substr(slash + 1);
     return f;
   }
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/qm-redirect-XXXXXX";
-  if (!mkdtemp(templ.data())) std::abort();
-  f.dir = templ;
+  f.dir = makeBenchDirectory("redirect");
   f.name = "TEXT.TXT";
   f.made = true;
-  FILE* out = std::fopen((f.dir + "/" + f.name).c_str(), "wb");
-  if (!out) std::abort();
-  const char* words[] = {"print", "the", "page", "header", "quill", "\t", "line", "of", "text", "\xC4\xC4"};
-  unsigned seed = 12345;
-  std::string line;
-  long long written = 0;
-  while (written < kFileBytes) {
-    seed = seed * 1103515245u + 12345u;
-    const unsigned kind = (seed >> 16) % 100;
-    line.clear();
-    const unsigned count = kind < 8 ? 0 : (kind < 96 ? 3 + kind % 11 : 25);
-    for (unsigned i = 0; i < count; ++i) {
-      seed = seed * 1103515245u + 12345u;
-      if (i) line += ' ';
-      line += words[(seed >> 16) % 10];
-    }
-    line += "\r\n";
-    std::fwrite(line.data(), 1, line.size(), out);
-    written += static_cast<long long>(line.size());
-  }
-  std::fclose(out);
+  writeBenchText(f.dir + "/" + f.name, kFileBytes);
   return f;
 }
 

@@ -46,6 +46,9 @@ void terminalFlush();
 // Reads and decodes what the terminal sent, waiting up to timeoutMs for it (0 only looks, -1 waits
 // for as long as it takes). True when a key, a mouse report or a resize arrived.
 bool terminalPump(int timeoutMs);
+// Drops the keys decoded but not yet in the key buffer (the rest of a paste); mouse reports are
+// still applied.
+void terminalDropTypedAhead();
 void terminalBell();
 uint64_t terminalBytesSent();  // every byte written to the terminal so far
 uint64_t realMs();

@@ -76,11 +76,15 @@ bool biosTakeKeyDropRest(uint16_t* key) {
   if (head == tail) return false;
   *key = ring[head];
   tail = head;
+  if (host::terminalActive) host::terminalDropTypedAhead();
   return true;
 }
 
 void biosFlushKeys() {
-  if (host::terminalActive) host::terminalPump(0);
+  if (host::terminalActive) {
+    host::terminalPump(0);
+    host::terminalDropTypedAhead();
+  }
   tail = head;
 }
 

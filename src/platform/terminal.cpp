@@ -374,13 +374,27 @@ void drainInput() {
 // Hands decoded input to the keyboard buffer and the mouse driver. A button going down or up
 // ends the delivery: what came after it waits for the next look, so that a program polling the
 // button state sees a click whose press and release arrived together.
+// A key decoded while the 15-key buffer was full (pasted text) waits here, and the decoder keeps
+// the rest, until the program has taken keys.
+InputEvent heldKey;
+bool holdingKey = false;
+
 bool deliverDecoded() {
   bool got = false;
+  if (holdingKey) {
+    if (!host::keyBufferPut(heldKey.key)) return false;
+    holdingKey = false;
+    got = true;
+  }
   InputEvent e;
   while (decoder.pop(&e)) {
     got = true;
     if (!e.isMouse) {
-      host::keyBufferPut(e.key);
+      if (!host::keyBufferPut(e.key)) {
+        heldKey = e;
+        holdingKey = true;
+        break;
+      }
       continue;
     }
     host::mouseApplyReport(e.mouse);
@@ -394,6 +408,13 @@ bool deliverDecoded() {
 namespace host {
 
 bool terminalActive = false;
+
+void terminalDropTypedAhead() {
+  holdingKey = false;
+  InputEvent e;
+  while (decoder.pop(&e))
+    if (e.isMouse) host::mouseApplyReport(e.mouse);
+}
 
 bool terminalStartOn(int inFd, int outFd) {
   if (terminalActive) return true;

@@ -96,8 +96,11 @@ cups_dest_t* usableDest(const std::string& queue) {
 }
 
 bool openFileTarget(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // Opened without waiting: a pipe nobody reads from is a printer that is not ready, not a hang.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   int status = 0;
   job.answersStatus = ioctl(fd, LPGETSTATUS, &status) == 0;
   struct stat st;

@@ -85,6 +85,16 @@ TEST_F(RouteTest, PathInAMissingDirectoryIsNotReady) {
   EXPECT_EQ(slurp(out), "abc");
 }
 
+TEST_F(RouteTest, APipeNobodyReadsIsNotReadyInsteadOfAHang) {
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  route(fifo);
+  EXPECT_EQ(send("abc"), 0u);
+  EXPECT_EQ(prnError, prnErrorFailed);
+  EXPECT_EQ(prnNotReady, 1);
+  prnFinishJob();
+}
+
 TEST_F(RouteTest, CommandGetsEachJobOnItsStandardInput) {
   route("|cat >> '" + dir + "/piped'");
   EXPECT_NE(lptStatus(0) & 0x08, 0);

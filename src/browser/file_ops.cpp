@@ -287,7 +287,8 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
   dest.sourceOpen = 1;
 
   uint16_t attribute = 0;
-  if (dosGetAttributes(dest.path, &attribute) == dosOk) {
+  const bool existed = dosGetAttributes(dest.path, &attribute) == dosOk;
+  if (existed) {
     if (dosSameFile(currentFileName, dest.path)) {
       refuseItself();
       return FileResult::stop;
@@ -370,6 +371,8 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
     return FileResult::stop;
   }
   dest.targetOpen = 0;
+  // A new copy keeps the source's own name on the host, not only its 8.3 name.
+  if (!existed) dosTakeHostName(dest.path, currentFileName);
   closeSource();
   moveTo(row, col);
   unmarkCursorCell();

@@ -80,6 +80,22 @@ uint16_t dosRename(const char* oldPath, const char* newPath) {
   return dosOk;
 }
 
+uint16_t dosTakeHostName(const char* copyPath, const char* sourcePath) {
+  Resolved source;
+  uint16_t rc = resolveExisting(sourcePath, &source);
+  if (rc) return rc;
+  Resolved copy;
+  rc = resolveExisting(copyPath, &copy);
+  if (rc) return rc;
+  if (source.isRoot || copy.isRoot || source.lastIsDots || copy.lastIsDots) return dosOk;
+  if (copy.last == source.last) return dosOk;
+  const std::string wanted = joinHost(copy.hostParent(), {source.last});
+  // Only into a free name: an entry that already has it is never replaced.
+  if (renameNoReplace(copy.hostPath(), wanted) != 0) return dosOk;
+  invalidateDir(copy.hostParent());
+  return dosOk;
+}
+
 uint16_t dosGetAttributes(const char* path, uint16_t* attribute) {
   *attribute = 0;
   Resolved r;

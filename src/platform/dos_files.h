@@ -101,6 +101,9 @@ uint16_t dosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
 
 uint16_t dosDelete(const char* path);
 uint16_t dosRename(const char* oldPath, const char* newPath);
+// A new copy made under the source's 8.3 name takes the source's own host name ("My Report.txt"
+// for MYREPO~1.TXT, "readme.txt" for README.TXT) when that name is free in the copy's directory.
+uint16_t dosTakeHostName(const char* copyPath, const char* sourcePath);
 uint16_t dosGetAttributes(const char* path, uint16_t* attribute);
 uint16_t dosSetAttributes(const char* path, uint16_t attribute);
 

@@ -67,6 +67,26 @@ TEST_F(MarkedFilesTest, CopyWithoutADriveGoesBelowTheRootKeepingDatesAndMarksDon
   EXPECT_EQ(harnessAttr(cellRow(2), cellCol(2)), settings.colorNormal);
 }
 
+TEST_F(MarkedFilesTest, CopiesAndMovesKeepTheSourcesOwnName) {
+  dosDirectory("...");
+  dir("TEMP");
+  file("DOS/My Report.final.txt", "report\n");
+  file("DOS/readme.txt", "read me\n");
+  file("TEMP/readme.txt", "older\n");
+  entry(5, "MYREPO~1.TXT", statusMarked);
+  entry(6, "README.TXT", statusMarked);
+  harnessText("\\TEMP");
+  harnessKey(keyEnter);
+  harnessKey('y');  // overwrite the older readme
+  copyMarked(true);
+  EXPECT_EQ(content("TEMP/My Report.final.txt"), "report\n");
+  EXPECT_FALSE(exists("TEMP/MYREPO~1.TXT"));
+  EXPECT_FALSE(exists("DOS/My Report.final.txt"));
+  // The file that was overwritten keeps its own name.
+  EXPECT_EQ(content("TEMP/readme.txt"), "read me\n");
+  EXPECT_FALSE(exists("TEMP/README.TXT"));
+}
+
 TEST_F(MarkedFilesTest, NewCopyDateGivesTheCopyTheTimeOfCopying) {
   dosDirectory("x..");
   dir("TEMP");

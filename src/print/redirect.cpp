@@ -380,18 +380,24 @@ void redirectFile() {
         go = askYesNo() == 'Y';
       }
     }
+    // The source is opened before the target is made or emptied: a source that cannot be read
+    // never costs an existing file its contents, nor leaves an empty one behind.
+    uint16_t source = 0;
+    bool sourceOpened = false;
     if (go) {
-      const uint16_t error = dosCreate(targetName, 0, &handle);
-      if (error != dosOk) {
-        showCreateError(error);
-        go = false;
+      sourceOpened = dosOpen(currentFileName, 0, &source) == dosOk;
+      if (sourceOpened) {
+        const uint16_t error = dosCreate(targetName, 0, &handle);
+        if (error != dosOk) {
+          dosClose(source);
+          showCreateError(error);
+          go = false;
+        }
       }
     }
     if (go) {
       moveTo(13, 9);
       printText(" Saving file                  ");
-      uint16_t source = 0;
-      const bool sourceOpened = dosOpen(currentFileName, 0, &source) == dosOk;
       if (!sourceOpened) {
         showSourceError();
       } else {
@@ -413,7 +419,6 @@ void redirectFile() {
         dosClose(source);
         if (targetOpen) dosClose(handle);
       }
-      if (!sourceOpened) dosClose(handle);
     }
   }
   while (windows-- > 0) closeWindow();

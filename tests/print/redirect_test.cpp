@@ -238,6 +238,24 @@ TEST_F(RedirectDialog, AnExistingTargetIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(read("OLD.TXT"), "new\r\n");
 }
 
+TEST_F(RedirectDialog, ASourceThatCannotBeReadLeavesTheTargetAlone) {
+  ASSERT_EQ(::mkdir((root + "/SUBD").c_str(), 0755), 0);  // attributes, but no file to read
+  write("OLD.TXT", "keep\r\n");
+  cursorOn("SUBD");
+  harnessText("OLD.TXT");
+  harnessKey(keyEnter);
+  harnessKey('y');
+  ASSERT_TRUE(runsUntilWait());
+  EXPECT_EQ(screenText(23, 1, 28), "File not found!  Press a key");
+  EXPECT_EQ(read("OLD.TXT"), "keep\r\n");
+  windowStackReset();
+  cursorOn("SUBD");
+  harnessText("NEW.TXT");
+  harnessKey(keyEnter);
+  ASSERT_TRUE(runsUntilWait());
+  EXPECT_FALSE(exists("NEW.TXT"));
+}
+
 TEST_F(RedirectDialog, AFullDiskWithNothingWrittenRemovesTheEmptyTarget) {
   write("SRC.TXT", "some text\r\n");
   cursorOn("SRC.TXT");

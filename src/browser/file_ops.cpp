@@ -334,31 +334,26 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
   dest.targetOpen = 1;
   diskFull = 0;
 
-  uint8_t* buffer = listArea.fileBuffer;
+  // The contents go across in large steps, in the kernel where the host can; a step that copies
+  // less than asked without reaching the source's end has found the disk full.
+  constexpr uint64_t kCopyStep = uint64_t{64} << 20;
   for (;;) {
-    uint16_t got = 0;
-    code = dosRead(dest.source, buffer, kFileBufferBytes, &got);
+    uint64_t copied = 0;
+    bool ended = false;
+    code = dosCopyBytes(dest.source, dest.target, kCopyStep, &copied, &ended);
     if (code != dosOk) {
       dropTarget();
       writeError(code);
       return FileResult::stop;
     }
-    if (got == 0) break;
-    uint16_t written = 0;
-    code = dosWrite(dest.target, buffer, got, &written);
-    if (code != dosOk) {
-      dropTarget();
-      writeError(code);
-      return FileResult::stop;
-    }
-    if (written < got) {
+    if (ended) break;
+    if (copied < kCopyStep) {
       diskFull = 1;
       dropTarget();
       noRoom();
       closeSource();
       return FileResult::next;
     }
-    if (got < kFileBufferBytes) break;
   }
 
   if (settings.newCopyDate != 1) dosSetFileTime(dest.target, time, date);

@@ -94,6 +94,10 @@ uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got);
 // A full disk gives a short count with code 0, as DOS does.
 uint16_t dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* written);
 uint16_t dosClose(uint16_t handle);
+// Copies up to `count` bytes from one handle's position to the other's (in the kernel where the
+// host can). sourceEnded is set when the source ran out; a shorter count without it is a full
+// disk, with code 0 as for dosWrite.
+uint16_t dosCopyBytes(uint16_t from, uint16_t to, uint64_t count, uint64_t* copied, bool* sourceEnded);
 // whence: 0 from the start, 1 from the current position, 2 from the end.
 uint16_t dosSeek(uint16_t handle, int64_t offset, uint8_t whence, uint64_t* position);
 uint16_t dosGetFileTime(uint16_t handle, uint16_t* time, uint16_t* date);

@@ -190,6 +190,60 @@ uint16_t dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t*
   return dosOk;
 }
 
+uint16_t dosCopyBytes(uint16_t from, uint16_t to, uint64_t count, uint64_t* copied, bool* sourceEnded) {
+  *copied = 0;
+  *sourceEnded = false;
+  Handle* in = handleOf(from);
+  Handle* out = handleOf(to);
+  if (!in || !out) return dosErrInvalidHandle;
+  if (in->mode == 1 || out->mode == 0) return dosErrAccessDenied;
+  // The kernel copies without the bytes passing through the program, unless injected write
+  // faults are being counted or the host cannot (another file system, an old kernel).
+  bool kernelCopy = writeBudget < 0;
+  while (*copied < count) {
+    const uint64_t want = count - *copied;
+    if (kernelCopy) {
+      const size_t chunk = want > (size_t{1} << 30) ? (size_t{1} << 30) : size_t(want);
+      const ssize_t n = copy_file_range(in->fd, nullptr, out->fd, nullptr, chunk, 0);
+      if (n > 0) {
+        *copied += uint64_t(n);
+        continue;
+      }
+      if (n == 0) {
+        *sourceEnded = true;
+        return dosOk;
+      }
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC
+#ifdef EDQUOT
+          || errno == EDQUOT
+#endif
+      )
+        return dosOk;  // the disk is full: the short count tells it
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) {
+        kernelCopy = false;
+        continue;
+      }
+      return errno == EIO ? uint16_t(dosErrWriteFault) : errnoToDos(errno);
+    }
+    static uint8_t buffer[1 << 16];
+    const uint16_t block = want > sizeof buffer - 1 ? uint16_t(sizeof buffer - 1) : uint16_t(want);
+    uint16_t got = 0;
+    uint16_t rc = dosRead(from, buffer, block, &got);
+    if (rc) return rc;
+    if (got == 0) {
+      *sourceEnded = true;
+      return dosOk;
+    }
+    uint16_t written = 0;
+    rc = dosWrite(to, buffer, got, &written);
+    *copied += written;
+    if (rc) return rc;
+    if (written < got) return dosOk;
+  }
+  return dosOk;
+}
+
 uint16_t dosClose(uint16_t handle) {
   if (handle < kFirstFileHandle) return dosOk;  // the standard handles stay open
   Handle* h = handleOf(handle);

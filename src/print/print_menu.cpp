@@ -301,6 +301,10 @@ uint8_t printMenu() {
   nameUnderCursor();
   const uint16_t pointerX = mouse.savedX, pointerY = mouse.savedY;
   openPullDown(kPrintMenu);
+  // The pointer may reach the quality words on row 5, but it starts on the first item.
+  mouse.mouseX = static_cast<uint16_t>(kPrintMenu.minX + 8);
+  mouse.mouseY = static_cast<uint16_t>(kPrintMenu.firstItemRow * 8);
+  mouseSetPos();
   showQuality();
   showHeaderState();
   showModeCells();

@@ -114,6 +114,16 @@ TEST_F(PrintMenu, SkipsByKeyAndByClick) {
   EXPECT_EQ(settings.nlqOn, 1);
 }
 
+TEST_F(PrintMenu, ThePointerStartsOnThePrintItem) {
+  file("A.TXT");
+  rebuild();
+  // The pointer may reach the quality words on row 5, but it opens on the first item.
+  EXPECT_THROW(printMenu(), HarnessInputExhausted);
+  EXPECT_EQ(harnessPointerRow(), 8);
+  EXPECT_GE(harnessPointerCol(), 9);
+  EXPECT_LE(harnessPointerCol(), 48);
+}
+
 TEST_F(PrintMenu, FormFeedWithTheSlotDeselectedSendsNothingButTellsSo) {
   file("A.TXT");
   rebuild();

@@ -8,6 +8,7 @@
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/video.h"
 #include "settings/settings_record.h"
@@ -355,8 +356,13 @@ void drawEntryCell() {
         uint16_t time = 0, date = 0;
         uint16_t rc = dosGetFileTime(handle, &time, &date);
         dosClose(handle);
-        uint16_t packedToday = static_cast<uint16_t>((((today.year - 1980) & 0x7F) << 9) |
-                                                     ((today.month & 0x0F) << 5) | (today.day & 0x1F));
+        // Today from the clock itself, not the start-up snapshot: a run that passes midnight
+        // marks the new day's files.
+        uint16_t year = 0;
+        uint8_t month = 0, day = 0, weekday = 0;
+        dosGetDate(&year, &month, &day, &weekday);
+        uint16_t packedToday = static_cast<uint16_t>((((year - 1980) & 0x7F) << 9) |
+                                                     ((month & 0x0F) << 5) | (day & 0x1F));
         if (rc == dosOk && date == packedToday) status = statusToday;
       }
     }

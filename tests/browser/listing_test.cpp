@@ -304,6 +304,22 @@ TEST_F(ListingTest, TodayMarkFromAFileWrittenToday) {
   EXPECT_TRUE(cellAll(cellRow(2), cellCol(2), settings.colorNormal));
 }
 
+TEST_F(ListingTest, TodayMarkFollowsTheClockPastMidnight) {
+  // The program was started yesterday; the clock has since passed midnight.
+  harnessSetClock(2026, 3, 14, 23, 50, 0);
+  takeDateTimeSnapshot();
+  harnessSetClock(2026, 3, 15, 0, 10, 0);
+  file("NEW.TXT");
+  file("OLD.TXT");
+  harnessSetFileTime(host("NEW.TXT"), 2026, 3, 15, 0, 5, 0);
+  harnessSetFileTime(host("OLD.TXT"), 2026, 3, 14, 22, 0, 0);
+  rebuild();
+  ASSERT_EQ(entryName(0), "NEW.TXT");
+  EXPECT_EQ(status(cellRow(0), cellCol(0)), statusToday);
+  EXPECT_EQ(entryName(1), "OLD.TXT");
+  EXPECT_EQ(status(cellRow(1), cellCol(1)), statusPlain);
+}
+
 TEST_F(ListingTest, AReadThatFailsBeepsSelectsTheStartDriveAndSaysSo) {
   dir("GONE");
   harnessSelectStart('C', "\\GONE");

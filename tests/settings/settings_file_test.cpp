@@ -293,4 +293,34 @@ TEST_F(SettingsFileTest, APipeInThePlaceOfTheFileIsNeitherReadNorReplaced) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+TEST_F(SettingsFileTest, TheFileWrittenWithoutChangesHoldsTheBuiltInDefaults) {
+  // The bytes of a first run's file, field by field from their offsets.
+  Bytes expected(528, 0);
+  const struct {
+    size_t offset;
+    Bytes bytes;
+  } fields[] = {
+      {0x000, {0x07, 0x07, 0x31, 0x1F, 0x6E, 0x09}},  // normal, its copy, highlight, mark, cursor, today
+      {0x006, {0, 1, 0}},                             // header on, print mode 1, reserved
+      {0x009, {'*', '.', '*'}},                       // file specification, then zeros
+      {0x04D, {0x07, 0, 0, 0, 0}},
+      {0x052, {'+', '+', '+', '+', '+', '|', '-', '+', '+', '+', '+', '#', 0, 0, 0}},
+      {0x0B9, {66, 0, 1, 0, 0, 1, 0, 0, 75, 0, 0, 0}},  // through printerSerial
+      {0x0C5, {0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0}},             // port, sort key, mode, label
+      {0x0D0, {66, 0, 6, 0, 60, 0}},                           // page length, skip, lines per page
+      {0x20C, {1, 0, 0, 0}},                                   // title pause, clear at exit
+  };
+  for (const auto& f : fields)
+    for (size_t i = 0; i < f.bytes.size(); ++i) expected[f.offset + i] = f.bytes[i];
+  for (size_t slot = 0x061; slot < 0x0B9; slot += 11)
+    for (size_t i = 0; i < 11; ++i) expected[slot + i] = 0xFF;
+  expected[0x06C] = 0x0C;  // FormFeed
+
+  saveSettings();
+  const Bytes onDisk = readBytes(file());
+  ASSERT_EQ(onDisk.size(), 528u);
+  for (size_t i = 0; i < 528; ++i)
+    EXPECT_EQ(onDisk[i], expected[i]) << "offset 0x" << std::hex << i;
+}
+
 }  // namespace

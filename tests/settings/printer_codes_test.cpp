@@ -51,6 +51,59 @@ TEST_F(PrinterModelTest, ChosenModelFillsTheFourSlotsAndTheEndCode) {
   }
 }
 
+// Every model of the F4 table, every slot: the codes in decimal as the printer manuals give them,
+// and the End code that follows from the Initialize string.
+TEST_F(PrinterModelTest, EveryModelLoadsItsOwnCodes) {
+  struct Model {
+    char key;
+    std::initializer_list<int> init, pica, nlq, compress;
+  };
+  const Model models[] = {
+      {'1', {}, {}, {}, {}},
+      {'2', {27, 64, 27, 7}, {18, 27, 73, 0}, {27, 73, 2}, {27, 15}},
+      {'3', {27, 64}, {27, 18}, {27, 120, 1}, {27, 15}},
+      {'4', {27, 64}, {18}, {27, 71}, {15}},
+      {'5', {27, 64}, {18, 27, 73, 0}, {27, 73, 2}, {15}},
+      {'6', {27, 64, 27, 116, 1}, {27, 80}, {27, 120, 1}, {27, 15}},
+      {'7', {27, 55}, {18, 27, 72}, {27, 71}, {15}},
+      {'8', {27, 55}, {18, 27, 73, 0}, {27, 73, 2}, {15}},
+      {'9', {28, 64, 27, 54}, {18, 27, 80}, {27, 120, 1}, {15}},
+      {'A', {28, 64}, {18, 27, 80}, {27, 120, 1}, {15}},
+      {'B', {24}, {30, 27, 48}, {27, 49}, {29}},
+      {'C', {27, 64, 27, 55}, {27, 80}, {27, 110}, {27, 15}},
+      {'D', {27, 109, 2}, {18, 27, 120, 0}, {27, 120, 1}, {27, 15}},
+      {'E', {27, 64, 26, 50}, {18, 27, 120, 0}, {27, 120, 1}, {15}},
+      {'F', {}, {27, 19}, {27, 18}, {27, 20}},
+      {'G', {}, {27, 18}, {27, 73, 2}, {27, 15}},
+      {'H', {}, {27, 93}, {27, 42, 50}, {27, 42, 48, 27, 91}},
+      {'I', {27, 64, 27, 55}, {27, 120, 0, 18}, {27, 120, 1}, {15}},
+  };
+  // The string of a slot as the table gives it: its codes, then the end mark.
+  auto ended = [](std::initializer_list<int> codes) {
+    std::string s;
+    for (int c : codes) s.push_back(static_cast<char>(c));
+    s.push_back(static_cast<char>(FF));
+    return s;
+  };
+  for (const Model& m : models) {
+    SCOPED_TRACE(m.key);
+    settings = builtInSettings;
+    for (uint8_t* slot : {settings.codeInit, settings.codePica, settings.codeNlq,
+                          settings.codeCompress, settings.codeEnd})
+      std::memset(slot, 0xEE, kCodeSlotBytes);
+    harnessText(std::string(1, m.key).c_str());
+    choosePrinterModel();
+    const std::string init = ended(m.init);
+    EXPECT_EQ(head(settings.codeInit, init.size()), init);
+    EXPECT_EQ(head(settings.codePica, ended(m.pica).size()), ended(m.pica));
+    EXPECT_EQ(head(settings.codeNlq, ended(m.nlq).size()), ended(m.nlq));
+    EXPECT_EQ(head(settings.codeCompress, ended(m.compress).size()), ended(m.compress));
+    const bool resets = init.size() > 2 && init[0] == 27 && init[1] == 64;
+    EXPECT_EQ(head(settings.codeEnd, resets ? 3 : 1), resets ? bytes({27, 64, FF}) : bytes({FF}));
+    EXPECT_EQ(settings.codeFormFeed[0], 12);
+  }
+}
+
 TEST_F(PrinterModelTest, BytesAfterTheCopiedEndMarkKeepTheirValues) {
   for (int i = 0; i < kCodeSlotBytes; ++i) settings.codePica[i] = static_cast<uint8_t>(40 + i);
   harnessText("4");  // Pica 18

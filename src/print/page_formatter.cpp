@@ -339,7 +339,10 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
       i += copyPlainLines(data + i, count - i, t);
       if (i == count) break;
       const uint8_t b = data[i++];
-      if (t.kind[b] == byteDrop) continue;
+      if (t.kind[b] == byteDrop) {
+        if (prnError != 0) return i;  // an error left by what went before
+        continue;
+      }
       const bool go = formatByte(b);
       if (!go || prnError != 0) return i;
       continue;
@@ -356,7 +359,7 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
     uint8_t* dst = prnBufferBytes + fill;
     uint32_t j = 0;
     uint8_t kinds = 0;
-    if (col != 0 || src[0] != kReturn) {  // a carriage return in column 0 is not sent
+    if (col != 0 || t.out[src[0]] != kReturn) {  // a carriage return in column 0 is not sent
       for (; j < room; ++j) {
         const uint8_t k = t.kind[src[j]];
         if (k < byteBlank) break;
@@ -388,7 +391,10 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
     }
     if (j != 0) continue;
     const uint8_t b = data[i++];
-    if (t.kind[b] == byteDrop) continue;
+    if (t.kind[b] == byteDrop) {
+      if (prnError != 0) return i;
+      continue;
+    }
     const bool go = formatByte(b);
     if (!go || prnError != 0) return i;
   }

@@ -1,5 +1,6 @@
 // The formatter's block path gives exactly what formatByte gives byte by byte: the same bytes to
 // the printer, the same counters, the same stop at a page range's end or a failed write.
+#include <cstring>
 #include <random>
 
 #include "print_fixture.h"
@@ -27,6 +28,8 @@ class BlockTest : public PrintTest {
     uint8_t mode, box, filter, numbers, header;
     uint16_t length, skip, start, last;
     long failAt;
+    const uint8_t* boxChars = nullptr;  // the twelve user box characters; a line feed for the
+                                        // horizontal line when not given
   };
 
   void apply(const Setup& s) {
@@ -38,7 +41,8 @@ class BlockTest : public PrintTest {
     settings.headerOff = s.header ? 0 : 1;
     settings.pageLength = s.length;
     settings.skipLines = s.skip;
-    settings.userBoxChars[6] = '\n';  // a horizontal line becomes a line feed
+    if (s.boxChars != nullptr) memcpy(settings.userBoxChars, s.boxChars, sizeof settings.userBoxChars);
+    else settings.userBoxChars[6] = '\n';  // a horizontal line becomes a line feed
     startPage = s.start;
     lastPage = s.last;
     pageRangeMode = s.last != 0;
@@ -115,6 +119,38 @@ TEST_F(BlockTest, SameAsByteByByteInEverySetting) {
             ++cases;
           }
   EXPECT_EQ(cases, 120);
+}
+
+// User box characters may be control bytes themselves: a box byte that becomes a carriage return
+// in column 0 is not sent, one that becomes a form feed ends the page, one the filter drops is
+// dropped.
+TEST_F(BlockTest, BoxCharactersThatAreControlBytes) {
+  std::mt19937 rng(23);
+  const uint8_t pool[] = {'\r', '\f', '\n', 0x1B, 0x01, '\t', ' ', '+', 0x82};
+  for (int round = 0; round < 60; ++round) {
+    uint8_t chars[12];
+    for (uint8_t& c : chars) c = pool[std::uniform_int_distribution<int>(0, 8)(rng)];
+    const uint8_t mode = static_cast<uint8_t>(round % 4);
+    const uint8_t filter = static_cast<uint8_t>((round / 4) % 2);
+    const uint8_t numbers = static_cast<uint8_t>((round / 8) % 2);
+    const Setup s{mode, 1, filter, numbers, 1, 12, 3, 1, 0, -1, chars};
+    const std::string text = randomText(rng, 6000);
+    EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text))
+        << "round " << round << " mode " << int(mode) << " filter " << int(filter);
+  }
+}
+
+// An error left by what went before the block (the header, the first line's number) stops the
+// block at its first byte, even one the filter drops, as it stops the byte-by-byte loop.
+TEST_F(BlockTest, AnEarlierErrorStopsAtTheFirstByte) {
+  std::mt19937 rng(5);
+  const std::string text = std::string("\x01\x1B\x01") + "abc\r\n";
+  for (uint8_t mode : {1, 2}) {
+    const Setup s{mode, 0, 1, 1, 1, 12, 3, 1, 0, 1};  // the number's second byte fails
+    const Outcome one = byteByByte(s, text);
+    EXPECT_EQ(one.taken, 1u);
+    EXPECT_EQ(inBlocks(s, text, rng), one) << int(mode);
+  }
 }
 
 TEST_F(BlockTest, LongPlainTextCrossesTheBufferAndPages) {

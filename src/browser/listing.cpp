@@ -121,7 +121,7 @@ uint16_t readPass(const char* spec, uint16_t mask, bool directories, bool* full)
     std::memset(findArea.name, ' ', sizeof findArea.name);
     rc = dosFindNext();
   }
-  // Nothing matching the specification is an empty group, not a failure.
+  // Nothing matching the file spec is an empty group, not a failure.
   if (rc == dosErrFileNotFound) rc = dosErrNoMoreFiles;
   return rc;
 }

@@ -276,7 +276,7 @@ TEST_F(ListingTest, FileSpecFiltersDirectoriesTooAndIsReadOnlyToItsLastByte) {
   EXPECT_EQ(listState.totalCount, 2);
   EXPECT_EQ(entryName(0), "DOCS.TXT");
   EXPECT_EQ(entryName(1), "A.TXT");
-  // A specification with no terminator in its 68 bytes.
+  // A file spec with no terminator in its 68 bytes.
   std::memset(settings.fileSpec, '*', sizeof settings.fileSpec);
   rebuild();
   EXPECT_EQ(listState.readFailed + listState.totalCount > 0, true);

@@ -302,7 +302,7 @@ TEST_F(SettingsFileTest, TheFileWrittenWithoutChangesHoldsTheBuiltInDefaults) {
   } fields[] = {
       {0x000, {0x07, 0x07, 0x31, 0x1F, 0x6E, 0x09}},  // normal, its copy, highlight, mark, cursor, today
       {0x006, {0, 1, 0}},                             // header on, print mode 1, reserved
-      {0x009, {'*', '.', '*'}},                       // file specification, then zeros
+      {0x009, {'*', '.', '*'}},                       // the file spec, then zeros
       {0x04D, {0x07, 0, 0, 0, 0}},
       {0x052, {'+', '+', '+', '+', '+', '|', '-', '+', '+', '+', '+', '#', 0, 0, 0}},
       {0x0B9, {66, 0, 1, 0, 0, 1, 0, 0, 75, 0, 0, 0}},  // through printerSerial

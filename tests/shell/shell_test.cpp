@@ -225,7 +225,7 @@ TEST_F(ShellTest, StoredSettingsAreUsedAndTheScreenIsClearedAtExitWhenAsked) {
 }
 
 TEST_F(ShellTest, ADirectoryThatCannotBeReadFallsBackToTheRootThenEndsTheRun) {
-  // The file specification names a directory that only the root holds.
+  // The file spec names a directory that only the root holds.
   ASSERT_EQ(::mkdir((root + "/DATA").c_str(), 0755), 0);
   writeBytes(root + "/DATA/A.TXT", "a", 1);
   SettingsRecord stored = builtInSettings;

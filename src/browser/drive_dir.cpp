@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/listing.h"
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/list_page.h"
 #include "console/run_state.h"
@@ -293,10 +294,7 @@ uint8_t changePath() {
     }
   } else {
     prompted = true;
-    console.attr = settings.colorHighlight;
-    setWindow(20, 0, 23, 79);
-    openWindow();
-    drawFrame();
+    openFramedWindow(20, 0, 23, 79, settings.colorHighlight, settings.colorHighlight);
     moveTo(21, 1);
     printText(kNewPath);
     mouseHide();
@@ -340,10 +338,7 @@ void renameEntry() {
   std::memcpy(oldName, currentFileName, sizeof oldName);
   bool directory = attribute == dosAttrDirectory;
 
-  console.attr = settings.colorHighlight;
-  setWindow(9, 0, 12, 77);
-  openWindow();
-  drawFrame();
+  openFramedWindow(9, 0, 12, 77, settings.colorHighlight, settings.colorHighlight);
   moveTo(9, 2);
   printText(kRename);
   moveTo(10, 2);
@@ -376,10 +371,7 @@ void renameEntry() {
 void makeDirectory() {
   const Console saved = console;
   flushKeys();
-  console.attr = settings.colorHighlight;
-  setWindow(7, 7, 14, 73);
-  openWindow();
-  drawFrame();
+  openFramedWindow(7, 7, 14, 73, settings.colorHighlight, settings.colorHighlight);
   setWindow(7, 9, 14, 73);
   moveTo(8, 9);
   printText(kNewDirectory);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/listing.h"
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/list_page.h"
 #include "console/main_frame.h"
@@ -123,10 +124,7 @@ void showStatus(const char* text, const char* more) {
 
 // A framed message window on rows 5-7 with its text at row 6, column 9; left open.
 void openMessage(const char* text) {
-  console.attr = settings.colorHighlight;
-  setWindow(5, 1, 7, 78);
-  openWindow();
-  drawFrame();
+  openFramedWindow(5, 1, 7, 78, settings.colorHighlight, settings.colorHighlight);
   moveTo(6, 9);
   printText(text);
 }
@@ -424,10 +422,7 @@ uint8_t fileMenu() {
 void copyMarked(bool move) {
   const Console saved = console;
   diskFull = 0;
-  console.attr = settings.colorHighlight;
-  setWindow(14, 10, 18, 77);
-  openWindow();
-  drawFrame();
+  openFramedWindow(14, 10, 18, 77, settings.colorHighlight, settings.colorHighlight);
   moveTo(15, 11);
   if (move) {
     printText(kMovePrompt);
@@ -458,10 +453,7 @@ void copyMarked(bool move) {
 
 void deleteMarked() {
   const Console saved = console;
-  console.attr = settings.colorCursor;
-  setWindow(1, 1, 4, 78);
-  openWindow();
-  drawFrame();
+  openFramedWindow(1, 1, 4, 78, settings.colorCursor, settings.colorCursor);
   console.attr = settings.colorHighlight;
   moveTo(3, 3);
   printText(kDeleteAll);

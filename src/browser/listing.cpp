@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "browser/list_loop.h"
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
 #include "console/run_state.h"
@@ -447,10 +448,7 @@ void tellTooManyEntries() {
   listState.tooManyEntries = 0;
   Console saved = console;
   console.transparentSpaces = 0;
-  console.attr = settings.colorHighlight;
-  setWindow(10, 10, 14, 69);
-  openWindow();
-  drawFrame();
+  openFramedWindow(10, 10, 14, 69, settings.colorHighlight, settings.colorHighlight);
   moveTo(11, 13);
   printText("This directory holds more than 1,900 entries.");
   moveTo(13, 13);

@@ -1,5 +1,6 @@
 #include "console/input.h"
 
+#include "console/dialog_draw.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/clock.h"
@@ -152,10 +153,7 @@ void waitRelease() {
   }
   // Held for too long: ask for the release instead of waiting for ever.
   const Console saved = console;
-  console.attr = settings.colorHighlight;
-  setWindow(7, 8, 17, 72);
-  openWindow();
-  drawFrame();
+  openFramedWindow(7, 8, 17, 72, settings.colorHighlight, settings.colorHighlight);
   console.winLeft = 21;
   moveTo(8, 21);
   printText("PLEASE release your Drag button\r\r"
@@ -180,10 +178,7 @@ void scrollDelay() {
 void toggleButtonSwap() {
   settings.mouseSwap = settings.mouseSwap ? 0 : 1;
   const Console saved = console;
-  console.attr = settings.colorNormal;
-  setWindow(10, 25, 14, 55);
-  openWindow();
-  drawFrame();
+  openFramedWindow(10, 25, 14, 55, settings.colorNormal, settings.colorNormal);
   moveTo(12, 27);
   printText(settings.mouseSwap ? " MOUSE BUTTONS REVERSE" : "MOUSE BUTTONS SET NORMAL");
   pause(15);

@@ -177,19 +177,7 @@ std::string harnessRowText(int row) {
 
 std::string harnessRowUtf8(int row) {
   std::string out;
-  for (int c = 0; c < kScreenCols; ++c) {
-    char32_t cp = cp437ToUnicode(harnessChar(row, c));
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
+  for (int c = 0; c < kScreenCols; ++c) appendUtf8(out, cp437ToUnicode(harnessChar(row, c)));
   return out;
 }
 

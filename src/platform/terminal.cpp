@@ -111,14 +111,19 @@ void onFatalSignal(int sig) {
   raise(sig);
 }
 
-void onResize(int) {
-  int saved = errno;
-  resized = 1;
+// Wakes the input wait from a signal handler.
+void wakeInputWait() {
   if (wakePipe[1] >= 0) {
     char c = 1;
     ssize_t ignored = write(wakePipe[1], &c, 1);
     (void)ignored;
   }
+}
+
+void onResize(int) {
+  int saved = errno;
+  resized = 1;
+  wakeInputWait();
   errno = saved;
 }
 
@@ -127,11 +132,7 @@ void onContinue(int) {
   int saved = errno;
   continued = 1;
   resized = 1;
-  if (wakePipe[1] >= 0) {
-    char c = 1;
-    ssize_t ignored = write(wakePipe[1], &c, 1);
-    (void)ignored;
-  }
+  wakeInputWait();
   errno = saved;
 }
 

@@ -7,6 +7,7 @@
 
 #include "browser/list_loop.h"
 #include "browser/listing.h"
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
 #include "console/run_state.h"
@@ -270,10 +271,7 @@ bool askPageRange() {
   const uint8_t row = console.cursorRow, col = console.cursorCol;
   const uint8_t savedAttr = console.attr;
   mouseHide();
-  console.attr = settings.colorHighlight;
-  setWindow(10, 25, 15, 55);
-  openWindow();
-  drawFrame();
+  openFramedWindow(10, 25, 15, 55, settings.colorHighlight, settings.colorHighlight);
   bool ok = false;
   uint16_t first = 1;
   uint16_t last = 1;

@@ -109,10 +109,7 @@ void formFeedFromMenu() {
   const uint8_t savedAttr = console.attr;
   const uint8_t savedLeft = console.winLeft, savedTop = console.winTop;
   const uint8_t savedRight = console.winRight, savedBottom = console.winBottom;
-  console.attr = settings.colorNormal;
-  setWindow(17, 22, 19, 40);
-  openWindow();
-  drawFrame();
+  openFramedWindow(17, 22, 19, 40, settings.colorNormal, settings.colorNormal);
   textIn(18, 24, settings.colorNormal, "Form Feed sent!");
   beep();
   pause(10);
@@ -250,10 +247,7 @@ void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMen
   const uint8_t savedMode = settings.printMode;
   const Console saved = console;
   countFileName = fileName;
-  console.attr = colour;
-  setWindow(15, 0, 22, 79);
-  openWindow();
-  drawFrame();
+  openFramedWindow(15, 0, 22, 79, colour, colour);
   console.winLeft = 1;
   moveTo(16, 1);
   printText(fileName);

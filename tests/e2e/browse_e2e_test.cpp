@@ -8,20 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "support/e2e_files.h"
 #include "support/tmux_session.h"
 
 namespace {
 
-std::string makeTempDir(const char* tag) {
-  std::string templ = std::string("/tmp/qm-e2e-") + tag + "-XXXXXX";
-  if (!mkdtemp(templ.data())) return "";
-  return templ;
-}
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 // The text of a list cell (12 characters) on a captured row.
 std::string cellText(const std::string& row, int col) {
@@ -31,14 +23,6 @@ std::string cellText(const std::string& row, int col) {
   return s;
 }
 
-// Polls one row of the pane until it holds `text`.
-bool waitForRow(TmuxSession& s, int row, const std::string& text, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (s.row(row).find(text) != std::string::npos) return true;
-    usleep(20000);
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -85,11 +69,11 @@ TEST(BrowseEndToEnd, GridTitleMoveMarkAndQuit) {
 
   // Down three times onto ALPHA.TXT: the information line follows; Space marks it.
   s.sendKeys({"Down", "Down", "Down"});
-  ASSERT_TRUE(waitForRow(s, 1, "ALPHA.TXT", 5000)) << s.row(1);
+  ASSERT_TRUE(s.waitForRow(1, "ALPHA.TXT", 5000)) << s.row(1);
   EXPECT_NE(s.row(1).find("FILE SIZE"), std::string::npos) << s.row(1);
   s.sendKeys({"Space"});
   // A marked today file.
-  ASSERT_TRUE(waitForRow(s, 8, "ALPHA.TXT   \u2190", 5000)) << s.row(8);
+  ASSERT_TRUE(s.waitForRow(8, "ALPHA.TXT   \u2190", 5000)) << s.row(8);
 
   s.sendKeys({"Escape"});
   ASSERT_TRUE(s.waitForText("Quit Quillmark?", 5000)) << s.capture();

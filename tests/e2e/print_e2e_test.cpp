@@ -16,27 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_files.h"
 #include "support/tmux_session.h"
 
 namespace {
 
-std::string makeTempDir(const char* tag) {
-  std::string templ = std::string("/tmp/qm-e2e-") + tag + "-XXXXXX";
-  if (!mkdtemp(templ.data())) return "";
-  return templ;
-}
 
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -100,14 +86,6 @@ std::vector<time_t> minutesBetween(time_t from, time_t to) {
   return out;
 }
 
-// Polls one row of the pane until it holds `text`.
-bool waitForRow(TmuxSession& s, int row, const std::string& text, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 20) {
-    if (s.row(row).find(text) != std::string::npos) return true;
-    usleep(20000);
-  }
-  return false;
-}
 
 // Polls one row until it differs from `before`.
 bool waitForChange(TmuxSession& s, int row, const std::string& before, int timeoutMs) {
@@ -236,14 +214,14 @@ TEST_F(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
   TmuxSession s;
   ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + printer})) << s.capture();
   // The grid: ".", "..", then the files in order from row 5; the cursor starts on ".".
-  ASSERT_TRUE(waitForRow(s, 7, "ALPHA.TXT", 5000)) << s.capture();
+  ASSERT_TRUE(s.waitForRow(7, "ALPHA.TXT", 5000)) << s.capture();
   s.sendKeys({"Down", "Down"});
-  ASSERT_TRUE(waitForRow(s, 1, "ALPHA.TXT", 5000)) << s.row(1);
+  ASSERT_TRUE(s.waitForRow(1, "ALPHA.TXT", 5000)) << s.row(1);
   std::string before = s.row(7);
   s.sendKeys({"Space"});
   ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
   s.sendKeys({"Down"});
-  ASSERT_TRUE(waitForRow(s, 1, "BETA.TXT", 5000)) << s.row(1);
+  ASSERT_TRUE(s.waitForRow(1, "BETA.TXT", 5000)) << s.row(1);
   before = s.row(8);
   s.sendKeys({"Space"});
   ASSERT_TRUE(waitForChange(s, 8, before, 5000)) << s.row(8);
@@ -269,8 +247,8 @@ TEST_F(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
   }
   EXPECT_TRUE(matched) << "printed " << printed.size() << " bytes:\n" << printed;
   // Both files are unmarked again.
-  EXPECT_TRUE(waitForRow(s, 7, "ALPHA.TXT   \u2502", 5000)) << s.row(7);
-  EXPECT_TRUE(waitForRow(s, 8, "BETA.TXT    \u2502", 5000)) << s.row(8);
+  EXPECT_TRUE(s.waitForRow(7, "ALPHA.TXT   \u2502", 5000)) << s.row(7);
+  EXPECT_TRUE(s.waitForRow(8, "BETA.TXT    \u2502", 5000)) << s.row(8);
   EXPECT_EQ(printed.find("not marked"), std::string::npos);
 
   ASSERT_TRUE(quitQuillmark(s)) << s.capture();
@@ -289,9 +267,9 @@ TEST_F(PrintEndToEnd, ThePageCounterMovesWhileASlowPrinterTakesTheFileAndEscAbor
   const std::string slow = "|while [ \"$(head -c 8192 | wc -c)\" -gt 0 ]; do sleep 0.05; done";
   TmuxSession s;
   ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + slow})) << s.capture();
-  ASSERT_TRUE(waitForRow(s, 7, "BIG.TXT", 5000)) << s.capture();
+  ASSERT_TRUE(s.waitForRow(7, "BIG.TXT", 5000)) << s.capture();
   s.sendKeys({"Down", "Down"});
-  ASSERT_TRUE(waitForRow(s, 1, "BIG.TXT", 5000)) << s.row(1);
+  ASSERT_TRUE(s.waitForRow(1, "BIG.TXT", 5000)) << s.row(1);
   const std::string before = s.row(7);
   s.sendKeys({"Space"});
   ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
@@ -313,7 +291,7 @@ TEST_F(PrintEndToEnd, ThePageCounterMovesWhileASlowPrinterTakesTheFileAndEscAbor
   ASSERT_TRUE(s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 5000)) << s.capture();
   s.sendKeys({"Escape"});
   // The job ends: the menu bar is drawn again over the status window.
-  ASSERT_TRUE(waitForRow(s, 3, "Redirect>file", 10000)) << s.capture();
+  ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 10000)) << s.capture();
   EXPECT_EQ(s.capture().find("Printing. Press"), std::string::npos);
   ASSERT_TRUE(quitQuillmark(s)) << s.capture();
   EXPECT_EQ(s.exitStatus(), 0);

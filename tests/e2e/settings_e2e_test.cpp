@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_files.h"
 #include "support/tmux_session.h"
 
 namespace {
 
-std::string makeTempDir(const char* tag) {
-  std::string templ = std::string("/tmp/qm-e2e-settings-") + tag + "-XXXXXX";
-  return mkdtemp(templ.data()) ? templ : "";
-}
 
-std::vector<unsigned char> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool waitWithout(TmuxSession& s, const std::string& text, int timeoutMs) {
   for (int waited = 0; waited < timeoutMs; waited += 20) {

@@ -13,19 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/e2e_files.h"
 #include "support/tmux_session.h"
 
 namespace {
 
-std::string makeTempDir(const char* tag) {
-  std::string templ = std::string("/tmp/qm-e2e-shell-") + tag + "-XXXXXX";
-  return mkdtemp(templ.data()) ? templ : "";
-}
 
-std::vector<unsigned char> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // One run: past the title screen, `keys` in the list, then Esc and Y.
 void runOnce(const std::string& root, const std::string& data, const std::vector<std::string>& keys,

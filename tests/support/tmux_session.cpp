@@ -135,6 +135,14 @@ std::string TmuxSession::styledRow(int index) {
   return "";
 }
 
+bool TmuxSession::waitForRow(int index, const std::string& text, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    if (row(index).find(text) != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
 bool TmuxSession::waitForText(const std::string& text, int timeoutMs) {
   for (int waited = 0;; waited += 20) {
     if (capture().find(text) != std::string::npos) return true;

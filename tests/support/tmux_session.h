@@ -59,6 +59,8 @@ class TmuxSession {
   std::string styledRow(int index);
   // Polls the pane every 20 ms until `text` appears anywhere in it; false after timeoutMs.
   bool waitForText(const std::string& text, int timeoutMs);
+  // The same for one row: polls until `text` appears in row `index`.
+  bool waitForRow(int index, const std::string& text, int timeoutMs);
 
   // The process id of the command (a child of the wrapper shell); 0 when it is not running.
   pid_t commandPid();

@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/harness.h"
+#include "support/headless_screen.h"
 #include "platform/platform.h"
 #include "settings/settings_record.h"
 
@@ -20,23 +21,7 @@ class HelpTest : public ::testing::Test {
   void SetUp() override { start(true); }
   void TearDown() override { platformEnd(); }
 
-  static void start(bool color) {
-    harnessReset();
-    harnessSetColor(color);
-    platformStart(PlatformMode::headless);
-    settings = builtInSettings;
-    windowStackReset();
-    console = Console{};
-    console.bannerFill = 0xFA;
-    detectVideo();
-    detectAdapter();
-    mouseReset();
-    hideCursor();
-    menuColor = settings.colorMark;
-    setWindow(0, 0, 24, 79);
-    console.attr = settings.colorNormal;
-    clearWindow();
-  }
+  static void start(bool color) { startHeadlessScreen(color); }
 
   template <class F>
   static bool stopsWaiting(F screen) {

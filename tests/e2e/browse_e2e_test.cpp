@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/e2e_files.h"
+#include "support/test_files.h"
 #include "support/tmux_session.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/e2e_files.h"
+#include "support/test_files.h"
 #include "support/tmux_session.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // A fresh headless screen, default settings and an empty window stack for each dialog test, and
 // the readers the tests use on the 80×25 cells.
 #pragma once
+#include "support/headless_screen.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,20 +19,7 @@
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    harnessReset();
-    platformStart(PlatformMode::headless);
-    settings = builtInSettings;
-    windowStackReset();
-    console = Console{};
-    console.bannerFill = 0xFA;
-    detectVideo();
-    detectAdapter();
-    mouseReset();
-    hideCursor();
-    menuColor = settings.colorMark;
-    setWindow(0, 0, 24, 79);
-    console.attr = settings.colorNormal;
-    clearWindow();
+    startHeadlessScreen();
     refreshRequested = 0;
     rescanRequested = 0;
     colorRole = 1;

@@ -18,20 +18,13 @@
 #include "settings/settings_menus.h"
 #include "settings/settings_record.h"
 #include "shell/quillmark.h"
+#include "support/test_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string makeTempDir(const char* tag) {
-  std::string templ = std::string("/tmp/qm-persist-") + tag + "-XXXXXX";
-  return mkdtemp(templ.data()) ? templ : "";
-}
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 constexpr uint16_t keyCtrlS = 0x1F13;
 constexpr uint16_t keyAltU = 0x1600;

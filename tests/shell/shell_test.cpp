@@ -21,20 +21,13 @@
 #include "platform/platform.h"
 #include "settings/settings_record.h"
 #include "shell/quillmark.h"
+#include "support/test_files.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string makeTempDir(const char* tag) {
-  std::string templ = std::string("/tmp/qm-shell-") + tag + "-XXXXXX";
-  return mkdtemp(templ.data()) ? templ : "";
-}
 
-Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeBytes(const std::string& path, const void* data, size_t n) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

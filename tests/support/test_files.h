@@ -1,4 +1,4 @@
-// Files for the end-to-end tests: temporary directories and whole-file reads and writes.
+// Files for the tests: temporary directories and whole-file reads and writes.
 #pragma once
 #include <stdlib.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-// A new directory /tmp/qm-e2e-TAG-XXXXXX; "" when it cannot be made.
+// A new directory /tmp/qm-test-TAG-XXXXXX; "" when it cannot be made.
 inline std::string makeTempDir(const char* tag) {
-  std::string templ = std::string("/tmp/qm-e2e-") + tag + "-XXXXXX";
+  std::string templ = std::string("/tmp/qm-test-") + tag + "-XXXXXX";
   return mkdtemp(templ.data()) ? templ : "";
 }
 

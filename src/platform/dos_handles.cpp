@@ -210,6 +210,12 @@ uint16_t dosCopyBytes(uint16_t from, uint16_t to, uint64_t count, uint64_t* copi
         continue;
       }
       if (n == 0) {
+        // Some files (those of /proc and /sys) report nothing to the kernel copy: a first step
+        // that copies nothing is asked again through plain reads.
+        if (*copied == 0) {
+          kernelCopy = false;
+          continue;
+        }
         *sourceEnded = true;
         return dosOk;
       }

@@ -22,12 +22,12 @@
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
+#include "bench_engine.h"
 #include "bench_text.h"
 
 namespace {
 
 constexpr long long kFileBytes = 80LL * 1000 * 1000;
-constexpr size_t kBlockBytes = 22800;
 
 std::string& benchDir() {
   static std::string dir;
@@ -65,29 +65,13 @@ void BM_PrintEngineModeOneWithHeader(benchmark::State& state) {
   setenv("QUILPRN", getenv("QM_BENCH_OUT") ? getenv("QM_BENCH_OUT") : out.c_str(), 1);
   settings = builtInSettings;
   takeDateTimeSnapshot();
-  static uint8_t block[kBlockBytes];
   long long outBytes = 0;
   const long rssBefore = maxRssKiB();
   for (auto _ : state) {
     state.PauseTiming();
     ::unlink(out.c_str());
     state.ResumeTiming();
-    const int fd = ::open((dir + "/TEXT.TXT").c_str(), O_RDONLY);
-    suppressOutput = 0;
-    prnError = 0;
-    sendSetupCodes();
-    printHeader(out.c_str());
-    startFile();
-    bool stopped = false;
-    ssize_t got;
-    while (!stopped && (got = ::read(fd, block, kBlockBytes)) > 0) {
-      const uint32_t n = static_cast<uint32_t>(got);
-      if (formatBytes(block, n) != n || prnError != 0 || stopAfterPage) stopped = true;
-    }
-    ::close(fd);
-    endFile();
-    sendEndCode();
-    if (!prnFinishJob() || stopped) {
+    if (!printThroughEngine((dir + "/TEXT.TXT").c_str(), out.c_str())) {
       state.SkipWithError("the printer refused the job");
       break;
     }

@@ -32,12 +32,12 @@
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
+#include "bench_engine.h"
 #include "bench_text.h"
 
 namespace {
 
 constexpr long long kFileBytes = 80LL * 1000 * 1000;
-constexpr size_t kBlockBytes = 22800;
 
 std::string& benchDir() {
   static std::string dir;
@@ -116,28 +116,12 @@ void stopProgram() {
 void BM_EngineModeOneWithHeader(benchmark::State& state) {
   setUp();
   startProgram();
-  static uint8_t block[kBlockBytes];
   long long outBytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ::unlink(outPath().c_str());
     state.ResumeTiming();
-    const int fd = ::open(textPath().c_str(), O_RDONLY);
-    suppressOutput = 0;
-    prnError = 0;
-    sendSetupCodes();
-    printHeader("TEXT.TXT");
-    startFile();
-    bool stopped = false;
-    ssize_t got;
-    while (!stopped && (got = ::read(fd, block, kBlockBytes)) > 0) {
-      const uint32_t n = static_cast<uint32_t>(got);
-      if (formatBytes(block, n) != n || prnError != 0 || stopAfterPage) stopped = true;
-    }
-    ::close(fd);
-    endFile();
-    sendEndCode();
-    if (!prnFinishJob() || stopped) {
+    if (!printThroughEngine(textPath().c_str(), "TEXT.TXT")) {
       state.SkipWithError("the printer refused the job");
       break;
     }

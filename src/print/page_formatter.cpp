@@ -208,11 +208,10 @@ struct BlockTables {
   uint8_t plainLineFeed[256];
 };
 
-// Modes 0 and 1 without box translation: copies bytes from `src` while they are sent as they
-// are (from 0x20 up, tabs, carriage returns and whatever else the filter lets pass), at most
-// `room` of them; returns how many. `dst` may be written a little past that count, never past
-// `room`. The caller keeps a carriage return in column 0 away from it.
-inline uint32_t copyPlainRun(const uint8_t* src, uint8_t* dst, uint32_t room, const BlockTables& t) {
+// Modes 0 and 1 without box translation: how many bytes from `src`, at most `room`, are sent as
+// they are (from 0x20 up, tabs, carriage returns and whatever else the filter lets pass). The
+// caller keeps a carriage return in column 0 away from it.
+inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTables& t) {
   uint32_t j = 0;
 #if defined(__SSE2__)
   if (t.filterOn) {
@@ -221,7 +220,6 @@ inline uint32_t copyPlainRun(const uint8_t* src, uint8_t* dst, uint32_t room, co
     const __m128i ret = _mm_set1_epi8(kReturn);
     for (; j + 16 <= room; j += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), x);
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
       const __m128i passes = _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, ret));
       const int stop = _mm_movemask_epi8(_mm_andnot_si128(passes, low));
@@ -233,13 +231,12 @@ inline uint32_t copyPlainRun(const uint8_t* src, uint8_t* dst, uint32_t room, co
     const __m128i formFeed = _mm_set1_epi8(kFormFeed);
     for (; j + 16 <= room; j += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), x);
       const int stop = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lineFeed), _mm_cmpeq_epi8(x, formFeed)));
       if (stop != 0) return j + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(stop)));
     }
   }
 #endif
-  for (; j < room && t.kind[src[j]] >= byteBlank; ++j) dst[j] = src[j];
+  while (j < room && t.kind[src[j]] >= byteBlank) ++j;
   return j;
 }
 
@@ -275,51 +272,67 @@ const BlockTables& tablesForSettings() {
   return t;
 }
 
-// Modes 0 and 1 without box translation: whole lines, while they fit the print width, the page
-// and the printer buffer, go straight into the buffer with the counters kept in registers.
-// Returns how many bytes were taken; the byte after them needs formatByte.
-uint32_t copyPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t) {
+// Modes 0 and 1 without box translation: whole lines, while they fit the print width and the
+// page, go to the printer channel in one run, with the counters kept in registers. Returns how
+// many bytes were taken; the byte after them needs formatByte. When some were taken, prnError
+// set means stop: a write failed, or an error left before a carriage return that is not sent.
+uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t) {
   uint8_t col = column;
-  uint16_t fill = prnBufferFill;
   uint16_t line = lineOnPage;
-  const uint16_t limit = prnBufferLimit;
   const uint32_t pageLines = linesPerPage;
   const bool lineFeeds = settings.lineNumbers == 0;
-  uint8_t* const buf = prnBufferBytes;
-  const uint16_t startFill = fill;
   uint32_t i = 0;
-  while (i < count) {
-    uint32_t room = count - i;
-    if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
-    if (room > static_cast<uint32_t>(limit > fill ? limit - fill : 0)) room = limit > fill ? limit - fill : 0;
-    if (room == 0) break;  // a wrap, or the buffer is full
-    if (col == 0 && src[i] == kReturn) {  // not sent, but counted
-      col = 1;
+  uint32_t runStart = 0;
+  uint8_t runCol = col;
+  uint16_t runLine = line;
+  for (;;) {
+    bool returnInColumnZero = false;
+    while (i < count) {
+      uint32_t room = count - i;
+      if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
+      if (room == 0) break;  // a wrap
+      if (col == 0 && src[i] == kReturn) {
+        returnInColumnZero = true;
+        break;
+      }
+      const uint32_t j = scanPlainRun(src + i, room, t);
+      i += j;
+      col = static_cast<uint8_t>(col + j);
+      if (j == room) continue;
+      // A line feed inside a page without line numbers; anything else takes formatByte.
+      if (src[i] != kLineFeed || !lineFeeds || static_cast<uint32_t>(line) + 1 >= pageLines) break;
+      col = 0;
+      ++line;
       ++i;
-      continue;
     }
-    const uint32_t j = copyPlainRun(src + i, buf + fill, room, t);
-    i += j;
-    fill = static_cast<uint16_t>(fill + j);
-    col = static_cast<uint8_t>(col + j);
-    if (j == room) continue;
-    // A line feed inside a page without line numbers; anything else takes formatByte.
-    if (src[i] != kLineFeed || !lineFeeds || static_cast<uint32_t>(line) + 1 >= pageLines ||
-        fill >= limit)
-      break;
-    buf[fill++] = kLineFeed;
-    col = 0;
-    ++line;
+    if (i != runStart) {
+      const uint32_t n = i - runStart;
+      const uint32_t took = prnPutBlock(src + runStart, n);
+      if (took != n) {  // a write failed: the counters as far as the byte that failed
+        col = runCol;
+        line = runLine;
+        for (uint32_t k = runStart; k < runStart + took; ++k) {
+          if (src[k] == kLineFeed) {
+            col = 0;
+            ++line;
+          } else {
+            ++col;
+          }
+        }
+        i = runStart + took;
+        break;
+      }
+    }
+    if (!returnInColumnZero) break;
+    col = 1;  // not sent, but counted
     ++i;
+    if (prnError != 0) break;
+    runStart = i;
+    runCol = col;
+    runLine = line;
   }
   column = col;
   lineOnPage = line;
-  if (fill != startFill) {
-    prnBufferFill = fill;
-    prnLastChar = buf[fill - 1];
-    prnError = prnErrorNone;
-    prnNotReady = 0;
-  }
   return i;
 }
 
@@ -336,7 +349,9 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
   uint32_t i = 0;
   while (i < count) {
     if (t.wordCopy) {
-      i += copyPlainLines(data + i, count - i, t);
+      const uint32_t took = sendPlainLines(data + i, count - i, t);
+      i += took;
+      if (took != 0 && prnError != 0) return i;
       if (i == count) break;
       const uint8_t b = data[i++];
       if (t.kind[b] == byteDrop) {
@@ -347,16 +362,12 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
       if (!go || prnError != 0) return i;
       continue;
     }
-    // A run of plain bytes within the print width and the printer buffer's room goes straight
-    // into the buffer.
+    // A run of plain bytes within the print width goes to the printer channel in one piece.
     const uint8_t col = column;
-    const uint16_t fill = prnBufferFill;
     uint32_t room = count - i;
     if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
-    const uint32_t bufferRoom = prnBufferLimit > fill ? prnBufferLimit - fill : 0;
-    if (room > bufferRoom) room = bufferRoom;
     const uint8_t* src = data + i;
-    uint8_t* dst = prnBufferBytes + fill;
+    uint8_t run[kPrintWidth];
     uint32_t j = 0;
     uint8_t kinds = 0;
     if (col != 0 || t.out[src[0]] != kReturn) {  // a carriage return in column 0 is not sent
@@ -364,29 +375,29 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
         const uint8_t k = t.kind[src[j]];
         if (k < byteBlank) break;
         kinds |= k;
-        dst[j] = t.out[src[j]];
+        run[j] = t.out[src[j]];
       }
     }
     if (j != 0) {
-      column = static_cast<uint8_t>(col + j);
-      prnBufferFill = static_cast<uint16_t>(fill + j);
-      prnLastChar = dst[j - 1];
-      prnError = prnErrorNone;
-      prnNotReady = 0;
+      const uint32_t took = prnPutBlock(run, j);
+      if (took != j) {  // a write failed: the blank run as far as the byte that failed
+        kinds = 0;
+        for (uint32_t k = 0; k < took; ++k) kinds |= t.kind[src[k]];
+      }
+      column = static_cast<uint8_t>(col + took);
       if (kinds & 1) blankRun = 0;  // an inked byte in modes 2 and 3
-      i += j;
+      i += took;
+      if (prnError != 0) return i;
       if (i == count) break;
     }
     // A line feed inside a page, without line numbers, in modes 0 and 1.
-    if (t.plainLineFeed[data[i]] && settings.lineNumbers == 0 && prnBufferFill < prnBufferLimit &&
+    if (t.plainLineFeed[data[i]] && settings.lineNumbers == 0 &&
         static_cast<uint32_t>(lineOnPage) + 1 < linesPerPage) {
-      prnBufferBytes[prnBufferFill++] = kLineFeed;
+      prnPutChar(kLineFeed);
       column = 0;
       ++lineOnPage;
-      prnLastChar = kLineFeed;
-      prnError = prnErrorNone;
-      prnNotReady = 0;
       ++i;
+      if (prnError != 0) return i;
       continue;
     }
     if (j != 0) continue;

@@ -1,5 +1,7 @@
 #include "print/printer_channel.h"
 
+#include <cstring>
+
 #include "print/page_formatter.h"
 
 uint8_t prnLastChar = 0;
@@ -22,6 +24,30 @@ void prnPutCharTested(uint8_t ch) {
 void prnWriteFailed() {
   prnNotReady = 1;
   prnError = prnErrorFailed;
+}
+
+uint32_t prnPutBlock(const uint8_t* run, uint32_t count) {
+  if (count == 0) return 0;
+  if (suppressOutput || prnStatusTested) {
+    for (uint32_t i = 0; i < count; ++i) prnPutChar(run[i]);  // the tested route has no prnError
+    return count;
+  }
+  uint32_t i = 0;
+  for (;;) {
+    const uint32_t room = prnBufferLimit > prnBufferFill ? prnBufferLimit - prnBufferFill : 0;
+    const uint32_t n = room < count - i ? room : count - i;
+    memcpy(prnBufferBytes + prnBufferFill, run + i, n);
+    prnBufferFill = static_cast<uint16_t>(prnBufferFill + n);
+    i += n;
+    if (i == count) break;
+    prnPutChar(run[i++]);  // a full buffer: written out, or a job opened, by the route
+    if (prnError != 0) return i;
+    if (i == count) return count;
+  }
+  prnLastChar = run[count - 1];
+  prnError = prnErrorNone;
+  prnNotReady = 0;
+  return count;
 }
 
 void prnPutString(const char* text) {

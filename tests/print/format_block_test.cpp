@@ -141,16 +141,17 @@ TEST_F(BlockTest, BoxCharactersThatAreControlBytes) {
 }
 
 // An error left by what went before the block (the header, the first line's number) stops the
-// block at its first byte, even one the filter drops, as it stops the byte-by-byte loop.
+// block at its first byte, even one the filter drops or a carriage return in column 0 that is
+// not sent, as it stops the byte-by-byte loop.
 TEST_F(BlockTest, AnEarlierErrorStopsAtTheFirstByte) {
   std::mt19937 rng(5);
-  const std::string text = std::string("\x01\x1B\x01") + "abc\r\n";
-  for (uint8_t mode : {1, 2}) {
-    const Setup s{mode, 0, 1, 1, 1, 12, 3, 1, 0, 1};  // the number's second byte fails
-    const Outcome one = byteByByte(s, text);
-    EXPECT_EQ(one.taken, 1u);
-    EXPECT_EQ(inBlocks(s, text, rng), one) << int(mode);
-  }
+  for (const std::string& text : {std::string("\x01\x1B\x01") + "abc\r\n", std::string("\rabc\r\n")})
+    for (uint8_t mode : {1, 2}) {
+      const Setup s{mode, 0, 1, 1, 1, 12, 3, 1, 0, 1};  // the number's second byte fails
+      const Outcome one = byteByByte(s, text);
+      EXPECT_EQ(one.taken, 1u);
+      EXPECT_EQ(inBlocks(s, text, rng), one) << int(mode) << " " << text.size();
+    }
 }
 
 TEST_F(BlockTest, LongPlainTextCrossesTheBufferAndPages) {

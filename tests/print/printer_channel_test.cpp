@@ -77,6 +77,64 @@ TEST_F(ChannelTest, StringsAreBoxTranslatedWhenUserBoxCharactersAreOn) {
   EXPECT_EQ(harnessPrinterBytes(), "\xDA\xC4\xBF+-+");
 }
 
+// The block entry does what prnPutChar does byte by byte, in every state of the channel: the
+// silence, the tested route, the Serial route, a buffer that fills, a write that fails inside the
+// run (taken up to and with the failing byte), an error left from before; a short run and one
+// longer than the buffer.
+TEST_F(ChannelTest, BlockEntryIsTheSameAsByteByByte) {
+  struct Case {
+    const char* name;
+    uint8_t silenced, tested, serial, errorBefore;
+    long failAt;  // -1: no failure
+  };
+  const Case cases[] = {
+      {"parallel", 0, 0, 0, 0, -1},
+      {"parallel, error before", 0, 0, 0, 1, -1},
+      {"fails inside the run", 0, 0, 0, 0, 5000},
+      {"fails at the first byte", 0, 0, 0, 0, 0},
+      {"silenced", 1, 0, 0, 1, -1},
+      {"tested", 0, 1, 0, 0, -1},
+      {"serial, loses bytes", 0, 0, 1, 0, 5000},
+  };
+  std::string longRun;
+  for (int i = 0; i < 3 * kPrnBufferBytes + 77; ++i) longRun += static_cast<char>('A' + i % 23);
+  struct Outcome {
+    std::string bytes;
+    uint32_t taken;
+    uint8_t last, error, notReady;
+    bool operator==(const Outcome&) const = default;
+  };
+  for (const std::string& run : {std::string("short run"), longRun})
+    for (const Case& c : cases) {
+      Outcome got[2];
+      for (int block = 0; block < 2; ++block) {
+        fresh();
+        settings.printerSerial = c.serial;
+        prnPutChar('<');  // a job already open, its buffer partly filled
+        if (c.failAt >= 0) harnessPrinterFailAtByte(c.failAt);
+        prnError = c.errorBefore ? prnErrorFailed : prnErrorNone;
+        suppressOutput = c.silenced;
+        prnStatusTested = c.tested;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(run.data());
+        const auto size = static_cast<uint32_t>(run.size());
+        uint32_t taken = 0;
+        if (block) {
+          taken = prnPutBlock(bytes, size);
+        } else {
+          while (taken < size) {
+            prnPutChar(bytes[taken++]);
+            if (prnError != 0 && !c.silenced) break;
+          }
+        }
+        prnStatusTested = 0;
+        got[block] = Outcome{harnessPrinterBytes(), taken, prnLastChar, prnError, prnNotReady};
+      }
+      EXPECT_TRUE(got[1] == got[0]) << c.name << ", a run of " << run.size() << ": taken " << got[1].taken
+                                    << " against " << got[0].taken << ", error " << int(got[1].error)
+                                    << " against " << int(got[0].error);
+    }
+}
+
 TEST_F(ChannelTest, OneJobFromTheFirstByteToItsEnd) {
   EXPECT_TRUE(prnFinishJob());
   EXPECT_EQ(harnessPrinterJobsEnded(), 0);  // nothing was sent: no job

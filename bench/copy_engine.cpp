@@ -1,6 +1,7 @@
 // Copying a 1 GiB file: the copy engine of the marked-files menu (its 22,800-byte read-write
 // loop through the DOS file handles, started with the keys a user types) against `cp` on the
-// same file in the same run. The file is written with real data once and removed at exit.
+// same file in the same run, by wall time. The file is written with real data once and removed
+// at exit.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,8 @@
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "settings/settings_record.h"
+
+#include "bench_ratios.h"
 
 namespace {
 
@@ -126,9 +129,11 @@ void BM_CpCommand(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
-BENCHMARK(BM_CopyEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CpCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CopyEngine)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CpCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return runBenchmarksWithRatios(argc, argv, {{"BM_CopyEngine", "BM_CpCommand"}});
+}

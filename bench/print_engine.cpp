@@ -1,6 +1,6 @@
 // Printing an 80 MB text file: the print engine in mode 1 with the page header (formatter,
 // channel and the file route of QUILPRN, with the per-byte error test of the print job) against
-// `pr -l 66` and `cat -s` on the same file in the same run. maxRssKiB shows that memory stays
+// `pr -l 66` and `cat -s` on the same file in the same run, by wall time. maxRssKiB shows that memory stays
 // flat: the engine's buffers are fixed, whatever the file's size. The files are removed at exit.
 // QM_BENCH_OUT names another target (QM_BENCH_OUT=/dev/null: the engine without the file system).
 #include <benchmark/benchmark.h>
@@ -23,6 +23,7 @@
 #include "settings/settings_record.h"
 
 #include "bench_engine.h"
+#include "bench_ratios.h"
 #include "bench_text.h"
 
 namespace {
@@ -105,10 +106,14 @@ void BM_CatSqueezeCommand(benchmark::State& state) {
   runCommand(state, "cat -s '" + setUp() + "/TEXT.TXT' > /dev/null");
 }
 
-BENCHMARK(BM_PrintEngineModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PrCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CatSqueezeCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PrintEngineModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CatSqueezeCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return runBenchmarksWithRatios(argc, argv,
+                                 {{"BM_PrintEngineModeOneWithHeader", "BM_CatSqueezeCommand"},
+                                  {"BM_PrCommand", "BM_PrintEngineModeOneWithHeader"}});
+}

@@ -1,7 +1,8 @@
 // Printing an 80 MB text file from the browser: the print job (the marked file of a real list
 // page, the status window, the per-byte error test and Esc poll, the end of the job) against the
 // print engine alone over the same file (header, startFile, the formatter's block routine,
-// endFile), both to a file target named by QUILPRN, in the same run. Then the page-count preview
+// endFile) and against qmcl printing it (a child process, by wall time), all to a file target
+// named by QUILPRN, in the same run. Then the page-count preview
 // of the same file: each print mode's count, and the whole preview window. The files are made in
 // a temporary directory and removed at exit.
 #include <benchmark/benchmark.h>
@@ -33,6 +34,7 @@
 #include "settings/settings_record.h"
 
 #include "bench_engine.h"
+#include "bench_ratios.h"
 #include "bench_text.h"
 
 namespace {
@@ -162,6 +164,29 @@ void BM_PrintJobModeOneWithHeader(benchmark::State& state) {
   stopProgram();
 }
 
+// qmcl printing the same file with the built-in settings (mode 1 with the header).
+void BM_QmclModeOneWithHeader(benchmark::State& state) {
+  const std::string& dir = setUp();
+  const std::string command = "cd '" + dir + "/DRIVE' && QUILPRN='" + outPath() + "' QUILDATA='" + dir +
+                              "' QUILDRIVES='C=" + dir + "/DRIVE' '" QM_BINARY_DIR "/qmcl' TEXT.TXT" +
+                              " < /dev/null > /dev/null 2>&1";
+  long long outBytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::unlink(outPath().c_str());
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("qmcl failed");
+      break;
+    }
+    state.PauseTiming();
+    outBytes = outSize();
+    state.ResumeTiming();
+  }
+  state.counters["outBytes"] = static_cast<double>(outBytes);
+  state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
 // The count of one print mode, as the preview runs it.
 void BM_PreviewCount(benchmark::State& state) {
   setUp();
@@ -186,11 +211,16 @@ void BM_PreviewAllModes(benchmark::State& state) {
   stopProgram();
 }
 
-BENCHMARK(BM_EngineModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PrintJobModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PreviewCount)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreviewAllModes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintJobModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_QmclModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PreviewCount)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PreviewAllModes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return runBenchmarksWithRatios(argc, argv,
+                                 {{"BM_PrintJobModeOneWithHeader", "BM_EngineModeOneWithHeader"},
+                                  {"BM_PrintJobModeOneWithHeader", "BM_QmclModeOneWithHeader"}});
+}

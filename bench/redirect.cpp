@@ -19,6 +19,7 @@
 #include "print/redirect.h"
 #include "settings/settings_record.h"
 
+#include "bench_ratios.h"
 #include "bench_text.h"
 
 namespace {
@@ -125,9 +126,11 @@ void BM_CatSqueezeCommand(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * sizeOf(f.dir + "/" + f.name));
 }
 
-BENCHMARK(BM_RedirectModeTwo)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CatSqueezeCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RedirectModeTwo)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CatSqueezeCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return runBenchmarksWithRatios(argc, argv, {{"BM_RedirectModeTwo", "BM_CatSqueezeCommand"}});
+}

@@ -30,7 +30,9 @@ void harnessTypeAhead(const std::vector<uint16_t>& keys);  // several keys arriv
 void harnessMouse(int col, int row, unsigned buttons);     // pointer to a cell; bit 0 left, bit 1 right
 void harnessClick(int col, int row, unsigned button = 1);  // press then release
 // harnessMouse/harnessClick events are absolute: the pointer goes to the cell (clamped to the
-// driver's limits) and a button that goes down counts as a press.
+// driver's limits) and a button that goes down counts as a press. As on a terminal, a button
+// that goes down outside the limits (or off the 80x25 screen) does nothing, nor does its release,
+// and neither moves the pointer.
 void harnessSetMousePresent(bool present);  // before the program resets the driver
 void harnessSetColor(bool color);           // colour or monochrome display
 size_t harnessPendingInput();               // script events not yet delivered

@@ -12,6 +12,7 @@ struct Driver {
   int x, y;              // driver units
   int minX, maxX, minY, maxY;
   unsigned buttons;      // bit 0 left, bit 1 right
+  unsigned ignored;      // buttons pressed outside the limits, not yet released (the harness)
   uint16_t presses[2];
   int pressX[2], pressY[2];
   uint16_t screenMask, cursorMask;
@@ -28,6 +29,14 @@ void moveToCell(int col, int row) {
   driver.x = col * 8;
   driver.y = row * 8;
   clampPosition();
+}
+
+// A PC driver confines the pointer, so a press can only happen inside the limits; a terminal
+// reports the cell where it was made, which may lie outside them or beyond the 80x25 screen.
+bool insideLimits(int col, int row) {
+  if (col < 0 || row < 0 || col >= 80 || row >= 25) return false;
+  const int x = col * 8, y = row * 8;
+  return x >= driver.minX && x <= driver.maxX && y >= driver.minY && y <= driver.maxY;
 }
 
 void press(int button) {
@@ -70,32 +79,47 @@ Pointer pointer() {
 }
 
 void mouseApplyReport(const MouseReport& report) {
-  moveToCell(report.col, report.row);
   // Middle button and wheel are not part of a two-button driver.
   const int button = report.button == 0 ? 0 : report.button == 2 ? 1 : -1;
-  switch (report.action) {
-    case MouseReport::press:
-      if (button >= 0) press(button);
-      break;
-    case MouseReport::release:
-      if (button >= 0) driver.buttons &= ~(1u << button);
-      else if (report.button < 0) driver.buttons = 0;
-      break;
-    case MouseReport::motion:
-      if (report.button < 0) driver.buttons = 0;  // dragging with nothing held: a release was lost
-      break;
-    case MouseReport::wheel:
-      break;
+  if (report.action == MouseReport::press) {
+    // Outside the limits a press does nothing at all, and the pointer stays where it is.
+    if (button >= 0 && insideLimits(report.col, report.row)) {
+      moveToCell(report.col, report.row);
+      press(button);
+    }
+    return;
   }
+  if (report.action == MouseReport::wheel) return;
+  if (report.action == MouseReport::release) {
+    // The pointer moves to a release only inside the limits (a press outside never moved it).
+    if (insideLimits(report.col, report.row)) moveToCell(report.col, report.row);
+    if (button >= 0) driver.buttons &= ~(1u << button);
+    else if (report.button < 0) driver.buttons = 0;
+    return;
+  }
+  moveToCell(report.col, report.row);
+  // Motion with nothing held: a release was lost.
+  if (report.action == MouseReport::motion && report.button < 0) driver.buttons = 0;
 }
 
 void mouseSetState(int col, int row, unsigned buttons) {
-  moveToCell(col, row);
+  buttons &= 3;
+  const bool inside = insideLimits(col, row);
+  // A button going down outside the limits is a press that does nothing (as on the terminal),
+  // and so is its release.
+  const unsigned going = buttons & ~(driver.buttons | driver.ignored);
+  if (going != 0 && !inside) {
+    driver.ignored |= going;
+    return;
+  }
+  const unsigned released = (driver.buttons | driver.ignored) & ~buttons;
+  driver.ignored &= buttons;
+  if (inside || released == 0) moveToCell(col, row);
   for (int b = 0; b < 2; ++b) {
     const unsigned bit = 1u << b;
-    if ((buttons & bit) && !(driver.buttons & bit)) press(b);
+    if ((going & bit) != 0) press(b);
   }
-  driver.buttons = buttons & 3;
+  driver.buttons = buttons & ~driver.ignored;
 }
 
 int mouseHideCount() { return driver.hide; }

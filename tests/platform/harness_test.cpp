@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
@@ -158,17 +159,25 @@ TEST_F(Harness, PointerIsShownButNeverEntersVideoMemory) {
   EXPECT_FALSE(harnessPointerVisible());
 }
 
-TEST_F(Harness, MouseClicksCountPressesAndStayInsideTheLimits) {
+TEST_F(Harness, MouseClicksCountOnlyInsideTheLimits) {
   resetMouse();
   mouseDriverXRange(8, 624);
   mouseDriverYRange(24, 192);
-  harnessClick(0, 0);
+  mouseDriverSetPos(80, 48);
+  harnessClick(0, 0);    // left of and above the limits: no press, the pointer stays
+  harnessClick(2, 3);
   harnessClick(30, 10, 2);
   waitForInput(20);
   uint16_t buttons = 0, x = 0, y = 0;
   mouseDriverRead(&buttons, &x, &y);
+  EXPECT_EQ(buttons, 0);
+  EXPECT_EQ(x, 80);
+  EXPECT_EQ(y, 48);
+  delayMs(30);  // the ignored release arrives during the pause
+  waitForInput(20);
+  mouseDriverRead(&buttons, &x, &y);
   EXPECT_EQ(buttons, 1);
-  EXPECT_EQ(x, 8);
+  EXPECT_EQ(x, 16);
   EXPECT_EQ(y, 24);
   delayMs(30);  // the release arrives during the pause
   mouseDriverRead(&buttons, &x, &y);
@@ -181,15 +190,59 @@ TEST_F(Harness, MouseClicksCountPressesAndStayInsideTheLimits) {
   uint16_t count = 0;
   mouseDriverPresses(0, &count, &x, &y);
   EXPECT_EQ(count, 1);
-  EXPECT_EQ(x, 8);
+  EXPECT_EQ(x, 16);
   mouseDriverPresses(0, &count, &x, &y);
   EXPECT_EQ(count, 0);
   mouseDriverPresses(1, &count, &x, &y);
   EXPECT_EQ(count, 1);
+  // A move is not a press: the pointer goes as far as the limits let it.
+  harnessMouse(79, 0, 0);
+  waitForInput(20);  // the release of the right button
+  waitForInput(20);
+  mouseDriverRead(&buttons, &x, &y);
+  EXPECT_EQ(x, 624);
+  EXPECT_EQ(y, 24);
   mouseDriverSetPos(1000, 0);
   mouseDriverRead(&buttons, &x, &y);
   EXPECT_EQ(x, 624);
   EXPECT_EQ(y, 24);
+}
+
+// The reports of a terminal mouse: presses outside the limits or the screen do nothing and leave
+// the pointer where it is; motion is held at the limits; a release counts wherever it is made.
+TEST_F(Harness, TerminalReportsOutsideTheLimitsNeverPressOrMoveThePointerThere) {
+  resetMouse();
+  mouseDriverXRange(80, 240);
+  mouseDriverYRange(56, 72);
+  mouseDriverSetPos(120, 64);
+  struct Step {
+    MouseReport report;
+    uint16_t buttons, x, y, leftPresses;
+  } steps[] = {
+      {{MouseReport::press, 0, 5, 8}, 0, 120, 64, 0},     // left of the limits
+      {{MouseReport::release, 0, 5, 8}, 0, 120, 64, 0},
+      {{MouseReport::press, 0, 20, 3}, 0, 120, 64, 0},    // above
+      {{MouseReport::press, 0, 100, 8}, 0, 120, 64, 0},   // beyond the screen
+      {{MouseReport::press, 2, 20, 30}, 0, 120, 64, 0},   // below the screen, right button
+      {{MouseReport::motion, -1, 0, 0}, 0, 80, 56, 0},    // motion: held at the corner
+      {{MouseReport::press, 0, 12, 8}, 1, 96, 64, 1},     // inside
+      {{MouseReport::motion, 0, 50, 8}, 1, 240, 64, 1},   // a drag out of the limits
+      {{MouseReport::release, 0, 50, 8}, 0, 240, 64, 1},  // released outside: the button is up
+      {{MouseReport::wheel, 0, 12, 9}, 0, 240, 64, 1},    // the wheel moves nothing
+  };
+  uint16_t presses = 0;
+  for (const Step& s : steps) {
+    host::mouseApplyReport(s.report);
+    uint16_t buttons = 9, x = 0, y = 0, count = 0, px = 0, py = 0;
+    mouseDriverRead(&buttons, &x, &y);
+    mouseDriverPresses(0, &count, &px, &py);
+    presses = static_cast<uint16_t>(presses + count);
+    const MouseReport& r = s.report;
+    EXPECT_EQ(buttons, s.buttons) << r.action << " at " << r.col << "," << r.row;
+    EXPECT_EQ(x, s.x) << r.action << " at " << r.col << "," << r.row;
+    EXPECT_EQ(y, s.y) << r.action << " at " << r.col << "," << r.row;
+    EXPECT_EQ(presses, s.leftPresses) << r.action << " at " << r.col << "," << r.row;
+  }
 }
 
 TEST_F(Harness, WithoutAMouseTheDriverAnswersNothing) {

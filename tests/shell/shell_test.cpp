@@ -289,3 +289,51 @@ TEST_F(ShellTest, DiskFullBoxWaitsForAKeyAndLeavesTheScreenAsItWas) {
 }
 
 }  // namespace
+
+// A terminal reports a press where it was made, also outside the pointer's current limits or
+// beyond the 80x25 screen. Such a press changes nothing: not the screen, not the settings, not
+// the drawn pointer, and the program goes on waiting.
+TEST_F(ShellTest, PressesOutsideThePointerLimitsDoNothing) {
+  struct Click {
+    int col, row;
+    unsigned button;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> before;
+    std::vector<Click> clicks;
+  } cases[] = {
+      {"Quit QM on the menu bar with the Quit menu open", {keyEsc}, {{70, 3, 1}}},
+      {"a double click on the title line", {}, {{40, 0, 1}, {40, 0, 1}}},
+      {"the information line", {}, {{10, 1, 1}}},
+      {"Print on the menu bar with the Print menu open", {'P'}, {{10, 3, 1}}},
+      {"status bar column 0", {}, {{0, 24, 1}}},
+      {"status bar column 79", {}, {{79, 24, 1}}},
+      {"right of the screen on the status row", {}, {{95, 24, 1}}},
+      {"below the screen", {}, {{40, 30, 1}, {40, 30, 2}}},
+      {"the title line with the File menu open", {'F'}, {{20, 0, 1}, {20, 0, 2}}},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    harnessKey(kTitleKey);
+    for (uint16_t k : c.before) harnessKey(k);
+    ASSERT_TRUE(stopsWaiting()) << c.what;
+    const std::string screen = screenText();
+    const Bytes stored(reinterpret_cast<const uint8_t*>(&settings),
+                       reinterpret_cast<const uint8_t*>(&settings) + 528);
+    const int pointerRow = harnessPointerRow(), pointerCol = harnessPointerCol();
+
+    fresh();
+    harnessKey(kTitleKey);
+    for (uint16_t k : c.before) harnessKey(k);
+    for (const Click& k : c.clicks) harnessClick(k.col, k.row, k.button);
+    if (!stopsWaiting()) {
+      ADD_FAILURE() << c.what << ": the run ended";
+      continue;
+    }
+    EXPECT_EQ(screenText(), screen) << c.what;
+    EXPECT_EQ(std::memcmp(&settings, stored.data(), 528), 0) << c.what;
+    EXPECT_EQ(harnessPointerRow(), pointerRow) << c.what;
+    EXPECT_EQ(harnessPointerCol(), pointerCol) << c.what;
+  }
+}

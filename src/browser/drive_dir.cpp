@@ -272,8 +272,8 @@ uint8_t changePath() {
   const Console saved = console;
   if (remembered) moveTo(rememberedRow, rememberedCol);
   nameUnderCursor();
-  char target[80] = "\\";
-  char current[65] = {};
+  char target[dosPathRoom] = "\\";
+  char current[dosMaxDir + 1] = {};
   dosGetCurrentDir(0, current);
   bool prompted = false;
   bool typed = false;
@@ -375,12 +375,11 @@ void makeDirectory() {
   setWindow(7, 9, 14, 73);
   moveTo(8, 9);
   printText(kNewDirectory);
-  char where[80] = {static_cast<char>('A' + dosGetDrive()), ':', '\\', 0};
-  char current[65] = {};
+  char where[dosPathRoom] = {static_cast<char>('A' + dosGetDrive()), ':', '\\', 0};
+  char current[dosMaxDir + 1] = {};
   dosGetCurrentDir(0, current);
   appendText(where, sizeof where, current);
-  moveTo(9, 9);
-  printText(where);
+  textEndAt(9, 9, where, 73 - 9 + 1);
   LineBuffer answer = {};
   answer.maxLength = 20;
   moveTo(11, 9);

@@ -41,13 +41,13 @@ const char kDeleting[] = " DELETING FILE ...";
 const char kPressEsc[] = " Press [Esc] to abort";
 const char kFilesDeleted[] = " File(s) Deleted.";
 
-constexpr int kPathRoom = 96;
+constexpr int kPathRoom = int(dosPathRoom);
 
 // The destination of a copy or move: the normalised typed path, and the file name appended
 // after its final backslash for each file.
 struct Destination {
   char path[kPathRoom];
-  uint8_t nameAt;      // where the file name goes
+  uint16_t nameAt;     // where the file name goes
   uint8_t drive;       // 0 = A:
   uint8_t hasDrive;    // a drive letter was typed
   uint8_t noPath;      // Enter alone: nothing usable was typed
@@ -211,7 +211,7 @@ bool destinationIsCurrentDirectory() {
     if (colon) path = colon + 1;
     char typed[kPathRoom];
     canonicalPath(path, typed);
-    char current[65] = {};
+    char current[dosMaxDir + 1] = {};
     dosGetCurrentDir(0, current);
     char here[kPathRoom];
     canonicalPath(current, here);
@@ -246,7 +246,7 @@ void takeDestination(const LineBuffer& answer) {
   if (!dest.hasDrive && !isSeparator(typed[0])) dest.path[out++] = '\\';
   dest.path[out] = 0;
   appendText(dest.path, &out, typed);
-  dest.nameAt = static_cast<uint8_t>(out);
+  dest.nameAt = static_cast<uint16_t>(out);
 }
 
 void setName(const char* name) {

@@ -30,7 +30,7 @@ bool sortBoxShown;
 // The directory the user was last told about (the list had no room for all of it).
 bool toldAboutDirectory;
 uint8_t toldDrive;
-char toldDir[65];
+char toldDir[dosMaxDir + 1];
 
 const char* const kSortTexts[] = {"Alpha sort on", "Extension sort on", "Sorting off "};
 
@@ -141,9 +141,8 @@ void noteTooManyEntries(bool full) {
     toldAboutDirectory = false;
     return;
   }
-  char dir[65];
+  char dir[dosMaxDir + 1];
   if (dosGetCurrentDir(0, dir) != dosOk) dir[0] = 0;
-  dir[64] = 0;
   uint8_t drive = dosGetDrive();
   if (toldAboutDirectory && drive == toldDrive && std::strcmp(dir, toldDir) == 0) return;
   toldAboutDirectory = true;

@@ -23,7 +23,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_record.h"
 
-char fileName[67];
+char fileName[dosPathRoom];
 
 namespace {
 
@@ -139,21 +139,18 @@ void takeFileName(int argc, const char* const* argv) {
   fileName[0] = 0;
   if (argc == 2) {
     uint16_t attribute = 0;
-    if (std::strlen(argv[1]) <= 66 && dosGetAttributes(argv[1], &attribute) == dosOk &&
+    if (std::strlen(argv[1]) < sizeof fileName && dosGetAttributes(argv[1], &attribute) == dosOk &&
         (attribute & dosAttrDirectory) == 0) {
       std::strcpy(fileName, argv[1]);
       return;
     }
   }
   // The command line as typed: the arguments with one blank between them; the name is that line
-  // with every blank removed, from its first 66 characters.
-  int examined = 0;
-  int n = 0;
-  for (int a = 1; a < argc && examined < 66; ++a) {
-    if (a > 1) ++examined;  // the blank between two arguments
-    for (const char* p = argv[a]; *p != 0 && examined < 66; ++p, ++examined)
+  // with every blank removed.
+  size_t n = 0;
+  for (int a = 1; a < argc; ++a)
+    for (const char* p = argv[a]; *p != 0 && n + 1 < sizeof fileName; ++p)
       if (!isBlank(*p)) fileName[n++] = *p;
-  }
   fileName[n] = 0;
 }
 
@@ -195,7 +192,7 @@ int runCompanion(bool interactive) {
     openFramedWindow(10, 15, 16, 65, settings.colorHighlight, settings.colorHighlight);
     ++windowsOpen;
     textAt(12, 17, "Quillmark Command Line Companion   Printing...");
-    textAt(14, 17, fileName);
+    textEndAt(14, 17, fileName, 48);
     textAt(15, 17, " Pmode: ");
     putCell(static_cast<uint8_t>('0' + settings.printMode % 10));
     if (settingsRead) {
@@ -269,8 +266,8 @@ int runCompanion(bool interactive) {
   dosClose(file);
   if (effectivePrintMode() != 0 || lastByte != kFormFeed) prnPutChar(kFormFeed);
   dosSelectDrive(startDrive);
-  char back[67] = "\\";
-  std::strncat(back, startDir, sizeof back - 2);
+  char back[sizeof startDir + 1] = "\\";
+  std::memcpy(back + 1, startDir, sizeof startDir);
   dosChangeDir(back);
   return ending(prnStatusError != 0 ? companionPrinterFailed : companionPrinted, startRow, startCol);
 }

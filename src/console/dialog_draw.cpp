@@ -1,5 +1,7 @@
 #include "console/dialog_draw.h"
 
+#include <cstddef>
+
 #include "console/windows.h"
 
 ConsoleView saveView() {
@@ -35,6 +37,17 @@ void textAt(uint8_t row, uint8_t col, const char* text) {
   console.winLeft = col;
   moveTo(row, col);
   printText(text);
+}
+
+void textEndAt(uint8_t row, uint8_t col, const char* text, uint8_t room) {
+  size_t length = 0;
+  while (text[length] != 0) ++length;
+  if (length <= room || room < 3) {
+    textAt(row, col, text);
+    return;
+  }
+  textAt(row, col, "...");
+  printText(text + (length - (room - 3)));
 }
 
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text) {

@@ -22,6 +22,9 @@ void openFramedWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, 
                       uint8_t frame);
 // Prints a screen text at (row, col) with col as the left margin of its line breaks.
 void textAt(uint8_t row, uint8_t col, const char* text);
+// A text in a field of `room` columns at (row, col): as it is when it fits, else "..." and its
+// last room - 3 characters (the end of a path tells most).
+void textEndAt(uint8_t row, uint8_t col, const char* text, uint8_t room);
 // The same in `colour`, attr left as it was.
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text);
 // Writes one character with attr at (row, col); the cursor fields are left on that cell.

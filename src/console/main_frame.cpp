@@ -81,7 +81,7 @@ void drawHeaderState() {
 }
 
 bool atRoot() {
-  char dir[65];
+  char dir[dosMaxDir + 1];
   if (dosGetCurrentDir(0, dir) != dosOk) return false;
   return dir[0] == 0;
 }
@@ -180,10 +180,9 @@ void drawTitleLine() {
   printAt(0, 12, kPathLabel);
   // Drive letter, colon, backslash and the directory; a path too long for the rest of the row
   // shows its last part after "...", so the frame corner at column 79 stays.
-  char path[72];
-  char dir[65];
+  char path[dosMaxDir + 4];
+  char dir[dosMaxDir + 1];
   if (dosGetCurrentDir(0, dir) != dosOk) dir[0] = 0;
-  dir[64] = 0;
   path[0] = static_cast<char>('A' + dosGetDrive());
   path[1] = ':';
   path[2] = '\\';

@@ -10,7 +10,7 @@ uint8_t pageRangeRequested;
 uint8_t pageRangeMode;
 uint8_t topItem;
 uint8_t startDrive;
-char startDir[65];
+char startDir[dosMaxDir + 1];
 
 void takeDateTimeSnapshot() {
   dosGetDate(&today.year, &today.month, &today.day, &today.weekday);

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos_files.h"
+
 struct DateSnapshot {
   uint16_t year;
   uint8_t month;
@@ -28,7 +30,7 @@ extern uint8_t pageRangeMode;
 // The drive (0 = A:) and directory (no drive letter, no leading backslash) current at start;
 // a directory read that fails selects startDrive again.
 extern uint8_t startDrive;
-extern char startDir[65];
+extern char startDir[dosMaxDir + 1];
 
 // 1 View, 2 Print, 3 File, 4 Redirect, 5 X Drive, 6 Dir, 7 Set, 8 Help, 9 Quit; 10 = view the file.
 extern uint8_t topItem;

@@ -4,7 +4,8 @@
 // keeps its own current directory, held as host names below the drive's root, so that a path is
 // never resolved above the root ("\.." at a root stays there). A typed component is resolved in
 // its directory as the exact host name, else a host name that differs only in case, else an
-// 8.3 alias.
+// 8.3 alias. A path that starts with '/' is a host path, taken through the drive whose root is
+// its longest prefix.
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -71,7 +72,7 @@ size_t dosLength(const std::vector<std::string>& shorts) {
 }
 
 // Makes `drive` current at the host directory `cwdHost` when it lies below the drive's root,
-// keeping the deepest directory whose DOS form still fits 64 characters.
+// keeping the deepest directory whose DOS form still fits a current directory.
 void placeStart(int drive, const std::string& cwdHost) {
   Drive& d = state().drives[drive];
   std::string rel;
@@ -99,6 +100,62 @@ bool underRoot(const std::string& root, const std::string& path) {
   if (root == "/") return path.size() >= 1 && path[0] == '/';
   return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
                           path[root.size()] == '/');
+}
+
+// The components of an absolute host path, lexically cleaned: no empty or "." components, and
+// ".." drops the one before. Both '/' and '\\' separate, as in a DOS path.
+std::vector<std::string> cleanHostComponents(const std::string& path) {
+  std::vector<std::string> comps;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find_first_of("/\\", i);
+    if (j == std::string::npos) j = path.size();
+    std::string c = path.substr(i, j - i);
+    i = j + 1;
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    comps.push_back(c);
+  }
+  return comps;
+}
+
+// The drive whose root is the longest prefix of a clean host path; -1 when none holds it.
+int driveHolding(const std::string& path) {
+  int best = -1;
+  for (int k = 0; k < kDriveCount; ++k) {
+    const Drive& d = state().drives[k];
+    if (!d.mapped || !underRoot(d.root, path)) continue;
+    if (best < 0 || d.root.size() > state().drives[best].root.size()) best = k;
+  }
+  return best;
+}
+
+// A host path as a drive and the components below its root: through the drive that holds it,
+// else through the real place of its deepest existing directory (reached by a link). False when
+// no drive holds it.
+bool hostPathOnDrive(const std::string& path, int* drive, std::vector<std::string>* below) {
+  std::vector<std::string> comps = cleanHostComponents(path);
+  std::string clean = joinHost("/", comps);
+  int best = driveHolding(clean);
+  if (best < 0) {
+    for (size_t keep = comps.size(); keep > 0 && best < 0; --keep) {
+      char real[PATH_MAX];
+      if (!realpath(joinHost("/", std::vector<std::string>(comps.begin(), comps.begin() + long(keep))).c_str(), real))
+        continue;
+      std::string place = real;
+      for (size_t k = keep; k < comps.size(); ++k) place = joinHost(place, {comps[k]});
+      best = driveHolding(place);
+      if (best >= 0) clean = place;
+    }
+  }
+  if (best < 0) return false;
+  const std::string& root = state().drives[best].root;
+  *drive = best;
+  *below = splitHost(root == "/" ? clean : clean.substr(root.size()));
+  return true;
 }
 
 }  // namespace
@@ -225,6 +282,13 @@ uint16_t parse(const char* dosPath, Parsed* p) {
   if (!dosPath) return dosErrPathNotFound;
   std::string s(dosPath);
   p->drive = state().current;
+  if (!s.empty() && s[0] == '/') {
+    // A host path: the components below the root of the drive that holds it.
+    if (!hostPathOnDrive(s, &p->drive, &p->comps)) return dosErrPathNotFound;
+    p->absolute = true;
+    p->trailingSeparator = s.size() > 1 && (s.back() == '/' || s.back() == '\\');
+    return dosOk;
+  }
   if (s.size() >= 2 && s[1] == ':') {
     char l = s[0];
     if (l >= 'a' && l <= 'z') l = char(l - 'a' + 'A');
@@ -352,7 +416,7 @@ int driveOf(uint8_t drive) {
 
 }  // namespace
 
-uint16_t dosGetCurrentDir(uint8_t drive, char out[65]) {
+uint16_t dosGetCurrentDir(uint8_t drive, char (&out)[dosMaxDir + 1]) {
   out[0] = '\0';
   int k = driveOf(drive);
   if (k < 0) return dosErrInvalidDrive;
@@ -452,37 +516,11 @@ uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize) {
   ensureDrives();
   if (outSize) out[0] = '\0';
   if (!hostPath || hostPath[0] != '/') return dosErrPathNotFound;
-  // Lexically clean: no empty, "." or ".." components (".." drops the one before).
-  std::vector<std::string> comps;
-  for (const std::string& c : splitHost(hostPath)) {
-    if (c == ".") continue;
-    if (c == "..") {
-      if (!comps.empty()) comps.pop_back();
-      continue;
-    }
-    comps.push_back(c);
-  }
-  std::string clean = joinHost("/", comps);
-  auto bestDrive = [](const std::string& path) {
-    int best = -1;
-    for (int k = 0; k < kDriveCount; ++k) {
-      const Drive& d = state().drives[k];
-      if (!d.mapped || !underRoot(d.root, path)) continue;
-      if (best < 0 || d.root.size() > state().drives[best].root.size()) best = k;
-    }
-    return best;
-  };
-  int best = bestDrive(clean);
-  char real[PATH_MAX];
-  if (best < 0 && realpath(clean.c_str(), real)) {  // reached through a link: the real place
-    clean = real;
-    best = bestDrive(clean);
-  }
-  if (best < 0) return dosErrPathNotFound;
-  const std::string& root = state().drives[best].root;
-  std::string rel = root == "/" ? clean : clean.substr(root.size());
-  std::string dos = std::string(1, char('A' + best)) + ":\\";
-  for (const std::string& c : splitHost(rel)) {
+  int drive = -1;
+  std::vector<std::string> below;
+  if (!hostPathOnDrive(hostPath, &drive, &below)) return dosErrPathNotFound;
+  std::string dos = std::string(1, char('A' + drive)) + ":\\";
+  for (const std::string& c : below) {
     if (dos.back() != '\\') dos.push_back('\\');
     dos += c;
   }

@@ -2,11 +2,13 @@
 //
 // Paths are written as DOS writes them: backslash-separated ('/' accepted too), an optional
 // "X:" drive prefix, "." and "..", relative to the drive's current directory unless they start
-// with a separator; nothing resolves above a drive's root. The program sees upper-case 8.3 names
+// with a separator; nothing resolves above a drive's root. A path that starts with '/' is a host
+// path ("/home/ann/notes.txt"): it resolves through the drive whose root is its longest prefix,
+// and one that no drive holds is a missing directory (3). The program sees upper-case 8.3 names
 // only: host names that are not valid 8.3 names show as deterministic aliases (MYREPO~1.TXT).
 // Drives come from QUILDRIVES ("C=/;D=/mnt/data", default "C=/"), read by the first call; the
 // program starts on the drive whose root is the longest prefix of the working directory, in that
-// directory (or its deepest parent whose DOS form fits 64 characters). The headless harness maps
+// directory, however deep. Paths are as long as the host allows. The headless harness maps
 // its own drives instead (harness.h). Every call returns a DOS error code (0 = success) mapped
 // from errno. Attributes: 0x10 directory; 0x01 a file the user may not write; 0x02 a name that
 // starts with '.'; 0x04 anything neither a regular file nor a directory, and dangling links.
@@ -45,14 +47,20 @@ enum : uint8_t {
   dosAttrArchive = 0x20,
 };
 
+// The longest current directory a drive keeps (without drive letter and leading backslash): the
+// host's own path limit. A directory whose 8.3 form is longer cannot be made current.
+constexpr size_t dosMaxDir = 4095;
+// Room for any path the services take or give: drive, directory, one host name and a NUL.
+constexpr size_t dosPathRoom = 3 + dosMaxDir + 1 + 255 + 1;
+
 // Drives: 0 = A:, 1 = B:, 2 = C: ...
 uint8_t dosGetDrive();
 // Selects the drive when it is mapped (an unmapped letter leaves the current one); returns the
 // number of drives (the number of the highest mapped letter).
 uint8_t dosSelectDrive(uint8_t drive);
 // Current directory of a drive (0 = default, 1 = A: ...), without drive letter or leading
-// backslash ("" at the root), at most 64 characters and a NUL.
-uint16_t dosGetCurrentDir(uint8_t drive, char out[65]);
+// backslash ("" at the root), at most dosMaxDir characters and a NUL.
+uint16_t dosGetCurrentDir(uint8_t drive, char (&out)[dosMaxDir + 1]);
 uint16_t dosChangeDir(const char* path);
 uint16_t dosMakeDir(const char* path);
 uint16_t dosRemoveDir(const char* path);

@@ -11,10 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos_files.h"
+
 namespace dosfs {
 
 constexpr int kDriveCount = 26;
-constexpr int kMaxDosDir = 64;      // longest current directory, without drive and leading '\'
+constexpr int kMaxDosDir = int(dosMaxDir);  // longest current directory, without drive and leading '\'
 constexpr int kFirstFileHandle = 5; // 0-4 are the DOS standard handles
 constexpr int kFileHandles = 20;
 

@@ -39,7 +39,7 @@ bool rebuildWanted;
 // Selects the start drive and changes to the start directory, absolutely.
 bool changeToStart() {
   dosSelectDrive(startDrive);
-  char path[66];
+  char path[sizeof startDir + 1];
   path[0] = '\\';
   std::memcpy(path + 1, startDir, sizeof startDir);
   path[sizeof path - 1] = 0;

@@ -11,7 +11,7 @@ namespace {
 class EntryCommandTest : public FileCommandTest {
  protected:
   static std::string currentDirectory() {
-    char out[65] = {};
+    char out[dosMaxDir + 1] = {};
     dosGetCurrentDir(0, out);
     return out;
   }

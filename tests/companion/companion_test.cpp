@@ -2,6 +2,7 @@
 #include "companion/companion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -154,6 +155,46 @@ TEST_F(Companion, EscStopsWithOneFormFeed) {
   EXPECT_EQ(out.find('\f'), out.size() - 1);
 }
 
+TEST_F(Companion, LongPathsAndDeepDirectoriesPrint) {
+  // Ten levels: a DOS path of 90 characters and a host path longer still.
+  std::string rel, dos;
+  for (int i = 0; i < 10; ++i) {
+    const std::string level = "Level_0" + std::to_string(i);
+    rel += "/" + level;
+    dos += "\\" + std::string("LEVEL_0") + std::to_string(i);
+    ASSERT_EQ(::mkdir((root + rel).c_str(), 0755), 0);
+  }
+  SettingsRecord record = builtInSettings;
+  record.headerOff = 1;
+  storeSettings(record);
+  write(rel.substr(1) + "/quil58.dat", std::string(reinterpret_cast<const char*>(&record), sizeof record));
+  const std::string longFile(200, 'n');
+  write(rel.substr(1) + "/deep.txt", "deep\r\n");
+  write(rel.substr(1) + "/" + longFile + ".txt", "long\r\n");
+  struct Case {
+    const char* what;
+    std::string startDir;  // DOS directory qmcl is started in
+    std::string typed;
+    const char* printed;
+  } cases[] = {
+      {"a long absolute host path", "\\", root + rel + "/deep.txt", "deep\r\n\f"},
+      {"a long DOS path", "\\", "C:" + dos + "\\deep.txt", "deep\r\n\f"},
+      {"a short name inside the deep directory", dos, "deep.txt", "deep\r\n\f"},
+      {"a 200-character name", dos, longFile + ".txt", "long\r\n\f"},
+  };
+  for (const Case& c : cases) {
+    harnessResetPrinter();
+    harnessSelectStart('C', c.startDir);
+    const char* argv[] = {"qmcl", c.typed.c_str()};
+    takeFileName(2, argv);
+    EXPECT_EQ(runCompanion(false), companionPrinted) << c.what;
+    EXPECT_EQ(harnessPrinterBytes(), c.printed) << c.what;
+    char cwd[dosMaxDir + 1];
+    ASSERT_EQ(dosGetCurrentDir(0, cwd), dosOk);
+    EXPECT_EQ("\\" + std::string(cwd), c.startDir == "\\" ? "\\" : c.startDir) << c.what;
+  }
+}
+
 TEST_F(Companion, AMissingFileShowsTheBoxAndExitsOne) {
   harnessKey(keyEnter);
   EXPECT_EQ(print("NOPE.TXT"), companionFileNotFound);
@@ -213,10 +254,11 @@ TEST(CompanionName, TheCommandLineLosesItsBlanksUnlessOneArgumentNamesAFile) {
     takeFileName(static_cast<int>(c.args.size()), c.args.data());
     EXPECT_STREQ(fileName, c.name);
   }
-  const std::string longName(80, 'a');
-  const char* argv[] = {"qmcl", longName.c_str()};
-  takeFileName(2, argv);
-  EXPECT_EQ(std::string(fileName), std::string(66, 'a'));
+  // No length limit: a 300-character name, with blanks dropped, is taken whole.
+  const std::string longName(150, 'a'), more(150, 'b');
+  const char* argv[] = {"qmcl", longName.c_str(), more.c_str()};
+  takeFileName(3, argv);
+  EXPECT_EQ(std::string(fileName), longName + more);
   harnessResetDrives();
 }
 

@@ -31,7 +31,7 @@ class FromEnvironment : public DosDrive {
     dosMapDrivesFromEnvironment();
   }
   std::string currentDir(uint8_t drive = 0) {
-    char out[65];
+    char out[dosMaxDir + 1];
     EXPECT_EQ(dosGetCurrentDir(drive, out), dosOk);
     return out;
   }
@@ -93,24 +93,89 @@ TEST_F(FromEnvironment, DefaultIsTheWholeFileSystemAsC) {
   EXPECT_EQ(currentDir(), "");
 }
 
-TEST_F(DosDrive, CurrentDirectoryNeverPassesSixtyFourCharacters) {
-  // Twelve levels of eight characters: the DOS form grows by nine characters a level.
-  std::string rel;
-  std::string dos;
-  for (int i = 0; i < 8; ++i) {
-    rel += (rel.empty() ? "" : "/") + std::string("LEVEL00") + char('0' + i);
+TEST_F(DosDrive, DirectoriesOfAnyDepthAreEnteredAndLeft) {
+  // Forty levels of eight characters: 359 characters of DOS path, far past DOS's 64.
+  std::string rel, dos;
+  for (int i = 0; i < 40; ++i) {
+    const std::string level = "LEVEL0" + std::string(1, char('0' + i / 10)) + char('0' + i % 10);
+    rel += (rel.empty() ? "" : "/") + level;
+    dos += (dos.empty() ? "" : "\\") + level;
     dir(rel);
   }
-  EXPECT_EQ(dosChangeDir("\\LEVEL000\\LEVEL001\\LEVEL002\\LEVEL003\\LEVEL004\\LEVEL005\\LEVEL006"), dosOk);
-  char out[65];
+  file(rel + "/deep.txt", "deep");
+  ASSERT_EQ(dosChangeDir(("\\" + dos.substr(0, dos.size() - 9)).c_str()), dosOk);
+  ASSERT_EQ(dosChangeDir("LEVEL039"), dosOk);  // one more level, relative
+  char out[dosMaxDir + 1];
   ASSERT_EQ(dosGetCurrentDir(0, out), dosOk);
-  EXPECT_EQ(std::strlen(out), 62u);
-  EXPECT_EQ(dosChangeDir("LEVEL007"), dosErrPathNotFound);  // 71 characters
+  EXPECT_EQ(std::string(out), dos);
+  uint16_t h;
+  ASSERT_EQ(dosOpen("DEEP.TXT", 0, &h), dosOk);
+  ASSERT_EQ(dosClose(h), dosOk);
+  ASSERT_EQ(dosOpen(("C:\\" + dos + "\\DEEP.TXT").c_str(), 0, &h), dosOk);
+  ASSERT_EQ(dosClose(h), dosOk);
+  EXPECT_EQ(names(findAll("*.*", 0)), std::vector<std::string>{"DEEP.TXT"});
+  ASSERT_EQ(dosChangeDir(".."), dosOk);
   ASSERT_EQ(dosGetCurrentDir(0, out), dosOk);
-  EXPECT_EQ(std::strlen(out), 62u);
+  EXPECT_EQ(std::string(out), dos.substr(0, dos.size() - 9));
   EXPECT_EQ(dosChangeDir("\\.."), dosOk);
   ASSERT_EQ(dosGetCurrentDir(0, out), dosOk);
   EXPECT_STREQ(out, "");
+}
+
+TEST_F(FromEnvironment, StartsInTheWorkingDirectoryHoweverDeep) {
+  // Twelve levels of long mixed-case names: 8.3 aliases, a DOS path of 107 characters.
+  std::string rel;
+  for (int i = 1; i <= 12; ++i) {
+    rel += (rel.empty() ? "" : "/") + std::string("Level Number ") + char('A' + i);
+    dir(rel);
+  }
+  const std::string spec = "C=" + root;
+  start(spec.c_str(), host(rel));
+  EXPECT_EQ(dosGetDrive(), 2);
+  const std::string cwd = currentDir();
+  EXPECT_EQ(cwd.size(), 12 * 8 + 11u) << cwd;  // LEVELN~1 twelve times
+  EXPECT_EQ(harnessHostPath("."), host(rel));
+}
+
+TEST_F(DosDrive, TypedHostPathsGoThroughTheDriveWithTheLongestRoot) {
+  dir("d");
+  dir("d/e");
+  dir("d/e/Work Files");
+  file("top.txt", "c");
+  file("d/mid.txt", "d");
+  file("d/e/Work Files/low.txt", "e");
+  harnessMapDrive('D', host("d"));
+  harnessMapDrive('E', host("d/e"));
+  harnessMapDrive('C', root);  // C: current, at its root
+  struct Case {
+    std::string typed;
+    std::string hostPath;  // "" for a path that no drive holds
+  } cases[] = {
+      {host("top.txt"), host("top.txt")},
+      {host("d/mid.txt"), host("d/mid.txt")},
+      {host("d/e/Work Files/low.txt"), host("d/e/Work Files/low.txt")},
+      {host("d/e/../mid.txt"), host("d/mid.txt")},
+      {host("d//e/./Work Files/"), host("d/e/Work Files")},
+      {"/", ""},
+      {root + "-not-a-drive/x.txt", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(harnessHostPath(c.typed.c_str()), c.hostPath) << c.typed;
+
+  // Every service takes them; one that no drive holds is a missing directory.
+  uint16_t h;
+  ASSERT_EQ(dosCreate((host("d/e/Work Files") + "/new.txt").c_str(), 0, &h), dosOk);
+  ASSERT_EQ(dosClose(h), dosOk);
+  EXPECT_TRUE(exists("d/e/Work Files/new.txt"));
+  ASSERT_EQ(dosChangeDir(host("d/e/Work Files").c_str()), dosOk);
+  EXPECT_EQ(dosGetDrive(), 2) << "the drive stays; E:'s directory changes";
+  char out[dosMaxDir + 1];
+  ASSERT_EQ(dosGetCurrentDir(5, out), dosOk);
+  EXPECT_STREQ(out, "WORKFI~1");
+  EXPECT_EQ(names(findAll((host("d") + "/*.*").c_str(), 0)), std::vector<std::string>{"MID.TXT"});
+  EXPECT_EQ(dosCreate("/nowhere-mapped/x.txt", 0, &h), dosErrPathNotFound);
+  EXPECT_EQ(dosOpen("/nowhere-mapped/x.txt", 0, &h), dosErrPathNotFound);
+  EXPECT_EQ(dosChangeDir("/nowhere-mapped"), dosErrPathNotFound);
+  EXPECT_EQ(findAll("/nowhere-mapped/*.*", 0).size(), 0u);
 }
 
 TEST_F(DosDrive, HostPathsWrittenAsDosPaths) {
@@ -139,7 +204,7 @@ TEST_F(DosDrive, HostPathsWrittenAsDosPaths) {
 TEST_F(DosDrive, HarnessSelectStart) {
   dir("Sub");
   harnessSelectStart('C', "\\SUB");
-  char out[65];
+  char out[dosMaxDir + 1];
   ASSERT_EQ(dosGetCurrentDir(0, out), dosOk);
   EXPECT_STREQ(out, "SUB");
   EXPECT_THROW(harnessSelectStart('C', "\\NOPE"), std::runtime_error);

@@ -182,7 +182,7 @@ TEST_F(Files, ErrorsComeBackAsDosCodes) {
   dir("empty");
   ASSERT_EQ(mkfifo(host("pipe").c_str(), 0644), 0);
   uint16_t h = 0;
-  char cwd[65];
+  char cwd[dosMaxDir + 1];
   EXPECT_EQ(dosOpen("missing.txt", 0, &h), dosErrFileNotFound);
   EXPECT_EQ(dosOpen("\\NODIR\\a.txt", 0, &h), dosErrPathNotFound);
   EXPECT_EQ(dosOpen("A.TXT\\B.TXT", 0, &h), dosErrPathNotFound);

@@ -74,7 +74,7 @@ TEST_F(Names, TypedPathsResolveInEveryForm) {
   const char* forms[] = {
       "C:\\SUBDIR~1\\MYREPO~1.TXT",
       "\\subdir~1\\myrepo~1.txt",
-      "/Sub Dir/My Report.final.txt",
+      target.c_str(),  // the host path itself
       "C:/sub dir/my report.FINAL.txt",
       "\\SUBDIR~1\\DEEPER\\..\\.\\MYREPO~1.TXT",
       "\\..\\..\\SUBDIR~1\\MYREPO~1.TXT",  // nothing goes above the root
@@ -86,7 +86,7 @@ TEST_F(Names, TypedPathsResolveInEveryForm) {
   EXPECT_EQ(harnessHostPath("..\\MYREPO~1.TXT"), target);
   EXPECT_EQ(harnessHostPath("C:..\\my report.final.txt"), target);
   EXPECT_EQ(harnessHostPath("..\\..\\..\\SUBDIR~1\\MYREPO~1.TXT"), target);
-  char cwd[65];
+  char cwd[dosMaxDir + 1];
   ASSERT_EQ(dosGetCurrentDir(0, cwd), dosOk);
   EXPECT_STREQ(cwd, "SUBDIR~1\\DEEPER");
 }

@@ -86,7 +86,7 @@ class ShellTest : public ::testing::Test {
   }
   std::string settingsFile() const { return data + "/quil58.dat"; }
   static std::string currentDir() {
-    char dir[65];
+    char dir[dosMaxDir + 1];
     EXPECT_EQ(dosGetCurrentDir(0, dir), dosOk);
     return dir;
   }
@@ -118,6 +118,58 @@ TEST_F(ShellTest, EndsInTheStartDirectoryWithTheSettingsWritten) {
   EXPECT_EQ(harnessCursorRow(), 3);
   EXPECT_EQ(harnessCursorCol(), 7);
   EXPECT_TRUE(harnessCursorVisible());
+}
+
+TEST_F(ShellTest, ATreeDeeperThanSixtyFourCharactersIsWalkedCopiedIntoAndPrintedFrom) {
+  // \SUB\DEEP and eight levels of eight characters: an 81-character current directory.
+  std::string rel = "SUB/DEEP", dos = "\\SUB\\DEEP";
+  for (int i = 0; i < 8; ++i) {
+    rel += "/LEVEL_0" + std::to_string(i);
+    dos += "\\LEVEL_0" + std::to_string(i);
+    ASSERT_EQ(::mkdir((root + "/" + rel).c_str(), 0755), 0);
+  }
+  ASSERT_EQ(::mkdir((root + "/" + rel + "/BELOW").c_str(), 0755), 0);
+  writeBytes(root + "/" + rel + "/NOTES.TXT", "deep notes\r\n", 12);
+  SettingsRecord stored = builtInSettings;
+  stored.titlePause = 0;
+  writeBytes(settingsFile(), &stored, sizeof stored);
+  // The cells: ".", "..", "BELOW", "NOTES.TXT".
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> script;
+    std::string dirAfter;  // "" when the run ends
+    std::string titleEnd;  // the end of the path on the title line
+  } cases[] = {
+      {"started there", {}, dos, "LEVEL_07"},
+      {"entered further", {keyDown, keyDown, keyEnter}, dos + "\\BELOW", "LEVEL_07\\BELOW"},
+      {"and back up", {keyDown, keyDown, keyEnter, keyDown, keyEnter}, dos, "LEVEL_07"},
+      {"a copy into the level below",
+       {keyDown, keyDown, keyDown, keySpace, 'F', 'C', 'C', ':', 'B', 'E', 'L', 'O', 'W', keyEnter},
+       dos, "LEVEL_07"},
+      {"the file under the cursor printed", {keyDown, keyDown, keyDown, 'P', 'P', keyEnter}, dos,
+       "LEVEL_07"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    harnessSelectStart('C', dos);
+    for (uint16_t k : c.script) harnessKey(k);
+    ASSERT_TRUE(stopsWaiting()) << c.what;
+    EXPECT_EQ("\\" + currentDir(), c.dirAfter) << c.what;
+    const std::string title = harnessRowText(0);
+    const size_t end = title.find_last_not_of(" \xBB\xCD");
+    EXPECT_NE(title.find("..."), std::string::npos) << c.what << ": " << title;
+    EXPECT_EQ(title.substr(0, end + 1).substr(end + 1 - c.titleEnd.size()), c.titleEnd)
+        << c.what << ": " << title;
+  }
+  EXPECT_EQ(readFile(root + "/" + rel + "/BELOW/NOTES.TXT"), "deep notes\r\n");
+  EXPECT_NE(harnessPrinterBytes().find("deep notes"), std::string::npos);
+
+  // The run ends back in the deep start directory.
+  fresh();
+  harnessSelectStart('C', dos);
+  keys({keyDown, keyDown, keyEnter, keyEsc, 'Y'});
+  EXPECT_EQ(runQuillmark(), 0);
+  EXPECT_EQ("\\" + currentDir(), dos);
 }
 
 TEST_F(ShellTest, EndsOnTheStartDriveAfterAnotherDriveWasChosen) {

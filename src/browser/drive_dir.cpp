@@ -312,16 +312,25 @@ uint8_t changePath() {
       char text[70];
       fieldText(answer, text, sizeof text);
       target[0] = 0;
-      if (text[0] != '\\') appendText(target, sizeof target, "\\");
-      appendText(target, sizeof target, text);
-      size_t length = std::strlen(target);
-      if (length > 1 && target[length - 1] == '\\') target[length - 1] = 0;
+      if (text[0] == '/') {
+        // A host path: the directory on the drive that holds it, which becomes current.
+        if (dosFromHostPath(text, target, sizeof target) != dosOk) target[0] = 0;
+      } else {
+        if (text[0] != '\\') appendText(target, sizeof target, "\\");
+        appendText(target, sizeof target, text);
+        size_t length = std::strlen(target);
+        if (length > 1 && target[length - 1] == '\\') target[length - 1] = 0;
+      }
     }
   }
   uint8_t changed = 0;
   if (!prompted || typed) {
-    if (dosChangeDir(target) == dosOk) changed = 1;
-    else beep();
+    if (target[0] != 0 && dosChangeDir(target) == dosOk) {
+      changed = 1;
+      if (target[1] == ':') dosSelectDrive(static_cast<uint8_t>(target[0] - 'A'));
+    } else {
+      beep();
+    }
   }
   if (prompted) closeWindow();
   console = saved;

@@ -205,7 +205,8 @@ void canonicalPath(const char* path, char out[kPathRoom]) {
 // The destination directory is the current directory: by the way it is written when it is on
 // the current drive, and by identity on the host whatever drive it names.
 bool destinationIsCurrentDirectory() {
-  if (!dest.hasDrive || dest.drive == dosGetDrive()) {
+  // A host path ('/') names its own drive: only its identity tells.
+  if (dest.path[0] != '/' && (!dest.hasDrive || dest.drive == dosGetDrive())) {
     const char* path = dest.path;
     const char* colon = std::strchr(path, ':');
     if (colon) path = colon + 1;
@@ -237,7 +238,7 @@ void takeDestination(const LineBuffer& answer) {
   if (at == 0 || !isSeparator(typed[at - 1])) typed[at++] = '\\';
   typed[at] = 0;
   dest.drive = dosGetDrive();
-  const char* colon = std::strchr(typed, ':');
+  const char* colon = typed[0] == '/' ? nullptr : std::strchr(typed, ':');
   if (colon && colon > typed) {
     dest.hasDrive = 1;
     dest.drive = static_cast<uint8_t>(upcase(static_cast<uint8_t>(colon[-1])) - 'A');

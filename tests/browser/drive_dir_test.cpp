@@ -103,6 +103,37 @@ TEST_F(EntryCommandTest, TypedPathsAreTakenFromTheRoot) {
   EXPECT_EQ(text(21, 1, 18), std::string(18, ' '));
 }
 
+TEST_F(EntryCommandTest, TypedHostPathsChangeToTheirDrive) {
+  tree();
+  harnessMapDrive('D', host("DOS"));
+  struct Case {
+    std::string typed;
+    uint8_t drive;  // current afterwards
+    const char* to;
+    int beeps;
+  } cases[] = {
+      {host("DOS/SUB"), 3, "SUB", 0},  // D: holds it: D: becomes current
+      {host("OTHER/"), 2, "OTHER", 0},
+      {root, 2, "", 0},
+      {root + "-not-mapped", 2, "OTHER", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int beepsBefore = harnessBeeps();
+    page("\\OTHER");
+    dosSelectDrive(3);
+    ASSERT_EQ(dosChangeDir("\\"), dosOk);
+    dosSelectDrive(2);
+    cursorOn(3);
+    harnessText(c.typed.c_str());
+    harnessKey(keyEnter);
+    changePath();
+    EXPECT_EQ(dosGetDrive(), c.drive);
+    EXPECT_EQ(currentDirectory(), c.to);
+    EXPECT_EQ(harnessBeeps() - beepsBefore, c.beeps);
+  }
+}
+
 TEST_F(EntryCommandTest, ThePathPromptShowsWhereToType) {
   tree();
   page("\\OTHER");

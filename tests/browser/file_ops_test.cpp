@@ -100,7 +100,9 @@ TEST_F(MarkedFilesTest, NewCopyDateGivesTheCopyTheTimeOfCopying) {
 TEST_F(MarkedFilesTest, TheCurrentDirectoryHoweverWrittenIsRefused) {
   dosDirectory("xx.");
   int refused = 0;
-  for (const char* answer : {"\\DOS", "DOS", "c:\\dos\\", "C:DOS", "\\DOS\\..\\DOS\\.", "/dos"}) {
+  const std::string hostForm = host("DOS");
+  for (const char* answer :
+       {"\\DOS", "DOS", "c:\\dos\\", "C:DOS", "\\DOS\\..\\DOS\\.", hostForm.c_str()}) {
     SCOPED_TRACE(answer);
     copyTo(answer);
     EXPECT_EQ(content("DOS/A.TXT"), "alpha\n");
@@ -150,6 +152,39 @@ TEST_F(MarkedFilesTest, AnotherDriveIsNeverComparedWithTheCurrentDirectory) {
   ::unlink((other + "/DOS/A.TXT").c_str());
   ::rmdir((other + "/DOS").c_str());
   ::rmdir(other.c_str());
+}
+
+TEST_F(MarkedFilesTest, HostPathsGoThroughTheDriveThatHoldsThem) {
+  // C: the temporary root, D: a directory inside it, and a host directory no drive holds.
+  dosDirectory("x.x");
+  dir("DD");
+  dir("DD/IN");
+  dir("DD/MOVED");
+  harnessMapDrive('D', host("DD"));
+  harnessSelectStart('C', "\\DOS");
+  const std::string uncovered = root + "-uncovered";
+  ASSERT_EQ(::mkdir(uncovered.c_str(), 0755), 0);
+  copyTo(host("DD/IN").c_str());
+  EXPECT_EQ(content("DD/IN/A.TXT"), "alpha\n");
+  EXPECT_TRUE(exists("DD/IN/C.TXT"));
+  EXPECT_EQ(statuses(), "...");
+  EXPECT_EQ(harnessBeeps(), 0);
+
+  // A move to a host path with a trailing '/', then one that no drive holds.
+  entry(2, "A.TXT", statusMarked);
+  cursorOn(0);
+  copyTo((host("DD/MOVED") + "/").c_str(), true);
+  EXPECT_EQ(content("DD/MOVED/A.TXT"), "alpha\n");
+  EXPECT_FALSE(exists("DOS/A.TXT"));
+  entry(3, "B.TXT", statusMarked);
+  cursorOn(0);
+  harnessText(uncovered.c_str());
+  harnessKey(keyEnter);
+  EXPECT_TRUE(stopsForInput([] { copyMarked(false); }));
+  EXPECT_EQ(text(2, 3, 29), "WRITE ERROR!  Disk in drive? ");
+  struct stat st;
+  EXPECT_NE(::stat((uncovered + "/B.TXT").c_str(), &st), 0);
+  ::rmdir(uncovered.c_str());
 }
 
 TEST_F(MarkedFilesTest, AMissingDestinationDirectoryEndsWithAWriteError) {

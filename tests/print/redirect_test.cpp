@@ -279,6 +279,28 @@ TEST_F(RedirectDialog, ATargetInAMissingDirectoryIsAWriteError) {
   EXPECT_EQ(rescanRequested, 0);
 }
 
+TEST_F(RedirectDialog, AHostPathTargetGoesThroughTheDriveThatHoldsIt) {
+  write("SRC.TXT", "some text\r\n");
+  ASSERT_EQ(::mkdir((root + "/dd").c_str(), 0755), 0);
+  harnessMapDrive('D', root + "/dd");
+  harnessSelectStart('C', "\\");
+  cursorOn("SRC.TXT");
+  harnessText((root + "/dd/Out File.txt").c_str());
+  harnessKey(keyEnter);
+  redirectFile();
+  EXPECT_EQ(read("dd/Out File.txt"), "some text\r\n");
+  EXPECT_EQ(rescanRequested, 1);
+  // One that no drive holds is a missing directory: a write error, nothing made.
+  rescanRequested = 0;
+  cursorOn("SRC.TXT");
+  harnessText((root + "-not-mapped/OUT.TXT").c_str());
+  harnessKey(keyEnter);
+  const int beeps = harnessBeeps();
+  redirectFile();
+  EXPECT_EQ(harnessBeeps(), beeps + 1);
+  EXPECT_EQ(rescanRequested, 0);
+}
+
 TEST_F(RedirectDialog, NotATextFileBox) {
   notTextFileBox();
   // The box holds for eleven units and closes again by itself.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Quillmark and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then a bounded run of every fuzz target.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/deps.sh"
@@ -12,3 +12,5 @@ cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SA
 cmake --build "$here/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$here/build-asan" -j "$jobs" --output-on-failure
+# Coverage-guided fuzzing of the parsers, each target for a bounded time (QM_FUZZ_SECONDS).
+"$here/scripts/fuzz.sh" "${QM_FUZZ_SECONDS:-20}"

@@ -34,7 +34,6 @@ char toldDir[dosMaxDir + 1];
 
 const char* const kSortTexts[] = {"Alpha sort on", "Extension sort on", "Sorting off "};
 
-constexpr uint8_t kRightmostCellCol = 66;
 constexpr uint8_t kPastLastColumn = 75;
 
 inline uint8_t* cellAt(uint8_t row, uint8_t col) {

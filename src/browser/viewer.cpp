@@ -11,6 +11,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
+#include "platform/text_charset.h"
 #include "platform/video.h"
 #include "settings/settings_record.h"
 
@@ -45,6 +46,7 @@ struct ViewerState {
   uint8_t noScroll;
   uint8_t scrolled;
   uint8_t reloaded;
+  uint8_t charset;  // the file's text: code page 437 or UTF-8, undecided while only ASCII was read
 };
 ViewerState view;
 
@@ -58,6 +60,8 @@ uint16_t readInto(uint64_t offset, uint16_t at, uint16_t count) {
   if (dosSeek(view.handle, static_cast<int64_t>(offset), 0, &position) != dosOk) return 0;
   uint16_t got = 0;
   if (dosRead(view.handle, windowBytes() + at, count, &got) != dosOk) return 0;
+  if (view.charset == charsetUndecided)
+    view.charset = charsetAfterBlock(view.charset, view.handle, windowBytes() + at, got);
   return got;
 }
 
@@ -130,6 +134,24 @@ bool previousByte(uint8_t* byte) {
                                                             : static_cast<uint16_t>(oldEnd + kHalf);
     view.pos = kHalf;
   }
+}
+
+// The cells of the UTF-8 character that starts with `lead`, its other bytes read on; a sequence
+// that breaks off shows as one replacement mark and leaves the byte that broke it to be read
+// again. Returns how many cells (0-3).
+uint8_t utf8Cells(uint8_t lead, uint8_t cells[3]) {
+  Utf8Decoder d{};
+  char32_t cp = 0;
+  uint8_t step = utf8Step(d, lead, &cp);
+  uint8_t byte = 0;
+  while (step == utf8More) {
+    if (!nextByte(&byte)) break;  // the file ends inside the character
+    step = utf8Step(d, byte, &cp);
+    if (step == utf8InvalidThen) --view.pos;
+  }
+  if (step == utf8Character) return cp437ForCharacter(cp, cells, true);
+  cells[0] = kCp437Replacement;
+  return 1;
 }
 
 void putText(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
@@ -336,6 +358,12 @@ bool drawScreen() {
       continue;
     }
     if (byte < 0x20 && settings.filterControls == 1) continue;
+    if (byte >= 0x80 && view.charset == charsetUtf8) {
+      uint8_t cells[3];
+      const uint8_t n = utf8Cells(byte, cells);
+      for (uint8_t k = 0; k < n; ++k) show(cells[k]);
+      continue;
+    }
     show(byte);
   }
   if (endMet) clearRowsFrom(row, shown);
@@ -463,6 +491,7 @@ void viewFile() {
   Console saved = console;
   std::memset(&view, 0, sizeof view);
   view.windowOffset = kNothingLoaded;
+  view.charset = charsetSetting();
 
   console.attr = settings.colorNormal;
   setWindow(0, 0, kScreenRows - 1, kScreenCols - 1);

@@ -99,6 +99,8 @@ uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle);
 // Creates or truncates; the new name is made exactly as typed.
 uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle);
 uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got);
+// Reads what follows the handle's position without moving it (0 bytes at the end or on error).
+uint16_t dosReadAhead(uint16_t handle, void* buffer, uint16_t count);
 // A full disk gives a short count with code 0, as DOS does.
 uint16_t dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* written);
 uint16_t dosClose(uint16_t handle);

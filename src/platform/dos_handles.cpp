@@ -130,6 +130,17 @@ uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle) {
   return allocate(fd, 2, handle);
 }
 
+uint16_t dosReadAhead(uint16_t handle, void* buffer, uint16_t count) {
+  Handle* h = handleOf(handle);
+  if (!h || h->mode == 1) return 0;
+  const off_t at = lseek(h->fd, 0, SEEK_CUR);
+  if (at < 0) return 0;
+  ssize_t n;
+  do n = pread(h->fd, buffer, count, at);
+  while (n < 0 && errno == EINTR);
+  return n > 0 ? uint16_t(n) : 0;
+}
+
 uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got) {
   *got = 0;
   Handle* h = handleOf(handle);

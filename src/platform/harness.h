@@ -67,6 +67,7 @@ void harnessPrinterNotReady(bool notReady); // the printer cannot be opened
 int harnessPrinterJobsEnded();              // jobs that were opened and then ended (prnEndJob)
 void harnessResetPrinter();                 // empty capture, no fail point, ready
 void harnessPrinterCapture(bool on);        // off: the real QUILPRN routes, as in the terminal
+void harnessPrinterTextRoute(bool on);      // the capture takes what a plain-text CUPS queue takes
 
 // Drives: host directories mapped as DOS drives (letter 'C' = drive 2). The current drive and
 // directory become the given drive's root.

@@ -20,6 +20,12 @@ void harnessResetPrinter() {
   failAt = -1;
   notReady = false;
   jobsEnded = 0;
+  captureTakesText = false;
+}
+
+void harnessPrinterTextRoute(bool on) {
+  prnFlush();
+  captureTakesText = on;
 }
 
 void harnessPrinterCapture(bool on) {

@@ -19,6 +19,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/printer_capture.h"
+#include "platform/text_charset.h"
 
 extern char** environ;
 
@@ -26,6 +27,7 @@ uint8_t prnBufferBytes[kPrnBufferBytes];
 uint16_t prnBufferFill = 0;
 uint16_t prnBufferLimit = 0;
 bool printerCaptureOn = false;
+bool captureTakesText = false;
 
 namespace {
 
@@ -244,30 +246,45 @@ bool writeAllToPipe(int fd, const uint8_t* data, size_t count) {
   return ok;
 }
 
+// What the buffer holds: code page 437 or the UTF-8 text of a file; a character the buffer's
+// end cut off waits in the decoder.
+uint8_t streamCharset = charsetCp437;
+Utf8Decoder streamDecoder{};
+
+bool jobTakesText() {
+  return (job.route == Route::cups && !job.raw) || (job.route == Route::capture && captureTakesText);
+}
+
+// The buffer's bytes as the route takes them: UTF-8 for plain-text queues, code page 437 for the
+// rest.
+const uint8_t* routeBytes(const uint8_t* in, size_t* n) {
+  static uint8_t converted[kPrnBufferBytes * 3 + 8];
+  const bool text = jobTakesText();
+  if (streamCharset == charsetUtf8) {
+    *n = text ? utf8ToUtf8Text(streamDecoder, in, *n, converted) : utf8ToCp437(streamDecoder, in, *n, converted);
+    return converted;
+  }
+  if (!text) return in;
+  *n = cp437ToUtf8Text(in, *n, converted);
+  return converted;
+}
+
 // Hands the buffer to the target. False when the target refused it.
 bool drain() {
   if (prnBufferFill == 0) return true;
   size_t n = prnBufferFill;
   prnBufferFill = 0;
+  const uint8_t* bytes = routeBytes(prnBufferBytes, &n);
   bool ok = true;
   switch (job.route) {
     case Route::none: ok = false; break;
-    case Route::capture: ok = captureWrite(prnBufferBytes, n) == n; break;
+    case Route::capture: ok = captureWrite(bytes, n) == n; break;
     case Route::file:
     case Route::pipe:
-      ok = job.mayBreak ? writeAllToPipe(job.fd, prnBufferBytes, n) : writeAll(job.fd, prnBufferBytes, n);
+      ok = job.mayBreak ? writeAllToPipe(job.fd, bytes, n) : writeAll(job.fd, bytes, n);
       break;
     case Route::cups:
-      if (job.raw) {
-        ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(prnBufferBytes), n) ==
-             HTTP_STATUS_CONTINUE;
-      } else {
-        // Plain text for CUPS to render: the code-page-437 characters as UTF-8.
-        static uint8_t text[kPrnBufferBytes * 3];
-        const size_t length = printerTextToUtf8(prnBufferBytes, n, text);
-        ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(text), length) ==
-             HTTP_STATUS_CONTINUE;
-      }
+      ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes), n) == HTTP_STATUS_CONTINUE;
       break;
   }
   if (!ok) markFailed();
@@ -314,6 +331,8 @@ bool closeTarget(bool finish) {
   job = Job{};
   prnBufferFill = 0;
   prnBufferLimit = 0;
+  streamCharset = charsetCp437;
+  streamDecoder = Utf8Decoder{};
   return ok;
 }
 
@@ -354,27 +373,24 @@ uint8_t statusOfPath(const std::string& path) {
 
 }  // namespace
 
-size_t printerTextToUtf8(const uint8_t* in, size_t count, uint8_t* out) {
-  size_t at = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint8_t b = in[i];
-    if (b < 0x80) {
-      out[at++] = b;  // ASCII and the control bytes that lay out the text (CR, LF, FF, TAB)
-      continue;
-    }
-    const char32_t cp = cp437ToUnicode(b);
-    if (cp < 0x80) {
-      out[at++] = static_cast<uint8_t>(cp);
-    } else if (cp < 0x800) {
-      out[at++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
-      out[at++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-    } else {
-      out[at++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
-      out[at++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
-      out[at++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
-    }
+size_t printerTextToUtf8(const uint8_t* in, size_t count, uint8_t* out) { return cp437ToUtf8Text(in, count, out); }
+
+void prnSetStreamCharset(uint8_t charset) {
+  if (charset == streamCharset) return;
+  if (job.open && !job.failed && prnBufferFill != 0) {
+    drain();
+    recomputeLimit();
   }
-  return at;
+  streamCharset = charset;
+  streamDecoder = Utf8Decoder{};
+}
+
+uint8_t prnStreamCharset() { return streamCharset; }
+
+bool prnTakesText() {
+  if (job.open) return jobTakesText();
+  const Target t = parseTarget();
+  return (t.route == Route::cups && !t.raw) || (t.route == Route::capture && captureTakesText);
 }
 
 uint16_t prnHandleWriteSlow(uint8_t ch) {
@@ -423,6 +439,8 @@ void printerDropState() {
   if (job.fd >= 0) close(job.fd);
   if (job.pid > 0) reapCommand();
   job = Job{};
+  streamCharset = charsetCp437;
+  streamDecoder = Utf8Decoder{};
   prnBufferFill = 0;
   prnBufferLimit = 0;
 }

@@ -32,6 +32,16 @@ void prnRestartJob();
 // clear); any other target reads as ready.
 uint8_t lptStatus(uint16_t portIndex);
 
+// What the engine writes into the printer buffer from now on: charsetCp437 (the header, the codes,
+// code-page-437 text; the default of every job) or charsetUtf8 (a UTF-8 file's text). Plain-text
+// queues get either as UTF-8, the raw routes (a path, a command, cups-raw) as code page 437. A
+// change hands what is buffered to the printer first.
+void prnSetStreamCharset(uint8_t charset);
+uint8_t prnStreamCharset();
+// The route in force takes plain text (cups, cups:QUEUE): no printer control codes but the page
+// break reach it.
+bool prnTakesText();
+
 enum : uint8_t {
   lptStatusReady = 0xD8,     // not busy, no acknowledge pulse, selected, no error
   lptStatusNotReady = 0x40,  // busy, not selected, error

@@ -5,6 +5,8 @@
 
 // Set by harnessResetPrinter: the printer routes write to the capture instead of QUILPRN.
 extern bool printerCaptureOn;
+// Set by harnessPrinterTextRoute: the capture takes what a plain-text CUPS queue takes.
+extern bool captureTakesText;
 
 // The capture side, in harness_printer.cpp.
 bool captureCanOpen();                                   // false while "not ready"
@@ -15,6 +17,6 @@ void captureRestart();                                   // the printer is back 
 
 // The route side, in printer.cpp: forget every job without finishing it.
 void printerDropState();
-// The bytes as CUPS gets them on its plain-text route: code page 437 from 0x80 up as UTF-8, the
-// rest unchanged. `out` holds 3 bytes for each byte in; returns the length.
+// The bytes as CUPS gets them on its plain-text route: code page 437 from 0x80 up as UTF-8 (0xFF
+// as a no-break space), the rest unchanged. `out` holds 3 bytes for each byte in; returns the length.
 size_t printerTextToUtf8(const uint8_t* in, size_t count, uint8_t* out);

@@ -265,3 +265,95 @@ TEST_F(ViewerTest, ViewMenuChoosesTheViewer) {
 }
 
 }  // namespace
+
+// UTF-8 files: one cell per character.
+class ViewerCharsetTest : public ViewerTest {
+ protected:
+  void TearDown() override {
+    unsetenv("QUILCHARSET");
+    ViewerTest::TearDown();
+  }
+};
+
+const std::string kGreeting =
+    "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln \xE2\x80\x94 \xE2\x80\x9Cquotes\xE2\x80\x9D \xC2\xBD \xE2\x82\xAC "
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+const std::string kGreetingCells = "Gr\x81\xE1" "e aus K\x94ln - \"quotes\" \xAB \xFE \xFE\xFE\xFE";
+
+TEST_F(ViewerCharsetTest, EachFileShowsByItsOwnCharset) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string row0;
+  } cases[] = {
+      {"ASCII", "plain\n", "plain"},
+      {"code-page-437 box art", "\xC9\xCD\xBB \x82\n\xC8\xCD\xBC\n", "\xC9\xCD\xBB \x82"},
+      {"UTF-8 Latin, punctuation, CJK", kGreeting + "\n", kGreetingCells},
+      {"UTF-8 box drawing and an emoji",
+       "\xE2\x94\x8C\xE2\x94\x80\xE2\x95\x97 \xF0\x9F\x98\x80\xE2\x80\xA6\n", "\xDA\xC4\xBB \xFE..."},
+      {"invalid UTF-8 is code page 437", "caf\xC3\xA9 \xE9t\xE9\n", "caf\xC3\xA9 \xE9t\xE9"},
+      {"a tab after wide bytes", "\xC3\xA9\xC3\xA9\tX \xEF\xBB\xBF" "Y\n", "\x82\x82      X Y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewText("ENC.TXT", c.bytes);
+    viewWithKeys({});
+    EXPECT_EQ(row(0), padded(c.row0));
+  }
+}
+
+TEST_F(ViewerCharsetTest, QuilcharsetForcesEitherCharset) {
+  viewText("ENC.TXT", kGreeting + "\n\xC9\xCD\xBB\n");  // the last line is not UTF-8
+  setenv("QUILCHARSET", "cp437", 1);
+  viewWithKeys({});
+  EXPECT_EQ(row(0), padded(kGreeting));  // every byte a code-page-437 character, as always
+  EXPECT_EQ(row(1), padded("\xC9\xCD\xBB"));
+  setenv("QUILCHARSET", "utf-8", 1);
+  viewText("BOX.TXT", "\xC9\xCD\xBB\n");
+  viewWithKeys({});
+  EXPECT_EQ(row(0), padded("\xFE\xFE"));  // a broken sequence, then U+037B
+}
+
+TEST_F(ViewerCharsetTest, LongLinesCountCharactersAndTheWindowNeverSplitsOne) {
+  std::string eAcute;
+  for (int i = 0; i < 100; ++i) eAcute += "\xC3\xA9";
+  viewText("WIDE.TXT", eAcute + "\nnext\n");
+  viewWithKeys({});
+  EXPECT_EQ(row(0), std::string(80, '\x82'));
+  EXPECT_EQ(row(1), padded("next"));
+
+  // Lines of "ü" whose bytes straddle both half boundaries of the window (11,400 and 22,800).
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 40000; ++i) {
+    std::string line = "L" + std::to_string(i) + " ";
+    while (line.size() < 40) line += "\xC3\xBC";
+    if (bytes.size() % 2 == 0) line = "x" + line;  // shifts the pairs against the boundaries
+    lines.push_back(line);
+    bytes += line + "\n";
+  }
+  viewText("CUT.TXT", bytes);
+  auto cellsOf = [](const std::string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\xC3') { out += '\x81'; ++i; } else { out += line[i]; }
+    }
+    return out;
+  };
+  for (int downs : {270, 280, 290, 560, 570, 580}) {
+    SCOPED_TRACE(downs);
+    viewWithKeys(repeat(keyDown, downs));
+    for (int r = 0; r < 24; ++r) ASSERT_EQ(row(r), padded(cellsOf(lines[static_cast<size_t>(downs + r)]))) << r;
+  }
+}
+
+TEST_F(ViewerCharsetTest, ALongAsciiStartIsDecidedWhereTheFirstNonAsciiTextIs) {
+  auto lines = numberedLines(1000);  // more than the whole window of ASCII
+  std::string bytes = joined(lines, true) + kGreeting + "\n";
+  ASSERT_GT(bytes.size(), 22800u);
+  viewText("LATE.TXT", bytes);
+  viewWithKeys({keyEnd});
+  EXPECT_EQ(row(22), padded(kGreetingCells));  // the empty last line on the bottom row
+  viewWithKeys({keyPgDn, keyPgDn, keyDown, keyPgUp, keyEnd});
+  EXPECT_EQ(row(22), padded(kGreetingCells));
+}

@@ -16,7 +16,7 @@ std::string utf8(const std::string& in) {
 TEST(PrinterText, BoxCharactersAndLettersBecomeUtf8AndLayoutBytesStay) {
   EXPECT_EQ(utf8("\xDA\xC4\xBF"), "\u250C\u2500\u2510");
   EXPECT_EQ(utf8("caf\x82\r\n\f\tA"), "caf\u00E9\r\n\f\tA");
-  EXPECT_EQ(utf8("\xE1\xFF"), "\u00DF ");  // 0xFF is a blank on the PC
+  EXPECT_EQ(utf8("\xE1\xFF"), "\u00DF\u00A0");  // 0xFF is the no-break space
 }
 
 }  // namespace

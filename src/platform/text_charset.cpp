@@ -1,0 +1,334 @@
+#include "platform/text_charset.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+// The bytes after a block's first non-ASCII byte that make a sample large enough; a block that
+// ends sooner is followed by a look ahead.
+constexpr uint32_t kEnoughBytes = 4096;
+
+// Positions of the user's box characters.
+enum : uint8_t {
+  boxTopLeft = 0, boxTopRight, boxBottomLeft, boxBottomRight, boxCross, boxVertical,
+  boxHorizontal, boxLeftTee, boxRightTee, boxTopTee, boxBottomTee, boxOther,
+};
+
+// U+2500-U+257F by shape.
+struct BoxTable {
+  uint8_t slot[128];
+};
+
+constexpr BoxTable makeBoxTable() {
+  BoxTable t{};
+  for (int i = 0; i < 128; ++i) t.slot[i] = boxOther;
+  auto set = [&t](int from, int to, uint8_t slot) {
+    for (int i = from; i <= to; ++i) t.slot[i - 0x2500] = slot;
+  };
+  set(0x2500, 0x2501, boxHorizontal);
+  set(0x2502, 0x2503, boxVertical);
+  set(0x2504, 0x2505, boxHorizontal);
+  set(0x2506, 0x2507, boxVertical);
+  set(0x2508, 0x2509, boxHorizontal);
+  set(0x250A, 0x250B, boxVertical);
+  set(0x250C, 0x250F, boxTopLeft);
+  set(0x2510, 0x2513, boxTopRight);
+  set(0x2514, 0x2517, boxBottomLeft);
+  set(0x2518, 0x251B, boxBottomRight);
+  set(0x251C, 0x2523, boxLeftTee);
+  set(0x2524, 0x252B, boxRightTee);
+  set(0x252C, 0x2533, boxTopTee);
+  set(0x2534, 0x253B, boxBottomTee);
+  set(0x253C, 0x254B, boxCross);
+  set(0x254C, 0x254D, boxHorizontal);
+  set(0x254E, 0x254F, boxVertical);
+  set(0x2550, 0x2550, boxHorizontal);
+  set(0x2551, 0x2551, boxVertical);
+  set(0x2552, 0x2554, boxTopLeft);
+  set(0x2555, 0x2557, boxTopRight);
+  set(0x2558, 0x255A, boxBottomLeft);
+  set(0x255B, 0x255D, boxBottomRight);
+  set(0x255E, 0x2560, boxLeftTee);
+  set(0x2561, 0x2563, boxRightTee);
+  set(0x2564, 0x2566, boxTopTee);
+  set(0x2567, 0x2569, boxBottomTee);
+  set(0x256A, 0x256C, boxCross);
+  set(0x256D, 0x256D, boxTopLeft);
+  set(0x256E, 0x256E, boxTopRight);
+  set(0x256F, 0x256F, boxBottomRight);
+  set(0x2570, 0x2570, boxBottomLeft);
+  for (int i = 0x2574; i <= 0x257F; ++i) t.slot[i - 0x2500] = (i & 1) ? boxVertical : boxHorizontal;
+  return t;
+}
+constexpr BoxTable kBoxTable = makeBoxTable();
+static_assert(kBoxTable.slot[0x50] == boxHorizontal && kBoxTable.slot[0x57] == boxTopRight &&
+              kBoxTable.slot[0x6C] == boxCross && kBoxTable.slot[0x75] == boxVertical);
+
+// Scans a sample from its first non-ASCII byte on. Returns charsetCp437 at the first invalid
+// sequence; otherwise records whether a sequence was seen that code page 437 text would not
+// give, and how many bytes at the end start a sequence the sample cuts off.
+struct Scan {
+  bool strong = false;
+  uint32_t cutTail = 0;
+  bool invalid = false;
+};
+
+Scan scanUtf8(const uint8_t* p, uint32_t n) {
+  Scan s;
+  uint32_t i = 0;
+  while (i < n) {
+    const uint8_t b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const uint8_t len = utf8SequenceLength(b);
+    if (len == 0) {
+      s.invalid = true;
+      return s;
+    }
+    const uint32_t avail = n - i < len ? n - i : len;
+    for (uint32_t k = 1; k < avail; ++k) {
+      const uint8_t c = p[i + k];
+      bool ok = utf8Continuation(c);
+      if (k == 1) {
+        if (b == 0xE0) ok = c >= 0xA0 && c <= 0xBF;
+        if (b == 0xED) ok = c >= 0x80 && c <= 0x9F;
+        if (b == 0xF0) ok = c >= 0x90 && c <= 0xBF;
+        if (b == 0xF4) ok = c >= 0x80 && c <= 0x8F;
+      }
+      if (!ok) {
+        s.invalid = true;
+        return s;
+      }
+    }
+    if (avail < len) {
+      s.cutTail = avail;
+      return s;
+    }
+    // Two code-page-437 graphics in a row ("═╗", "─┐") read as a valid pair; anything else is
+    // something such a file would not hold.
+    if (len > 2 || b <= 0xC3 || p[i + 1] < 0xB0) s.strong = true;
+    i += len;
+  }
+  return s;
+}
+
+uint32_t firstNonAscii(const uint8_t* p, uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+uint8_t decide(const uint8_t* data, uint32_t count, uint16_t handle, bool mayReadAhead) {
+  const uint32_t first = firstNonAscii(data, count);
+  if (first == count) return charsetUndecided;
+  const Scan s = scanUtf8(data + first, count - first);
+  if (s.invalid) return charsetCp437;
+  const uint32_t scanned = count - first;
+  if (mayReadAhead && (s.cutTail != 0 || (!s.strong && scanned < kEnoughBytes))) {
+    // Too little after the first non-ASCII byte: the block's cut tail and what follows it.
+    static uint8_t more[kEnoughBytes + 4];
+    const uint32_t keep = s.cutTail;
+    std::memcpy(more, data + count - keep, keep);
+    const uint16_t got = dosReadAhead(handle, more + keep, kEnoughBytes);
+    const Scan t = scanUtf8(more, keep + got);
+    if (t.invalid) return charsetCp437;
+    return s.strong || t.strong ? charsetUtf8 : charsetCp437;
+  }
+  return s.strong ? charsetUtf8 : charsetCp437;
+}
+
+}  // namespace
+
+uint8_t charsetSetting() {
+  const char* v = std::getenv("QUILCHARSET");
+  if (!v) return charsetUndecided;
+  if (strcasecmp(v, "cp437") == 0 || strcasecmp(v, "437") == 0) return charsetCp437;
+  if (strcasecmp(v, "utf-8") == 0 || strcasecmp(v, "utf8") == 0) return charsetUtf8;
+  return charsetUndecided;
+}
+
+uint8_t charsetAfterBlock(uint8_t current, uint16_t handle, const uint8_t* data, uint32_t count) {
+  if (current != charsetUndecided) return current;
+  return decide(data, count, handle, true);
+}
+
+uint8_t charsetOfBytes(const uint8_t* data, uint32_t count) { return decide(data, count, 0, false); }
+
+uint8_t utf8Step(Utf8Decoder& d, uint8_t b, char32_t* cp) {
+  if (d.need == 0) {
+    const uint8_t len = utf8SequenceLength(b);
+    if (len == 0) return utf8Invalid;  // a stray continuation or a byte no sequence starts with
+    d.length = len;
+    d.need = static_cast<uint8_t>(len - 1);
+    d.have = 1;
+    d.cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    return utf8More;
+  }
+  bool ok = utf8Continuation(b);
+  if (ok && d.have == 1) {
+    const uint8_t lead = static_cast<uint8_t>(d.length == 3 ? 0xE0 | d.cp : d.length == 4 ? 0xF0 | d.cp : 0);
+    if (lead == 0xE0) ok = b >= 0xA0;
+    if (lead == 0xED) ok = b <= 0x9F;
+    if (lead == 0xF0) ok = b >= 0x90;
+    if (lead == 0xF4) ok = b <= 0x8F;
+  }
+  if (!ok) {
+    d.need = 0;
+    return utf8InvalidThen;
+  }
+  d.cp = (d.cp << 6) | (b & 0x3F);
+  ++d.have;
+  if (--d.need != 0) return utf8More;
+  *cp = d.cp;
+  return utf8Character;
+}
+
+uint8_t cp437ForCharacter(char32_t cp, uint8_t out[3], bool screen) {
+  switch (cp) {
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
+      out[0] = '-';
+      return 1;
+    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032:
+      out[0] = '\'';
+      return 1;
+    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033:
+      out[0] = '"';
+      return 1;
+    case 0x2039: out[0] = '<'; return 1;
+    case 0x203A: out[0] = '>'; return 1;
+    case 0x2026:
+      out[0] = out[1] = out[2] = '.';
+      return 3;
+    case 0x00A0: case 0x2002: case 0x2003: case 0x2007: case 0x2009: case 0x202F:
+      out[0] = ' ';
+      return 1;
+    case 0x2022: out[0] = 0xF9; return 1;  // the bullet's slot 0x07 is the bell on a printer
+    case 0xFEFF: return 0;
+    default: break;
+  }
+  const int ch = cp437FromUnicode(cp);
+  if (ch < 0) {
+    out[0] = kCp437Replacement;
+  } else if (ch >= 0x80 || screen) {
+    out[0] = static_cast<uint8_t>(ch);
+  } else {
+    out[0] = static_cast<uint8_t>(cp437Ascii(static_cast<uint8_t>(ch)));
+  }
+  return 1;
+}
+
+uint8_t boxSlotOfCharacter(char32_t cp) {
+  if (cp >= 0x2500 && cp <= 0x257F) return kBoxTable.slot[cp - 0x2500];
+  return boxOther;
+}
+
+size_t cp437ToUtf8Text(const uint8_t* in, size_t count, uint8_t* out) {
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = in[i];
+    if (b < 0x80) {
+      out[at++] = b;  // ASCII and the control bytes that lay out the text (CR, LF, FF, TAB)
+      continue;
+    }
+    const char32_t cp = b == 0xFF ? char32_t{0xA0} : cp437ToUnicode(b);
+    if (cp < 0x800) {
+      out[at++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+      out[at++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    } else {
+      out[at++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+      out[at++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+      out[at++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    }
+  }
+  return at;
+}
+
+namespace {
+constexpr uint8_t kReplacementUtf8[3] = {0xEF, 0xBF, 0xBD};
+
+inline void appendUtf8Bytes(char32_t cp, uint8_t* out, size_t* at) {
+  size_t n = *at;
+  if (cp < 0x800) {
+    out[n++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    out[n++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    out[n++] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+    out[n++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  out[n++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+  *at = n;
+}
+
+inline size_t putReplacementText(uint8_t* out, size_t at) {
+  std::memcpy(out + at, kReplacementUtf8, 3);
+  return at + 3;
+}
+}  // namespace
+
+size_t utf8ToUtf8Text(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out) {
+  size_t at = 0;
+  size_t i = 0;
+  while (i < count) {
+    const uint8_t b = in[i];
+    if (b < 0x80 && d.need == 0) {
+      out[at++] = b;
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const uint8_t step = utf8Step(d, b, &cp);
+    if (step == utf8More) {
+      ++i;
+    } else if (step == utf8Character) {
+      appendUtf8Bytes(cp, out, &at);
+      ++i;
+    } else if (step == utf8Invalid) {
+      at = putReplacementText(out, at);
+      ++i;
+    } else {
+      at = putReplacementText(out, at);  // the byte is taken again
+    }
+  }
+  return at;
+}
+
+size_t utf8ToCp437(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out) {
+  size_t at = 0;
+  size_t i = 0;
+  while (i < count) {
+    const uint8_t b = in[i];
+    if (b < 0x80 && d.need == 0) {
+      out[at++] = b;
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const uint8_t step = utf8Step(d, b, &cp);
+    if (step == utf8More) {
+      ++i;
+    } else if (step == utf8Character) {
+      at += cp437ForCharacter(cp, out + at, false);
+      ++i;
+    } else {
+      out[at++] = kCp437Replacement;
+      if (step == utf8Invalid) ++i;
+    }
+  }
+  return at;
+}

@@ -1,0 +1,166 @@
+// Which charset a file's bytes are in, and its characters for the screen, raw printers and
+// plain-text queues.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "dos_fixture.h"
+#include "platform/text_charset.h"
+
+namespace {
+
+const uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+struct DecisionCase {
+  const char* what;
+  std::string bytes;
+  uint8_t charset;
+};
+
+TEST(TextCharset, EachSampleIsDecidedFromItsOwnBytes) {
+  const DecisionCase cases[] = {
+      {"ASCII decides nothing", "plain text\r\n\tand a tab\f", charsetUndecided},
+      {"code-page-437 box art", "\xC9\xCD\xCD\xCD\xBB\r\n\xBA abc \xBA\r\n\xC8\xCD\xCD\xCD\xBC\r\n", charsetCp437},
+      {"code-page-437 pairs that are valid UTF-8 (\"═╗\", \"─┐\", \"╔╗\")",
+       "  \xCD\xBB\r\n  \xC4\xBF\r\n \xC9\xBB\r\n", charsetCp437},
+      {"code-page-437 accented letters", "Gr\x81\xE1" "e aus K\x94ln, caf\x82", charsetCp437},
+      {"UTF-8 Latin", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln", charsetUtf8},
+      {"UTF-8 CJK and emoji", "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80", charsetUtf8},
+      {"UTF-8 box drawing", "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90", charsetUtf8},
+      {"a valid pair, then an invalid byte", "\xC3\xBC then \x81", charsetCp437},
+      {"overlong form", "\xC0\xAF", charsetCp437},
+      {"a surrogate", "\xED\xA0\x80", charsetCp437},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", charsetCp437},
+      {"a stray continuation byte", "ab\xBF", charsetCp437},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(charsetOfBytes(bytesOf(c.bytes), static_cast<uint32_t>(c.bytes.size())), c.charset) << c.what;
+}
+
+class TextCharsetFile : public DosDrive {
+ protected:
+  // Decides after the first `block` bytes of a file holding `content`, read through a handle.
+  uint8_t afterFirstBlock(const std::string& content, uint16_t block) {
+    file("T.TXT", content);
+    uint16_t h = 0;
+    EXPECT_EQ(dosOpen("C:\\T.TXT", 0, &h), dosOk);
+    std::string buffer(block, '\0');
+    uint16_t got = 0;
+    EXPECT_EQ(dosRead(h, buffer.data(), block, &got), dosOk);
+    const uint8_t charset = charsetAfterBlock(charsetUndecided, h, bytesOf(buffer), got);
+    // The look ahead leaves the position where the block ended.
+    uint64_t at = 0;
+    dosSeek(h, 0, 1, &at);
+    EXPECT_EQ(at, got);
+    dosClose(h);
+    return charset;
+  }
+};
+
+TEST_F(TextCharsetFile, ABlockThatEndsSoonAfterItsFirstNonAsciiByteLooksAhead) {
+  const std::string ascii(1000, 'a');
+  // "ü" cut by the block's end: the rest of the character and the text after it decide.
+  EXPECT_EQ(afterFirstBlock(ascii + "\xC3\xBC and more \xC3\xA9", 1001), charsetUtf8);
+  // A weak pair just before the block's end, invalid code page 437 after it.
+  EXPECT_EQ(afterFirstBlock(ascii + "\xCD\xBB" + "\xBA x \xC8\xCD", 1002), charsetCp437);
+  // One weak pair and nothing after it: code page 437.
+  EXPECT_EQ(afterFirstBlock(ascii + "\xCD\xBB", 1002), charsetCp437);
+}
+
+TEST(TextCharset, QuilcharsetOverridesTheDecision) {
+  const struct {
+    const char* value;
+    uint8_t charset;
+  } cases[] = {{"cp437", charsetCp437}, {"UTF-8", charsetUtf8}, {"utf8", charsetUtf8},
+               {"auto", charsetUndecided}, {"", charsetUndecided}};
+  for (const auto& c : cases) {
+    setenv("QUILCHARSET", c.value, 1);
+    EXPECT_EQ(charsetSetting(), c.charset) << c.value;
+  }
+  unsetenv("QUILCHARSET");
+  EXPECT_EQ(charsetSetting(), charsetUndecided);
+}
+
+std::string cells(char32_t cp, bool screen) {
+  uint8_t out[3];
+  const uint8_t n = cp437ForCharacter(cp, out, screen);
+  return std::string(reinterpret_cast<const char*>(out), n);
+}
+
+TEST(TextCharset, CharactersMapToCodePage437LookAlikesOrOneReplacement) {
+  const struct {
+    char32_t cp;
+    const char* screen;
+    const char* printer;
+  } cases[] = {
+      {0x00FC, "\x81", "\x81"},        // ü
+      {0x00BD, "\xAB", "\xAB"},        // ½
+      {0x00A3, "\x9C", "\x9C"},        // £
+      {0x03A3, "\xE4", "\xE4"},        // Σ
+      {0x2554, "\xC9", "\xC9"},        // ╔
+      {0x2588, "\xDB", "\xDB"},        // █
+      {0x2014, "-", "-"},              // —
+      {0x2013, "-", "-"},              // –
+      {0x2019, "'", "'"},              // ’
+      {0x201C, "\"", "\""},            // “
+      {0x2026, "...", "..."},          // …
+      {0x00A0, " ", " "},              // no-break space
+      {0x2022, "\xF9", "\xF9"},        // • (its own slot 0x07 is the bell)
+      {0x2192, "\x1A", ">"},           // → : a control slot, so a plain stand-in on paper
+      {0x2665, "\x03", "*"},           // ♥
+      {0x65E5, "\xFE", "\xFE"},        // 日
+      {0x1F600, "\xFE", "\xFE"},       // an emoji
+      {0xFEFF, "", ""},                // the byte-order mark
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cells(c.cp, true), c.screen) << std::hex << static_cast<uint32_t>(c.cp);
+    EXPECT_EQ(cells(c.cp, false), c.printer) << std::hex << static_cast<uint32_t>(c.cp);
+  }
+}
+
+TEST(TextCharset, BoxDrawingCharactersTakeTheSlotOfTheirShape) {
+  const struct {
+    char32_t cp;
+    uint8_t slot;
+  } cases[] = {{0x250C, 0}, {0x2554, 0}, {0x256D, 0}, {0x2510, 1}, {0x2557, 1}, {0x2514, 2},
+               {0x255A, 2}, {0x2518, 3}, {0x256F, 3}, {0x253C, 4}, {0x256C, 4}, {0x2502, 5},
+               {0x2503, 5}, {0x2551, 5}, {0x2500, 6}, {0x2501, 6}, {0x2550, 6}, {0x251C, 7},
+               {0x2560, 7}, {0x2524, 8}, {0x2563, 8}, {0x252C, 9}, {0x2566, 9}, {0x2534, 10},
+               {0x2569, 10}, {0x2573, 11}, {0x2588, 11}, {0x00E9, 11}, {0x65E5, 11}};
+  for (const auto& c : cases)
+    EXPECT_EQ(boxSlotOfCharacter(c.cp), c.slot) << std::hex << static_cast<uint32_t>(c.cp);
+}
+
+// Converts `parts` one call each, as the printer buffer hands them over.
+template <typename F>
+std::string convertInParts(F convert, std::initializer_list<std::string> parts) {
+  Utf8Decoder d{};
+  std::string out;
+  for (const std::string& p : parts) {
+    std::string buffer(p.size() * 3 + 3, '\0');
+    const size_t n = convert(d, bytesOf(p), p.size(), reinterpret_cast<uint8_t*>(buffer.data()));
+    out += buffer.substr(0, n);
+  }
+  return out;
+}
+
+TEST(TextCharset, RoutesGetUtf8TextOrCodePage437WithCharactersCutByTheBufferKeptWhole) {
+  const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\x94 \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\xA6 \xE6\x97\xA5\r\n\f";
+  // Cut inside "ü" and inside "—".
+  const auto parts = {text.substr(0, 3), text.substr(3, 6), text.substr(9)};
+  EXPECT_EQ(convertInParts(utf8ToUtf8Text, parts), text);
+  EXPECT_EQ(convertInParts(utf8ToCp437, parts), "Gr\x81\xE1" "e - \"q\" ... \xFE\r\n\f");
+  // An invalid sequence is one replacement each; the byte that broke it is kept.
+  EXPECT_EQ(convertInParts(utf8ToUtf8Text, {"a\xC3(b\x80"}), "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
+  EXPECT_EQ(convertInParts(utf8ToCp437, {"a\xC3(b\x80"}), "a\xFE(b\xFE");
+}
+
+TEST(TextCharset, CodePage437TextBecomesUtf8WithTheNoBreakSpaceKept) {
+  const std::string in = "\xDA\xC4\xBF caf\x82\xFF\r\n";
+  std::string out(in.size() * 3, '\0');
+  const size_t n = cp437ToUtf8Text(bytesOf(in), in.size(), reinterpret_cast<uint8_t*>(out.data()));
+  EXPECT_EQ(out.substr(0, n), "\u250C\u2500\u2510 caf\u00E9\u00A0\r\n");
+}
+
+}  // namespace

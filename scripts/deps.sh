@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (as root), or prints the line to run.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
-      libbenchmark-dev tmux clang libclang-rt-14-dev)
+      libbenchmark-dev tmux clang libclang-rt-14-dev groff-base dpkg-dev file)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,11 +6,13 @@
 #include "console/input.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/config_home.h"
 #include "platform/dos_files.h"
 #include "platform/safe_files.h"
 #include "settings/settings_record.h"
 
-char settingsPath[78];
+char settingsPath[kSettingsPathBytes];
+bool settingsInConfigHome = false;
 
 namespace {
 
@@ -42,6 +44,11 @@ void buildSettingsPath() {
     uint8_t c = block[i];
     if (c == 0x00 || c == 0x0D || c == 0x0A) break;
     settingsPath[n++] = static_cast<char>(c);
+  }
+  settingsInConfigHome = false;
+  if (n == 0 && hostConfigHome(settingsPath, sizeof settingsPath - 12)) {
+    n = std::strlen(settingsPath);
+    settingsInConfigHome = true;
   }
   if (n > 0) {
     // A host directory ("/home/ann/.config/quillmark") is joined with its own separator.
@@ -76,5 +83,9 @@ void loadSettings() {
 }
 
 void saveSettings() {
+  if (settingsInConfigHome) {
+    const char* slash = std::strrchr(settingsPath, '/');
+    if (slash) hostMakePrivateDirectory(settingsPath, static_cast<size_t>(slash - settingsPath));
+  }
   if (dosReplaceFile(settingsPath, &settings, sizeof settings) != dosOk) beep();
 }

@@ -1,13 +1,20 @@
 // Where the settings file is, reading it at start and writing it at the end.
 //
-// The directory comes from QUILDATA (absent or empty: the current directory). It may be a DOS
-// path ("C:\TOOLS", "\CFG", "CFG") or a host path ("/home/ann/.config/quillmark"): a value that
-// starts with '/' names a host directory, whatever the drives map.
+// The directory comes from QUILDATA. It may be a DOS path ("C:\TOOLS", "\CFG", "CFG", "." for the
+// current directory) or a host path ("/home/ann/cfg"): a value that starts with '/' names a host
+// directory, whatever the drives map. Absent or empty, it is the user's settings directory
+// (~/.config/quillmark, or $XDG_CONFIG_HOME/quillmark), made at the first save; the current
+// directory when the host names no home at all.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-// The directory (at most 65 characters), a backslash when needed, the 10-character file name.
-extern char settingsPath[78];
+// A directory from QUILDATA (at most 65 characters) or the user's settings directory (a host path
+// of any length the host allows), a separator when needed, the 10-character file name.
+constexpr size_t kSettingsPathBytes = 4096 + 12;
+extern char settingsPath[kSettingsPathBytes];
+// True when settingsPath lies in the user's settings directory (QUILDATA absent or empty).
+extern bool settingsInConfigHome;
 // Builds settingsPath from the environment and the display (quil58.dat on a colour screen,
 // quil58.mon on a monochrome one), without touching the keyboard.
 void buildSettingsPath();
@@ -21,5 +28,6 @@ bool readSettingsFile(uint16_t count);
 // then makes colorNormalCopy equal to colorNormal.
 void loadSettings();
 // Writes the 528 bytes of the record as the new settings file; the old file is replaced only
-// once the new one is complete. One beep when it cannot be written.
+// once the new one is complete. The user's settings directory is made first when it is missing.
+// One beep when it cannot be written.
 void saveSettings();

@@ -22,7 +22,7 @@ namespace {
 class Companion : public ::testing::Test {
  protected:
   void SetUp() override {
-    unsetenv("QUILDATA");
+    setenv("QUILDATA", ".", 1);  // the settings file beside the printed files
     harnessReset();
     platformStart(PlatformMode::headless);
     settings = builtInSettings;

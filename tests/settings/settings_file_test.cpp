@@ -80,11 +80,19 @@ class SettingsFileTest : public ::testing::Test {
     harnessMapDrive('C', drive);
     unsetenv("OLDQUILDATA");
     setenv("QUILDATA", data.c_str(), 1);
+    // The user's settings directory, should a case leave QUILDATA unset.
+    home = data + "/home";
+    const char* userHome = std::getenv("HOME");
+    savedHome = userHome ? userHome : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
     buildSettingsPath();
   }
   void TearDown() override {
     unsetenv("QUILDATA");
     unsetenv("OLDQUILDATA");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", savedHome.c_str(), 1);
     harnessResetDrives();
     platformEnd();
     removeTree(drive);
@@ -92,7 +100,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   std::string file() const { return data + "/quil58.dat"; }
 
-  std::string drive, data;
+  std::string drive, data, home, savedHome;
 };
 
 TEST_F(SettingsFileTest, PathFollowsTheSearchRuleTheCutAndTheBackslashRule) {
@@ -106,8 +114,10 @@ TEST_F(SettingsFileTest, PathFollowsTheSearchRuleTheCutAndTheBackslashRule) {
       {"QUILDATA", "C:\\TOOLS", true, "C:\\TOOLS\\quil58.dat"},
       {"QUILDATA", "C:\\TOOLS\\", true, "C:\\TOOLS\\quil58.dat"},
       {"QUILDATA", "D:\\CFG", false, "D:\\CFG\\quil58.mon"},
-      {"QUILDATA", nullptr, true, "quil58.dat"},
-      {"QUILDATA", "", false, "quil58.mon"},
+      // Absent or empty: the user's settings directory; "." the current directory.
+      {"QUILDATA", nullptr, true, "/cfg/quillmark/quil58.dat"},
+      {"QUILDATA", "", false, "/cfg/quillmark/quil58.mon"},
+      {"QUILDATA", ".", true, ".\\quil58.dat"},
       {"QUILDATA", "C:\\X\t", true, "C:\\X\\quil58.dat"},  // a control character becomes '\'
       {"QUILDATA", "/home/ann/.config/quillmark", true, "/home/ann/.config/quillmark/quil58.dat"},
       {"QUILDATA", "/home/ann/cfg/", false, "/home/ann/cfg/quil58.mon"},
@@ -115,6 +125,7 @@ TEST_F(SettingsFileTest, PathFollowsTheSearchRuleTheCutAndTheBackslashRule) {
       // The eight characters are found anywhere in the environment, not only at a name's start.
       {"OLDQUILDATA", "C:\\OLD", true, "C:\\OLD\\quil58.dat"},
   };
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
   for (const Case& c : cases) {
     unsetenv("QUILDATA");
     unsetenv("OLDQUILDATA");
@@ -230,11 +241,80 @@ TEST_F(SettingsFileTest, DosPathsResolveThroughTheDrives) {
     EXPECT_EQ(settings.printMode, 3) << c.value;
   }
   EXPECT_EQ(harnessBeeps(), 0);
-  // No QUILDATA: the current directory of the current drive.
-  unsetenv("QUILDATA");
+  // QUILDATA=.: the current directory of the current drive.
+  setenv("QUILDATA", ".", 1);
   buildSettingsPath();
   saveSettings();
   EXPECT_EQ(readBytes(drive + "/quil58.dat").size(), 528u);
+  EXPECT_FALSE(access(home.c_str(), F_OK) == 0) << "nothing is made in the home directory";
+}
+
+TEST_F(SettingsFileTest, WithoutQuildataTheUsersSettingsDirectoryIsFoundAndMadePrivateAtTheFirstSave) {
+  struct Case {
+    const char* xdg;  // nullptr: unset
+    const char* home;
+    std::string dir;  // "" : the current directory
+  } cases[] = {
+      {"/x", "/home/ann", "/x/quillmark"},
+      {"/x/", "/home/ann", "/x/quillmark"},
+      {nullptr, "/home/ann", "/home/ann/.config/quillmark"},
+      {"", "/home/ann/", "/home/ann/.config/quillmark"},
+      {"rel/cfg", "/home/ann", "/home/ann/.config/quillmark"},  // only an absolute path counts
+      {nullptr, "", ""},
+      {"rel", nullptr, ""},
+  };
+  unsetenv("QUILDATA");
+  for (const Case& c : cases) {
+    c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    buildSettingsPath();
+    EXPECT_EQ(std::string(settingsPath), c.dir.empty() ? "quil58.dat" : c.dir + "/quil58.dat")
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    EXPECT_EQ(settingsInConfigHome, !c.dir.empty());
+  }
+
+  // Neither the directory nor its parents exist until the first save makes them, owner only;
+  // the next run (here: qmcl's reading) finds the file there.
+  for (bool viaXdg : {true, false}) {
+    const std::string top = data + (viaXdg ? "/xdg" : "/home");
+    const std::string dir = top + (viaXdg ? "/deep/quillmark" : "/.config/quillmark");
+    viaXdg ? setenv("XDG_CONFIG_HOME", (top + "/deep").c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", (data + "/home").c_str(), 1);
+    buildSettingsPath();
+    settings = builtInSettings;
+    settings.printMode = 2;
+    saveSettings();
+    EXPECT_EQ(harnessBeeps(), 0);
+    EXPECT_EQ(readBytes(dir + "/quil58.dat"), recordBytes());
+    struct stat st{};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0) << dir;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
+    ASSERT_EQ(stat((dir + "/..").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "a missing parent is made private too";
+    settings = builtInSettings;
+    ASSERT_TRUE(readSettingsFile(513));
+    EXPECT_EQ(settings.printMode, 2);
+  }
+  EXPECT_TRUE(namesIn(drive).empty()) << "nothing lands in the current directory";
+
+  // An existing directory keeps its mode; a file in its place is a failed save (one beep).
+  const std::string open = data + "/open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((open + "/quillmark").c_str(), 0755), 0);
+  setenv("XDG_CONFIG_HOME", open.c_str(), 1);
+  buildSettingsPath();
+  saveSettings();
+  struct stat st{};
+  ASSERT_EQ(stat((open + "/quillmark").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  const std::string blocked = data + "/blocked";
+  ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
+  writeBytes(blocked + "/quillmark", Bytes{1});
+  setenv("XDG_CONFIG_HOME", blocked.c_str(), 1);
+  buildSettingsPath();
+  const int beeps = harnessBeeps();
+  saveSettings();
+  EXPECT_EQ(harnessBeeps(), beeps + 1);
 }
 
 TEST_F(SettingsFileTest, AFailedSaveLeavesTheOldSettingsWhole) {

@@ -1,0 +1,34 @@
+#include "settings/usage.h"
+
+#include <cstring>
+
+#include "settings/settings_file.h"
+
+#ifndef QM_VERSION
+#define QM_VERSION "0"
+#endif
+
+const char kVersionLine[] = "quillmark " QM_VERSION;
+
+void writeEnvironmentHelp(std::FILE* to) {
+  std::fputs(
+      "Environment:\n"
+      "  QUILDATA     directory of the settings file; QUILDATA=. the current directory\n"
+      "  QUILDRIVES   DOS drive letters mapped to host directories, e.g. C=/;D=/mnt/data\n"
+      "               (default C=/)\n"
+      "  QUILPRN      where printed bytes go: cups, cups:QUEUE, cups-raw, cups-raw:QUEUE,\n"
+      "               a path containing '/', or |COMMAND (default cups)\n"
+      "  QUILCHARSET  encoding of text files: auto, cp437 or utf-8 (default auto)\n"
+      "  NO_COLOR     when set, the screen is shown as on a monochrome display\n"
+      "  CUPS_SERVER  the CUPS server the cups routes print to\n",
+      to);
+  buildSettingsPath();
+  // The directory without the file name and without the separator before it.
+  size_t n = std::strlen(settingsPath) - 10;
+  if (n > 1 && (settingsPath[n - 1] == '/' || settingsPath[n - 1] == '\\')) --n;
+  std::fputs("Settings: ", to);
+  if (n == 0) std::fputs("the current directory", to);
+  else std::fwrite(settingsPath, 1, n, to);
+  std::fputs(settingsInConfigHome ? " (made at the first save if missing)\n" : "\n", to);
+  std::fputs("          quil58.dat, or quil58.mon on a monochrome display\n", to);
+}

@@ -1,0 +1,9 @@
+// The parts of both programs' --help and --version texts that they share.
+#pragma once
+#include <cstdio>
+
+// "quillmark 5.85"
+extern const char kVersionLine[];
+// The environment variables both programs read, and the settings directory in use, as
+// buildSettingsPath finds it now.
+void writeEnvironmentHelp(std::FILE* to);

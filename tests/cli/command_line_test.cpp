@@ -1,0 +1,303 @@
+// The programs as a user and a packager meet them: arguments, exit statuses and streams, where
+// the settings live when QUILDATA is unset, the installed tree, the manual pages and the package.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/input.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "shell/quillmark.h"
+#include "support/test_files.h"
+
+namespace {
+
+struct Ran {
+  int status = -1;  // the exit status; -1 when it did not exit
+  std::string out, err;
+};
+
+// Runs `program` with `args` in `dir`, standard input from /dev/null (no terminal), with `env`
+// over the test's environment (a value of nullptr unsets the variable).
+Ran run(const std::string& program, const std::vector<std::string>& args, const std::string& dir,
+        const std::map<std::string, const char*>& env) {
+  const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : env) value ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  Ran r;
+  int ws = 0;
+  if (pid > 0 && waitpid(pid, &ws, 0) == pid && WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  r.out = readFile(outPath);
+  r.err = readFile(errPath);
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  return r;
+}
+
+// A shell command's status and what it wrote on both streams.
+Ran shell(const std::string& command) {
+  const std::string dir = makeTempDir("sh");
+  Ran r = run("/bin/sh", {"-c", command}, dir, {});
+  rmdir(dir.c_str());
+  return r;
+}
+
+bool have(const char* tool) {
+  return shell(std::string("command -v ") + tool + " >/dev/null").status == 0;
+}
+
+void removeTree(const std::string& path) {
+  if (!path.empty() && shell("rm -rf '" + path + "'").status != 0) ADD_FAILURE() << path;
+}
+
+const std::string kQuillmark = std::string(QM_BINARY_DIR) + "/quillmark";
+const std::string kQmcl = std::string(QM_BINARY_DIR) + "/qmcl";
+const std::string kVersion = QM_VERSION;
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp = makeTempDir("cli");
+    ASSERT_FALSE(tmp.empty());
+    work = tmp + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    home = tmp + "/home";
+    xdg = tmp + "/xdg";
+    // QUILDATA unset: the user's settings directory, in the temporary directory.
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "QUILDATA"})
+      if (const char* value = std::getenv(name)) saved[name] = value;
+    env = {{"QUILDATA", nullptr},     {"HOME", home.c_str()}, {"XDG_CONFIG_HOME", xdg.c_str()},
+           {"QUILDRIVES", nullptr},   {"QUILPRN", "./out.prn"}, {"NO_COLOR", nullptr}};
+  }
+  void TearDown() override {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "QUILDATA"}) {
+      if (saved.count(name)) setenv(name, saved[name].c_str(), 1);
+      else unsetenv(name);
+    }
+    removeTree(tmp);
+  }
+
+  std::string tmp, work, home, xdg;
+  std::map<std::string, std::string> saved;
+  std::map<std::string, const char*> env;
+};
+
+TEST_F(CommandLine, HelpVersionAndOtherArgumentsGiveTheirStatusOnTheirStream) {
+  struct Case {
+    const std::string* program;
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // what standard output starts with ("" : nothing written)
+    const char* err;  // what standard error holds ("" : nothing written)
+  } cases[] = {
+      {&kQuillmark, {"--help"}, 0, "Usage: quillmark", ""},
+      {&kQuillmark, {"--version"}, 0, "quillmark ", ""},
+      {&kQuillmark, {"-h"}, 2, "", "Usage: quillmark"},
+      {&kQuillmark, {"file.txt"}, 2, "", "Usage: quillmark"},
+      {&kQuillmark, {"--help", "--version"}, 2, "", "Usage: quillmark"},
+      {&kQuillmark, {}, 1, "", "needs a terminal"},
+      {&kQmcl, {"--help"}, 0, "Usage: qmcl", ""},
+      {&kQmcl, {"--version"}, 0, "qmcl (quillmark ", ""},
+      {&kQmcl, {}, 1, "", "Usage: qmcl"},
+      {&kQmcl, {"NOSUCH.TXT"}, 1, "", "File not found."},
+      {&kQmcl, {"--bogus"}, 1, "", "File not found."},
+  };
+  for (const Case& c : cases) {
+    std::string line = *c.program;
+    for (const std::string& a : c.args) line += " " + a;
+    const Ran r = run(*c.program, c.args, work, env);
+    EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
+    if (*c.out) EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << line << "\n" << r.out;
+    else EXPECT_EQ(r.out, "") << line;
+    if (*c.err) EXPECT_NE(r.err.find(c.err), std::string::npos) << line << "\n" << r.err;
+    else EXPECT_EQ(r.err, "") << line;
+  }
+  // The version is the project's; the help names the environment and the settings in use.
+  EXPECT_EQ(run(kQuillmark, {"--version"}, work, env).out, "quillmark " + kVersion + "\n");
+  for (const std::string* program : {&kQuillmark, &kQmcl}) {
+    const std::string help = run(*program, {"--help"}, work, env).out;
+    for (const char* name : {"QUILDATA", "QUILDRIVES", "QUILPRN", "QUILCHARSET", "NO_COLOR"})
+      EXPECT_NE(help.find(name), std::string::npos) << *program << " " << name;
+    EXPECT_NE(help.find("Settings: " + xdg + "/quillmark"), std::string::npos) << help;
+  }
+  auto settingsLine = [&](std::map<std::string, const char*> e) {
+    const std::string help = run(kQuillmark, {"--help"}, work, e).out;
+    const size_t at = help.find("Settings: ");
+    return at == std::string::npos ? help : help.substr(at, help.find('\n', at) - at);
+  };
+  env["XDG_CONFIG_HOME"] = nullptr;
+  EXPECT_EQ(settingsLine(env), "Settings: " + home + "/.config/quillmark (made at the first save if missing)");
+  env["QUILDATA"] = "/srv/cfg/";
+  EXPECT_EQ(settingsLine(env), "Settings: /srv/cfg");
+  env["QUILDATA"] = ".";
+  EXPECT_EQ(settingsLine(env), "Settings: .");
+  EXPECT_FALSE(access(home.c_str(), F_OK) == 0) << "help makes no directory";
+}
+
+TEST_F(CommandLine, AFileNamedLikeAnOptionIsPrinted) {
+  for (const char* name : {"--help", "--version"}) {
+    writeFile(work + "/" + name, std::string("text of ") + name + "\r\n");
+    const Ran r = run(kQmcl, {name}, work, env);
+    EXPECT_EQ(r.status, 0) << name << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_NE(readFile(work + "/out.prn").find(std::string("text of ") + name), std::string::npos) << name;
+    unlink((work + "/out.prn").c_str());
+  }
+}
+
+// A quillmark run without QUILDATA keeps its settings in the user's settings directory, and qmcl
+// started from any other directory prints with them; QUILDATA=. is the directory of the start.
+TEST_F(CommandLine, SettingsLiveInTheUsersSettingsDirectoryUnlessQuildataSaysOtherwise) {
+  const std::string other = tmp + "/other";
+  ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+  // Two blank lines between a and b: print mode 2 keeps one of them, mode 1 both.
+  writeFile(other + "/T.TXT", "a\r\n\r\n\r\nb\r\n");
+  auto blankLinesPrinted = [&](const std::map<std::string, const char*>& e) {
+    unlink((other + "/out.prn").c_str());
+    const Ran r = run(kQmcl, {"T.TXT"}, other, e);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string out = readFile(other + "/out.prn");
+    const size_t a = out.rfind("a\r\n"), b = out.rfind("b\r\n");
+    if (a == std::string::npos || b == std::string::npos || b < a) return -1;
+    int lines = 0;
+    for (size_t i = a + 3; i < b; ++i) lines += out[i] == '\n';
+    return lines;
+  };
+  ASSERT_EQ(blankLinesPrinted(env), 2) << "no settings file yet: the defaults (mode 1)";
+
+  struct Case {
+    const char* xdg;  // nullptr: unset, so ~/.config
+    std::string file;
+  } cases[] = {{xdg.c_str(), xdg + "/quillmark/quil58.dat"},
+               {nullptr, home + "/.config/quillmark/quil58.dat"}};
+  for (const Case& c : cases) {
+    c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("QUILDATA");
+    harnessReset();
+    platformStart(PlatformMode::headless);
+    harnessMapDrive('C', work);
+    harnessSelectStart('C', "\\");
+    harnessKey(keySpace);  // the title screen
+    harnessText("2");      // print mode 2
+    harnessKey(keyEsc);
+    harnessText("Y");
+    EXPECT_EQ(runQuillmark(), 0);
+    platformEnd();
+    harnessResetDrives();
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", (tmp + "/nobody").c_str(), 1);
+
+    EXPECT_EQ(readFile(c.file).size(), 528u) << c.file;
+    struct stat st{};
+    ASSERT_EQ(stat(c.file.substr(0, c.file.rfind('/')).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(access((work + "/quil58.dat").c_str(), F_OK) == 0) << "nothing in the start directory";
+    std::map<std::string, const char*> e = env;
+    e["XDG_CONFIG_HOME"] = c.xdg;
+    EXPECT_EQ(blankLinesPrinted(e), 1) << "qmcl elsewhere finds " << c.file;
+    removeTree(c.file.substr(0, c.file.rfind('/')));
+  }
+
+  // QUILDATA=.: the file of the current directory, and only that one.
+  setenv("QUILDATA", ".", 1);
+  harnessReset();
+  platformStart(PlatformMode::headless);
+  harnessMapDrive('C', work);
+  harnessSelectStart('C', "\\");
+  harnessKey(keySpace);
+  harnessText("2");
+  harnessKey(keyEsc);
+  harnessText("Y");
+  EXPECT_EQ(runQuillmark(), 0);
+  platformEnd();
+  harnessResetDrives();
+  unsetenv("QUILDATA");
+  EXPECT_EQ(readFile(work + "/quil58.dat").size(), 528u);
+  EXPECT_FALSE(access((xdg + "/quillmark").c_str(), F_OK) == 0);
+  std::map<std::string, const char*> e = env;
+  e["QUILDATA"] = ".";
+  EXPECT_EQ(blankLinesPrinted(e), 2) << "another directory has no settings file";
+  ASSERT_EQ(rename((work + "/quil58.dat").c_str(), (other + "/quil58.dat").c_str()), 0);
+  EXPECT_EQ(blankLinesPrinted(e), 1);
+}
+
+TEST_F(CommandLine, TheInstalledTreeRunsFromAnyPrefix) {
+  const std::string prefix = tmp + "/prefix with space";
+  const Ran install = shell("cmake --install '" QM_BINARY_DIR "' --prefix '" + prefix + "'");
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  for (const char* file : {"bin/quillmark", "bin/qmcl", "share/man/man1/quillmark.1",
+                           "share/man/man1/qmcl.1", "share/doc/quillmark/README.md"})
+    EXPECT_EQ(access((prefix + "/" + file).c_str(), F_OK), 0) << file;
+  EXPECT_EQ(access((prefix + "/bin/qmcl").c_str(), X_OK), 0);
+
+  const Ran version = run(prefix + "/bin/quillmark", {"--version"}, work, env);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "quillmark " + kVersion + "\n");
+  writeFile(work + "/JOB.TXT", "first line\r\nsecond line\r\n");
+  const Ran job = run(prefix + "/bin/qmcl", {"JOB.TXT"}, work, env);
+  EXPECT_EQ(job.status, 0) << job.err;
+  const std::string printed = readFile(work + "/out.prn");
+  EXPECT_NE(printed.find("first line\r\nsecond line\r\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.back(), '\f');
+}
+
+TEST(ManualPages, RenderWithoutAWarning) {
+  ASSERT_TRUE(have("groff")) << "groff is missing: scripts/deps.sh installs groff-base";
+  for (const char* page : {"quillmark.1", "qmcl.1"}) {
+    const std::string path = std::string(QM_SOURCE_DIR) + "/man/" + page;
+    const Ran r = shell("groff -man -ww -z '" + path + "'");
+    EXPECT_EQ(r.status, 0) << page;
+    EXPECT_EQ(r.err, "") << page;
+    const std::string text = readFile(path);
+    for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH ENVIRONMENT",
+                                ".SH FILES", ".SH EXIT STATUS", ".SH EXAMPLES", ".SH SEE ALSO"})
+      EXPECT_NE(text.find(section), std::string::npos) << page << ": " << section;
+    for (const char* name : {"QUILDATA", "QUILDRIVES", "QUILPRN", "QUILCHARSET", "NO_COLOR",
+                             "TERM", "CUPS_SERVER", "lp (1)", "lpstat (1)"})
+      EXPECT_NE(text.find(name), std::string::npos) << page << ": " << name;
+  }
+}
+
+TEST(DebianPackage, HoldsTheProgramsAndManualPagesAndFindsItsDependencies) {
+  for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps"})
+    if (!have(tool)) GTEST_SKIP() << tool << " is not installed: the package is not built";
+  const std::string out = makeTempDir("deb");
+  const Ran pack = shell("cpack -G DEB --config '" QM_BINARY_DIR "/CPackConfig.cmake' -B '" + out + "'");
+  ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+  const std::string deb = out + "/quillmark_" + kVersion + "_" +
+                          shell("dpkg --print-architecture | tr -d '\\n'").out + ".deb";
+  ASSERT_EQ(access(deb.c_str(), F_OK), 0) << deb << "\n" << pack.out;
+  const std::string list = shell("dpkg-deb -c '" + deb + "'").out;
+  for (const char* file : {"./usr/bin/quillmark", "./usr/bin/qmcl", "./usr/share/man/man1/quillmark.1.gz",
+                           "./usr/share/man/man1/qmcl.1.gz", "./usr/share/doc/quillmark/README.md"})
+    EXPECT_NE(list.find(file), std::string::npos) << file << "\n" << list;
+  const std::string depends = shell("dpkg-deb -f '" + deb + "' Depends").out;
+  for (const char* library : {"libc6", "libstdc++6", "libtinfo6"})
+    EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+  removeTree(out);
+}
+
+}  // namespace

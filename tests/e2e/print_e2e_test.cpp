@@ -370,9 +370,13 @@ TEST_F(QmclEndToEnd, AMissingFileExitsOneAndSaysSoOnStandardError) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "File not found.\n");
   EXPECT_FALSE(exists(out));
+  // No argument at all and no terminal: the usage; a name of blanks only is still a name.
   const QmclRun none = runQmcl(root, env(out), "");
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "File not found.\n");
+  EXPECT_EQ(none.err.rfind("qmcl: no file named\nUsage: qmcl FILE\n", 0), 0u) << none.err;
+  const QmclRun blank = runQmcl(root, env(out), "' '");
+  EXPECT_EQ(blank.status, 1);
+  EXPECT_EQ(blank.err, "File not found.\n");
 }
 
 TEST_F(QmclEndToEnd, APrinterThatCannotBeOpenedExitsTwo) {

@@ -412,7 +412,16 @@ void drawInfoLine() {
   } else {
     clearInfoArea(settings.colorHighlight);
     moveTo(1, 1);
-    printText(currentFileName);
+    // Behind a generated alias the name on disk, cut with "..." where the size label starts.
+    constexpr size_t kNameField = 18;
+    char hostName[256];
+    bool aliased = false;
+    if (dosHostName(currentFileName, hostName, sizeof hostName, &aliased) == dosOk && aliased) {
+      if (std::strlen(hostName) > kNameField) std::memcpy(hostName + kNameField - 3, "...", 4);
+      printText(hostName);
+    } else {
+      printText(currentFileName);
+    }
     moveTo(1, 19);
     printText("FILE SIZE:");
     char figure[10];

@@ -133,6 +133,21 @@ void setUpChannel() {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The name the header prints: the typed one, or, when some part of it is not an 8.3 name, the
+// typed path with its last part as it is on disk.
+const char* headerName() {
+  static char named[dosPathRoom];
+  if (dosAll83(fileName)) return fileName;
+  size_t keep = std::strlen(fileName);
+  while (keep > 0 && fileName[keep - 1] != '/' && fileName[keep - 1] != '\\' &&
+         !(keep == 2 && fileName[1] == ':'))
+    --keep;
+  std::memcpy(named, fileName, keep);
+  if (dosHostName(fileName, named + keep, sizeof named - keep, nullptr) != dosOk)
+    std::strcpy(named + keep, fileName + keep);
+  return named;
+}
+
 }  // namespace
 
 void takeFileName(int argc, const char* const* argv) {
@@ -218,7 +233,7 @@ int runCompanion(bool interactive) {
   lineOnPage = 0;
   column = 0;
   if (settings.headerOff == 0) {
-    printHeaderWith(fileName, readFileStamp(fileName), " File:D/T ");
+    printHeaderWith(headerName(), readFileStamp(fileName), " File:D/T ", !dosAll83(fileName));
   }
   startFile();
 

@@ -119,6 +119,19 @@ uint16_t dosRename(const char* oldPath, const char* newPath);
 // for MYREPO~1.TXT, "readme.txt" for README.TXT) when that name is free in the copy's directory.
 uint16_t dosTakeHostName(const char* copyPath, const char* sourcePath);
 uint16_t dosGetAttributes(const char* path, uint16_t* attribute);
+
+// A host name as the screen and the printer show it, in code page 437: each character the page
+// lacks, each control character and each byte that is not UTF-8 becomes '?'. `out` is cut to
+// outSize - 1 characters.
+void dosShowHostName(const char* hostName, char* out, size_t outSize);
+// The host name of an existing entry (the last part of the path) as it is on disk, shown as by
+// dosShowHostName ("" for a drive's root); 2 or 3 when there is none. `aliased` is set when the
+// listing shows the entry under a generated alias (MYREPO~1.TXT, or README~1.TXT for a second
+// "readme.txt") rather than as itself.
+uint16_t dosHostName(const char* path, char* out, size_t outSize, bool* aliased);
+// True when every part of a typed path is a valid 8.3 name in any case (a drive, "." and ".."
+// aside): such a path reads the same in 8.3 names.
+bool dosAll83(const char* path);
 uint16_t dosSetAttributes(const char* path, uint16_t attribute);
 
 // True when both paths lead to the same file or directory on the host (device and inode).

@@ -120,18 +120,19 @@ FileStamp readFileStamp(const char* fileName) {
   return s;
 }
 
-void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* fileDateLabel) {
+void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* fileDateLabel,
+                     bool keepCase) {
   const uint8_t saved = suppressOutput;
   suppressOutput = 0;
   prnPutString(kLine1.text);
   prnPutString(kFilenameLabel);
-  // The first 55 characters of the name, in capitals, without control characters.
+  // The first 55 characters of the name, in capitals unless kept, without control characters.
   int sent = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(fileName);
   for (int taken = 0; p[taken] != 0 && taken < kNameChars; ++taken) {
     const uint8_t c = p[taken];
     if (c < 0x20) continue;
-    prnPutChar(c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c);
+    prnPutChar(c >= 'a' && c <= 'z' && !keepCase ? static_cast<uint8_t>(c - 'a' + 'A') : c);
     ++sent;
   }
   for (; sent < kNameField; ++sent) prnPutChar(' ');
@@ -158,6 +159,13 @@ void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* f
 }
 
 void printHeader(const char* fileName) {
+  // A file the list shows under a generated alias is named as it is on disk.
+  char hostName[256];
+  bool aliased = false;
+  if (dosHostName(fileName, hostName, sizeof hostName, &aliased) == dosOk && aliased) {
+    printHeaderWith(hostName, readFileStamp(fileName), "File Date:", true);
+    return;
+  }
   printHeaderWith(fileName, readFileStamp(fileName), "File Date:");
 }
 

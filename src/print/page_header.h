@@ -17,7 +17,9 @@ struct FileStamp {
 // The six header lines for the named file, with today's and nowTime's snapshot and the file's stamp.
 void printHeader(const char* fileName);
 // The same header with a given stamp and the ten-column label of the file's date ("File Date:").
-void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* fileDateLabel);
+// The name is printed in capitals unless `keepCase` (a name as it is on disk).
+void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* fileDateLabel,
+                     bool keepCase = false);
 FileStamp readFileStamp(const char* fileName);
 // Packed date: day bits 0-4, month bits 5-8, year-1980 bits 9-15; time: minute bits 5-10, hour 11-15.
 FileStamp decodeFileStamp(uint16_t packedDate, uint16_t packedTime);

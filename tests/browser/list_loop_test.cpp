@@ -137,6 +137,36 @@ TEST_F(ListingTest, InformationLineOfA123ByteFile) {
   EXPECT_EQ(harnessAttr(1, 2), 0x70);
 }
 
+TEST_F(ListingTest, TheInformationLineShowsTheHostNameBehindAnAlias) {
+  // Cells in 8.3 order: README.TXT, README~1.TXT (the second readme), then the two aliases.
+  file("README.TXT");
+  file("readme.txt");
+  file("My Quarterly Report 2026.txt");
+  file("Notes v2.md");
+  file("bad\xff\xfename.txt");
+  rebuild();
+  struct Case {
+    int cell;
+    const char* grid;  // as the cell shows it
+    const char* info;  // the 18 columns of the name field
+  } cases[] = {
+      {0, "BAD__N~1.TXT", "bad??name.txt     "},   // a mark for each byte that is not UTF-8
+      {1, "MYQUAR~1.TXT", "My Quarterly Re..."},  // cut where the field ends
+      {2, "NOTESV~1.MD", "Notes v2.md       "},
+      {3, "README.TXT", "README.TXT        "},     // a valid 8.3 name looks as it always did
+      {4, "README~1.TXT", "readme.txt        "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.grid);
+    EXPECT_EQ(entryName(c.cell), c.grid);
+    moveTo(cellRow(c.cell), cellCol(c.cell));
+    EXPECT_EQ(keys({}), 0x1B);
+    const std::string row = harnessRowText(1);
+    EXPECT_EQ(row.substr(1, 18), c.info);
+    EXPECT_EQ(row.substr(19, 9), "FILE SIZE");
+  }
+}
+
 TEST_F(ListingTest, AltITurnsTheInformationLineOff) {
   file("A.TXT");
   rebuild();

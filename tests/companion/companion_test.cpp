@@ -195,6 +195,31 @@ TEST_F(Companion, LongPathsAndDeepDirectoriesPrint) {
   }
 }
 
+TEST_F(Companion, TheHeaderShowsTheNameOnDiskUnlessEveryPartIsAnEightThreeName) {
+  ASSERT_EQ(::mkdir((root + "/Work").c_str(), 0755), 0);
+  write("Work/My Report.txt", "x\r\n");
+  write("Work/notes.txt", "x\r\n");
+  struct Case {
+    std::string typed;
+    std::string named;
+  } cases[] = {
+      {"work\\notes.txt", "WORK\\NOTES.TXT"},  // 8.3 parts: as always, in capitals
+      {"work\\myrepo~1.txt", "WORK\\MYREPO~1.TXT"},
+      {"Work/my report.txt", "Work/My Report.txt"},
+      {root + "/Work/notes.txt", (root + "/Work/notes.txt").substr(0, 55)},
+  };
+  for (const Case& c : cases) {
+    harnessResetPrinter();
+    const char* argv[] = {"qmcl", c.typed.c_str()};
+    takeFileName(2, argv);
+    EXPECT_EQ(runCompanion(false), companionPrinted) << c.typed;
+    const std::string out = harnessPrinterBytes();
+    const size_t at = out.find("Filename:     \xB3 ");
+    ASSERT_NE(at, std::string::npos) << c.typed;
+    EXPECT_EQ(out.substr(at + 16, c.named.size() + 1), c.named + " ") << c.typed;
+  }
+}
+
 TEST_F(Companion, AMissingFileShowsTheBoxAndExitsOne) {
   harnessKey(keyEnter);
   EXPECT_EQ(print("NOPE.TXT"), companionFileNotFound);

@@ -66,6 +66,52 @@ TEST_F(Names, AliasesNumberInBytewiseOrderWhateverTheCreationOrder) {
   EXPECT_EQ(harnessHostPath("\\ONE\\QUART~12.TXT"), host("one/" + hosts[11]));
 }
 
+TEST_F(Names, HostNamesAsTheyAreOnDiskInTheScreensCodePage) {
+  file("README.TXT");
+  file("readme.txt");
+  file("My Report.txt");
+  file("caf\xc3\xa9.txt");           // e acute: code page 437 has it
+  file("\xe6\x97\xa5\xe6\x9c\xac.txt");  // two characters it lacks
+  file("bad\xff\xfe\xc3.txt");      // bytes that are not UTF-8, one a sequence cut short
+  file("tab\there");
+  struct Case {
+    const char* typed;
+    const char* shown;
+    bool aliased;
+  } cases[] = {
+      {"README.TXT", "README.TXT", false},
+      {"README~1.TXT", "readme.txt", true},
+      {"MYREPO~1.TXT", "My Report.txt", true},
+      {"my report.txt", "My Report.txt", true},
+      {"caf\xc3\xa9.txt", "caf\x82.txt", true},
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "??.txt", true},
+      {"bad\xff\xfe\xc3.txt", "bad???.txt", true},
+      {"tab\there", "tab?here", true},
+  };
+  for (const Case& c : cases) {
+    char out[256];
+    bool aliased = !c.aliased;
+    ASSERT_EQ(dosHostName(c.typed, out, sizeof out, &aliased), dosOk) << c.typed;
+    EXPECT_STREQ(out, c.shown) << c.typed;
+    EXPECT_EQ(aliased, c.aliased) << c.typed;
+  }
+  char cut[6];
+  ASSERT_EQ(dosHostName("MYREPO~1.TXT", cut, sizeof cut, nullptr), dosOk);
+  EXPECT_STREQ(cut, "My Re");
+  char out[16];
+  EXPECT_EQ(dosHostName("NOPE.TXT", out, sizeof out, nullptr), dosErrFileNotFound);
+
+  struct Path {
+    const char* typed;
+    bool all83;
+  } paths[] = {
+      {"C:\\WORK\\NOTES.TXT", true}, {"work/notes.txt", true}, {"..\\A", true},
+      {"my report.txt", false},     {"\\LONGDIRNAME\\A", false}, {"A.B.C", false},
+      {"", false},
+  };
+  for (const Path& p : paths) EXPECT_EQ(dosAll83(p.typed), p.all83) << p.typed;
+}
+
 TEST_F(Names, TypedPathsResolveInEveryForm) {
   dir("Sub Dir");
   dir("Sub Dir/deeper");

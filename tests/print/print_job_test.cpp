@@ -58,6 +58,31 @@ TEST_F(PrintJob, WithoutMarksTheFileUnderTheCursorIsOfferedAndEnterPrintsIt) {
   EXPECT_EQ(harnessPrinterJobsEnded(), 1);
 }
 
+TEST_F(PrintJob, TheHeaderNamesAnAliasedFileByItsHostNameAndAnyOtherInCapitals) {
+  settings.headerOff = 0;
+  file("My Quarterly Report, final version of 2026 for the board.txt", "q\r\n");
+  file("readme.txt", "r\r\n");
+  rebuild();
+  struct Case {
+    int cell;
+    const char* named;  // the name field of the header's second line
+  } cases[] = {
+      {0, "My Quarterly Report, final version of 2026 for the boar"},  // 55 characters, case kept
+      {1, "README.TXT"},
+  };
+  for (const Case& c : cases) {
+    harnessResetPrinter();
+    moveTo(cellRow(c.cell), cellCol(c.cell));
+    harnessKey(keyEnter);
+    runPrintJob();
+    const std::string out = printed();
+    const size_t at = out.find("Filename:     \xB3 ");
+    ASSERT_NE(at, std::string::npos) << c.named;
+    const std::string field = out.substr(at + 16, 59);
+    EXPECT_EQ(field, std::string(c.named) + std::string(59 - std::strlen(c.named), ' '));
+  }
+}
+
 TEST_F(PrintJob, EscAtTheConfirmationStillSendsTheSetupAndEndCodes) {
   file("A.TXT", "aaa\r\n");
   rebuild();

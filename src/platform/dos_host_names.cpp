@@ -1,0 +1,100 @@
+// The host names behind the 8.3 names: what an entry is called on disk, in the code page the
+// screen and the printer show, and whether a typed path is written in 8.3 names only.
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "platform/dos_internal.h"
+
+using namespace dosfs;
+
+namespace {
+
+constexpr char kMark = '?';
+
+// The length of the well-formed UTF-8 sequence at `p` (up to `end`) and its character; 0 when
+// the byte there does not start one.
+size_t utf8At(const unsigned char* p, const unsigned char* end, char32_t* cp) {
+  const unsigned char c = p[0];
+  size_t want;
+  char32_t value;
+  if (c < 0x80) {
+    *cp = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    want = 2;
+    value = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    want = 3;
+    value = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    want = 4;
+    value = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (size_t(end - p) < want) return 0;
+  for (size_t k = 1; k < want; ++k) {
+    if ((p[k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (p[k] & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+  if ((want == 3 && value < 0x800) || (want == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
+      (value >= 0xD800 && value <= 0xDFFF))
+    return 0;
+  *cp = value;
+  return want;
+}
+
+}  // namespace
+
+void dosShowHostName(const char* hostName, char* out, size_t outSize) {
+  if (outSize == 0) return;
+  size_t n = 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(hostName);
+  const unsigned char* end = p + std::strlen(hostName);
+  while (p < end && n + 1 < outSize) {
+    char32_t cp = 0;
+    size_t length = utf8At(p, end, &cp);
+    if (length == 0) {  // a byte that is not UTF-8: one mark for it
+      out[n++] = kMark;
+      ++p;
+      continue;
+    }
+    p += length;
+    const int ch = cp < 0x20 || cp == 0x7F ? -1 : cp437FromUnicode(cp);
+    out[n++] = ch < 0x20 || ch == 0x7F ? kMark : static_cast<char>(ch);
+  }
+  out[n] = 0;
+}
+
+uint16_t dosHostName(const char* path, char* out, size_t outSize, bool* aliased) {
+  if (outSize) out[0] = 0;
+  if (aliased) *aliased = false;
+  Resolved r;
+  uint16_t rc = resolveExisting(path, &r);
+  if (rc) return rc;
+  if (r.isRoot) return dosOk;
+  dosShowHostName(r.last.c_str(), out, outSize);
+  if (aliased) {
+    char shortName[13];
+    *aliased = shortNameOf(r.hostParent(), r.last, shortName) && asciiUpper(r.last) != shortName;
+  }
+  return dosOk;
+}
+
+bool dosAll83(const char* path) {
+  if (!path || !*path) return false;
+  std::string s(path);
+  if (s.size() >= 2 && s[1] == ':') s = s.substr(2);
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = s.find_first_of("\\/", i);
+    if (j == std::string::npos) j = s.size();
+    const std::string part = s.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == "." || part == "..") continue;
+    if (!isValid83(asciiUpper(part))) return false;
+  }
+  return true;
+}

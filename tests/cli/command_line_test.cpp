@@ -264,6 +264,33 @@ TEST_F(CommandLine, TheInstalledTreeRunsFromAnyPrefix) {
   EXPECT_EQ(printed.back(), '\f');
 }
 
+// The compile line of the first source of a fresh configure with `options` (and a second
+// configure of the same tree, which must keep what the first was given).
+std::string compileLine(const std::string& options) {
+  const std::string dir = makeTempDir("configure");
+  const std::string configure = "cmake -S '" QM_SOURCE_DIR "' -B '" + dir +
+                                "' -G Ninja -DQM_TESTS=OFF -DQM_BENCH=OFF "
+                                "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_BUILD_TYPE=Release ";
+  const Ran first = shell(configure + options);
+  const Ran second = shell(configure);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(second.status, 0) << second.err;
+  const std::string commands = readFile(dir + "/compile_commands.json");
+  removeTree(dir);
+  const size_t at = commands.find("\"command\": ");
+  return at == std::string::npos ? commands : commands.substr(at, commands.find('\n', at) - at);
+}
+
+TEST(BuildOptions, WarningsAreErrorsByDefaultAndAPackagersReleaseFlagsWin) {
+  const std::string ours = compileLine("");
+  EXPECT_NE(ours.find(" -O2 -DNDEBUG "), std::string::npos) << ours;
+  EXPECT_NE(ours.find(" -Werror "), std::string::npos) << ours;
+  const std::string theirs = compileLine("-DQM_WERROR=OFF '-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DPACKAGER'");
+  EXPECT_NE(theirs.find(" -O1 -DPACKAGER "), std::string::npos) << theirs;
+  EXPECT_EQ(theirs.find("-O2"), std::string::npos) << theirs;
+  EXPECT_EQ(theirs.find("-Werror"), std::string::npos) << theirs;
+}
+
 TEST(ManualPages, RenderWithoutAWarning) {
   ASSERT_TRUE(have("groff")) << "groff is missing: scripts/deps.sh installs groff-base";
   for (const char* page : {"quillmark.1", "qmcl.1"}) {

@@ -121,6 +121,15 @@ uint16_t altKeyValue(uint8_t ch) {
 void KeyDecoder::reset() {
   buffer_.clear();
   events_.clear();
+  modeReports_.clear();
+}
+
+bool KeyDecoder::popModeReport(int* mode, int* state) {
+  if (modeReports_.empty()) return false;
+  *mode = modeReports_.front().first;
+  *state = modeReports_.front().second;
+  modeReports_.pop_front();
+  return true;
 }
 
 void KeyDecoder::addSequence(const std::string& seq, uint16_t key) {
@@ -222,6 +231,13 @@ KeyDecoder::Step KeyDecoder::parseOne(bool force, size_t* used) {
     cp = cp << 6 | (c & 0x3F);
   }
   *used = need;
+  if (meta8_ && cp >= 0x80 && cp <= 0xFF) {
+    const uint16_t alt = altKeyValue(static_cast<uint8_t>(cp & 0x7F));
+    if (alt) {
+      key(alt);
+      return Step::done;
+    }
+  }
   int ch = cp437FromUnicode(cp);
   if (ch >= 0x80) key(static_cast<uint16_t>(ch));
   else if (ch >= 0x20) key(asciiKeyValue(static_cast<uint8_t>(ch)));
@@ -297,6 +313,8 @@ KeyDecoder::Step KeyDecoder::parseEscape(bool force, size_t* used) {
     return Step::done;
   }
   uint16_t alt = altKeyValue(next);
+  // A terminal that sends Alt as an Esc prefix does not send it as the meta bit as well.
+  if (alt) meta8_ = false;
   key(alt ? alt : asciiKeyValue(next));
   *used = 2;
   return Step::done;
@@ -362,6 +380,12 @@ void KeyDecoder::interpretCsi(const std::string& params, char final) {
     else if (cb & 32) mouse(MouseReport::motion, (cb & 3) == 3 ? -1 : (cb & 3), col, row);
     else if (final == 'm') mouse(MouseReport::release, cb & 3, col, row);
     else mouse(MouseReport::press, cb & 3, col, row);
+    return;
+  }
+  if (final == 'y' && params.size() > 2 && params[0] == '?' && params.back() == '$') {
+    // A mode report: CSI ? mode ; state $ y.
+    std::vector<int> n = numbers(params.substr(1, params.size() - 2));
+    if (n.size() == 2) modeReports_.emplace_back(n[0], n[1]);
     return;
   }
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) return;  // private forms

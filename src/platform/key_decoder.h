@@ -2,7 +2,7 @@
 //
 // Understands the sequences of xterm, tmux/screen, rxvt and the Linux console (CSI and SS3 keys
 // with xterm modifier parameters, "ESC [ [ A".. for F1-F5), sequences taken from the terminal's
-// terminfo entry, Alt as an Esc prefix or as the meta bit, UTF-8 characters that code page 437
+// terminfo entry, Alt as an Esc prefix or as the meta bit (also inside a UTF-8 character), UTF-8 characters that code page 437
 // can show, and mouse reports in the SGR (ESC [ < b;x;y M/m) and X10 (ESC [ M b x y) encodings.
 // An unknown escape sequence is dropped whole. A lone Esc is delivered once its delay has passed
 // without a following byte.
@@ -40,6 +40,11 @@ class KeyDecoder {
  public:
   void reset();
   void setUtf8(bool utf8) { utf8_ = utf8; }
+  // The terminal may send Alt as the meta bit of a UTF-8 character (xterm's eightBitInput: Alt-a
+  // is U+00E1): characters U+0080-U+00FF whose low seven bits have an Alt code are Alt keys.
+  // The first Alt key that arrives as an Esc prefix turns this off again.
+  void setMeta8(bool on) { meta8_ = on; }
+  bool meta8() const { return meta8_; }
   void setEscDelayMs(int ms) { escDelayMs_ = ms; }
   // A key string from terminfo (kcuu1, kf1 ...). Checked before the built-in forms.
   void addSequence(const std::string& seq, uint16_t key);
@@ -52,6 +57,9 @@ class KeyDecoder {
   bool pending() const { return !buffer_.empty(); }
 
   bool pop(InputEvent* event);
+  // The terminal's answers to a mode request (CSI ? mode ; state $ y): 0 not known, 1 set,
+  // 2 reset, 3 permanently set, 4 permanently reset.
+  bool popModeReport(int* mode, int* state);
   size_t queued() const { return events_.size(); }
 
  private:
@@ -67,7 +75,9 @@ class KeyDecoder {
   std::string buffer_;
   uint64_t since_ = 0;
   bool utf8_ = true;
+  bool meta8_ = false;
   int escDelayMs_ = 25;
   std::vector<std::pair<std::string, uint16_t>> terminfo_;
   std::deque<InputEvent> events_;
+  std::deque<std::pair<int, int>> modeReports_;
 };

@@ -195,32 +195,85 @@ void resetSignals() {
   for (size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) sigaction(kHandled[i], &previous[i], nullptr);
 }
 
-std::string enterSeq;  // alternate screen, keypad mode, mouse reporting
+std::string enterSeq;     // alternate screen, keypad mode, Alt as Esc, mouse reporting
+std::string restoreRest;  // what the restore sends after the mouse and Alt modes
+
+// xterm's Alt: by default it sets the meta bit (Alt-a arrives as U+00E1 in UTF-8), and terminfo's
+// rmm only turns that bit off, so that Alt is then lost. Where the terminal is of xterm's kind
+// (it has the meta mode capabilities), metaSendsEscape (1036) and altSendsEscape (1039) are
+// switched on, after asking for their state (DECRQM); at the end each is switched off again
+// unless the answer said it was on before. Until an answer shows that the terminal knows the
+// mode, Alt is also taken in its meta-bit form (the decoder's meta8).
+struct AltMode {
+  int number;
+  int state;  // the answer to the request: -1 none yet, 0 unknown to the terminal, 1 set, 2 reset ...
+};
+AltMode altModes[] = {{1036, -1}, {1039, -1}};
+bool xtermAlt = false;
+
+void appendMode(std::string& out, int number, char final) {
+  out += "\x1b[?";
+  out += std::to_string(number);
+  out += final;
+}
+
+// The sequence the signal handlers and the end send; rebuilt when a mode answer arrives.
+void buildRestore() {
+  std::string restore;
+  if (mouseReporting) restore += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+  if (xtermAlt) {
+    for (const AltMode& m : altModes)
+      if (m.state < 0 || m.state == 2) appendMode(restore, m.number, 'l');
+  }
+  restore += restoreRest;
+  restoreLen = 0;
+  std::memcpy(restoreSeq, restore.data(), std::min(restore.size(), sizeof restoreSeq));
+  restoreLen = std::min(restore.size(), sizeof restoreSeq);
+}
+
+void takeModeReports() {
+  int number = 0, state = 0;
+  while (decoder.popModeReport(&number, &state)) {
+    for (AltMode& m : altModes) {
+      if (m.number != number || m.state >= 0) continue;
+      m.state = state;
+      // A terminal that knows metaSendsEscape now sends Alt as an Esc prefix, and one that
+      // answers without knowing it is not of xterm's kind: characters from U+0080 are what
+      // they are. (A terminal that does not answer keeps the meta-bit form until it sends an
+      // Alt key as an Esc prefix.)
+      if (number == 1036) decoder.setMeta8(false);
+      buildRestore();
+    }
+  }
+}
 
 void buildSequences(const TermProfile& profile) {
   enterSeq.clear();
   enterSeq += capOr("smcup", "");
   enterSeq += capOr("smkx", "");
   if (!profile.enterAcs.empty()) enterSeq += capOr("enacs", "");  // some sets need enabling first
-  // Alt as an Esc prefix rather than the meta bit (xterm's eightBitInput off), where the
-  // terminal can switch it; its default comes back at the end.
-  const bool metaSwitch = tigetflag(const_cast<char*>("km")) > 0 && cap("smm") && cap("rmm");
-  if (metaSwitch) enterSeq += cap("rmm");
+  xtermAlt = cap("smm") != nullptr && cap("rmm") != nullptr;
+  if (xtermAlt) {
+    for (AltMode& m : altModes) {
+      m.state = -1;
+      appendMode(enterSeq, m.number, '$');
+      enterSeq += 'p';
+    }
+    for (const AltMode& m : altModes) appendMode(enterSeq, m.number, 'h');
+  }
+  decoder.setMeta8(xtermAlt);
   if (mouseReporting) enterSeq += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
   enterSeq += profile.hideCursor;
 
-  std::string restore;
-  if (mouseReporting) restore += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-  restore += capOr("rmkx", "");
-  if (metaSwitch) restore += cap("smm");
-  restore += capOr("sgr0", "\x1b[0m");
-  restore += capOr("rmacs", "");
+  restoreRest.clear();
+  restoreRest += capOr("rmkx", "");
+  restoreRest += capOr("sgr0", "\x1b[0m");
+  restoreRest += capOr("rmacs", "");
   const char* se = cap("Se");
-  if (se && cap("Ss")) restore += se;
-  restore += capOr("cnorm", "\x1b[?25h");
-  restore += capOr("rmcup", "");
-  restoreLen = std::min(restore.size(), sizeof restoreSeq);
-  std::memcpy(restoreSeq, restore.data(), restoreLen);
+  if (se && cap("Ss")) restoreRest += se;
+  restoreRest += capOr("cnorm", "\x1b[?25h");
+  restoreRest += capOr("rmcup", "");
+  buildRestore();
 }
 
 void enterModes(bool dropInput) {
@@ -342,8 +395,10 @@ TermProfile buildProfile(bool utf8) {
 void readInput() {
   uint8_t buf[4096];
   ssize_t n = read(kIn, buf, sizeof buf);
-  if (n > 0) decoder.feed(buf, static_cast<size_t>(n), host::realMs());
-  else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hangUp();
+  if (n > 0) {
+    decoder.feed(buf, static_cast<size_t>(n), host::realMs());
+    takeModeReports();
+  } else if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hangUp();
 }
 
 // Drops leftover mouse and key reports: asks for the cursor position and reads until the answer

@@ -129,6 +129,58 @@ TEST(KeyDecoder, MetaBitIsAltWhereUtf8CannotBeMeant) {
   EXPECT_EQ(e.key, 0x1E00);  // Alt-A alone
 }
 
+// xterm's Alt in each of its modes: ESC prefix (metaSendsEscape), the meta bit as a raw byte (C
+// locale) and the meta bit as a UTF-8 character (eightBitInput in a UTF-8 locale: Alt-a is
+// U+00E1). Every hot key of the file list must come out as its Alt key in each form.
+TEST(KeyDecoder, XtermAltInEveryMetaMode) {
+  struct HotKey {
+    char letter;
+    uint16_t alt;
+  } hotKeys[] = {{'a', 0x1E00}, {'b', 0x3000}, {'c', 0x2E00}, {'d', 0x2000}, {'f', 0x2100},
+                 {'i', 0x1700}, {'m', 0x3200}, {'p', 0x1900}, {'r', 0x1300}, {'s', 0x1F00}};
+  enum Form { escPrefix, metaByte, metaUtf8 };
+  for (const HotKey& k : hotKeys) {
+    for (Form form : {escPrefix, metaByte, metaUtf8}) {
+      KeyDecoder d;
+      const uint8_t meta = static_cast<uint8_t>(k.letter | 0x80);
+      std::string bytes;
+      if (form == escPrefix) {
+        bytes = std::string("\x1b") + k.letter;
+      } else if (form == metaByte) {
+        d.setUtf8(false);
+        bytes = std::string(1, static_cast<char>(meta));
+      } else {
+        d.setMeta8(true);
+        bytes = {static_cast<char>(0xC0 | meta >> 6), static_cast<char>(0x80 | (meta & 0x3F))};
+      }
+      EXPECT_EQ(keysOf(d, bytes), (std::vector<uint16_t>{k.alt})) << k.letter << " form " << form;
+      EXPECT_FALSE(d.pending());
+    }
+  }
+  // Where the terminal has said it sends Alt as an Esc prefix, the same characters are letters.
+  KeyDecoder d;
+  EXPECT_EQ(keysOf(d, "\xc3\xa1\xc3\xa9"), (std::vector<uint16_t>{0x00A0, 0x0082}));  // a-acute, e-acute
+  d.setMeta8(true);
+  EXPECT_EQ(keysOf(d, "\xc3\xa1\xc3\xa9\xc3\xb0"), (std::vector<uint16_t>{0x1E00, 0x1700, 0x1900}));
+  EXPECT_EQ(keysOf(d, "\xc2\x8d"), (std::vector<uint16_t>{0x1C00}));  // Alt-Enter
+  // An Alt key sent as an Esc prefix shows that the terminal does not use the meta bit.
+  EXPECT_EQ(keysOf(d, "\x1bp\xc3\xa1"), (std::vector<uint16_t>{0x1900, 0x00A0}));
+}
+
+// The answers to a mode request (DECRQM) are no keys: they say which modes the terminal knows.
+TEST(KeyDecoder, ModeReportsAreTakenApartFromTheKeys) {
+  KeyDecoder d;
+  EXPECT_EQ(keysOf(d, "\x1b[?1036;2$yx\x1b[?1039;0$y"), (std::vector<uint16_t>{0x2D78}));
+  int mode = 0, state = 0;
+  ASSERT_TRUE(d.popModeReport(&mode, &state));
+  EXPECT_EQ(mode, 1036);
+  EXPECT_EQ(state, 2);
+  ASSERT_TRUE(d.popModeReport(&mode, &state));
+  EXPECT_EQ(mode, 1039);
+  EXPECT_EQ(state, 0);
+  EXPECT_FALSE(d.popModeReport(&mode, &state));
+}
+
 TEST(KeyDecoder, TerminfoSequencesComeFirst) {
   KeyDecoder d;
   d.addSequence("\x1b[30~", 0x3B00);  // an odd terminal's F1

@@ -365,12 +365,18 @@ TEST_F(ShellTest, PressesOutsideThePointerLimitsDoNothing) {
       {"below the screen", {}, {{40, 30, 1}, {40, 30, 2}}},
       {"the title line with the File menu open", {'F'}, {{20, 0, 1}, {20, 0, 2}}},
   };
+  // The screen without the free space figure of row 1, which other programs change.
+  auto steadyScreen = [] {
+    std::string s = screenText();
+    s.replace(81 + 69, 10, 10, '#');
+    return s;
+  };
   for (const Case& c : cases) {
     fresh();
     harnessKey(kTitleKey);
     for (uint16_t k : c.before) harnessKey(k);
     ASSERT_TRUE(stopsWaiting()) << c.what;
-    const std::string screen = screenText();
+    const std::string screen = steadyScreen();
     const Bytes stored(reinterpret_cast<const uint8_t*>(&settings),
                        reinterpret_cast<const uint8_t*>(&settings) + 528);
     const int pointerRow = harnessPointerRow(), pointerCol = harnessPointerCol();
@@ -383,7 +389,7 @@ TEST_F(ShellTest, PressesOutsideThePointerLimitsDoNothing) {
       ADD_FAILURE() << c.what << ": the run ended";
       continue;
     }
-    EXPECT_EQ(screenText(), screen) << c.what;
+    EXPECT_EQ(steadyScreen(), screen) << c.what;
     EXPECT_EQ(std::memcmp(&settings, stored.data(), 528), 0) << c.what;
     EXPECT_EQ(harnessPointerRow(), pointerRow) << c.what;
     EXPECT_EQ(harnessPointerCol(), pointerCol) << c.what;

@@ -214,7 +214,9 @@ int runCompanion(bool interactive) {
       openFramedWindow(18, 7, 21, 72, settings.colorNormal, settings.colorNormal);
       ++windowsOpen;
       textAt(19, 8, "Your default data found at:");
-      textAt(20, 8, settingsPath);
+      // The user's settings directory may lie deeper than the window is wide.
+      if (settingsInConfigHome) textEndAt(20, 8, settingsPath, 64);
+      else textAt(20, 8, settingsPath);
       boxColour = settings.colorMark;
     }
     // The windows stand on the terminal while the file prints.

@@ -124,6 +124,31 @@ TEST_F(Companion, WithoutASettingsFileTheDefaultsPrintAndNoPathWindowShows) {
   EXPECT_EQ(out.back(), '\f');
 }
 
+// Without QUILDATA the settings come from the user's settings directory, whatever the depth of
+// the home: the job prints with them, and the path window shows where they were found.
+TEST_F(Companion, SettingsFromTheUsersSettingsDirectoryOfAnyDepthPrintAndShowTheirPath) {
+  unsetenv("QUILDATA");
+  SettingsRecord record = builtInSettings;
+  record.printMode = 2;
+  record.headerOff = 1;
+  for (size_t depth : {1u, 30u}) {
+    std::string home = root + "/home";
+    for (size_t i = 0; i < depth; ++i) home += "/deep-directory";
+    ASSERT_EQ(std::system(("mkdir -p '" + home + "/quillmark'").c_str()), 0);
+    std::ofstream(home + "/quillmark/quil58.dat", std::ios::binary)
+        << std::string(reinterpret_cast<const char*>(&record), sizeof record);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    write("A.TXT", "A\r\n\r\n\r\n\r\nB\r\n");
+    harnessResetPrinter();
+    EXPECT_EQ(print("A.TXT"), companionPrinted) << depth;
+    EXPECT_EQ(harnessPrinterBytes(), "A\r\n\nB\r\n\f") << depth;
+    // The path stood inside its window: closing the windows leaves nothing of it behind.
+    for (int row = 18; row <= 24; ++row)
+      EXPECT_EQ(harnessRowText(row).find_first_not_of(' '), std::string::npos) << depth << " row " << row;
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(Companion, SetupAndEndCodesFrameTheJob) {
   SettingsRecord record = builtInSettings;
   record.headerOff = 1;

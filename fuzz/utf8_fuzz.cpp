@@ -1,0 +1,101 @@
+// The character-set decision and the UTF-8 mappings on any bytes: no crash; a file taken for
+// UTF-8 is valid UTF-8; code-page-437 box art and accented text are never taken for UTF-8; the
+// mappings give the same bytes however the input is cut, and a text queue always gets valid UTF-8.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/text_charset.h"
+
+namespace {
+
+// Whether `s` is valid UTF-8 (a sequence cut by the end counts as valid when `cutOk`).
+bool validUtf8(const uint8_t* s, size_t n, bool cutOk) {
+  Utf8Decoder d{};
+  char32_t cp;
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] < 0x80 && d.need == 0) continue;
+    const uint8_t r = utf8Step(d, s[i], &cp);
+    if (r == utf8Invalid || r == utf8InvalidThen) return false;
+  }
+  return cutOk || d.need == 0;
+}
+
+// Code-page-437 text drawn from the input: frames of single or double lines around ASCII words,
+// and words with the code page's accented letters (0x80-0xA5).
+std::vector<uint8_t> cp437Text(const uint8_t* data, size_t size) {
+  static const uint8_t single[] = {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9, 0xC3, 0xB4, 0xC2, 0xC1, 0xC5};
+  static const uint8_t dbl[] = {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC, 0xCC, 0xB9, 0xCB, 0xCA, 0xCE};
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < size; i += 2) {
+    const uint8_t kind = data[i] % 3, width = static_cast<uint8_t>(1 + data[i + 1] % 20);
+    if (kind == 2) {  // a word with accents
+      for (uint8_t k = 0; k < width; ++k)
+        out.push_back((data[i + 1] >> (k % 8)) & 1 ? static_cast<uint8_t>(0x80 + (k * 7 + data[i]) % 0x26)
+                                                   : static_cast<uint8_t>('a' + k % 26));
+      out.push_back(' ');
+      continue;
+    }
+    const uint8_t* b = kind == 0 ? single : dbl;
+    out.push_back(b[0]);
+    for (uint8_t k = 0; k < width; ++k) out.push_back(k % 5 == 4 ? b[8] : b[1]);
+    out.insert(out.end(), {b[2], '\r', '\n', b[3], ' ', 'x', ' ', b[3], '\r', '\n', b[4]});
+    for (uint8_t k = 0; k < width; ++k) out.push_back(b[1]);
+    out.insert(out.end(), {b[5], '\r', '\n'});
+  }
+  return out;
+}
+
+using Mapper = size_t (*)(Utf8Decoder&, const uint8_t*, size_t, uint8_t*);
+
+// The mapping of `data` cut into pieces whose lengths come from `cuts` (none: one piece); the
+// decoder's state at the end is kept in the result as well.
+std::string mapped(Mapper map, const uint8_t* data, size_t size, const uint8_t* cuts, size_t nCuts) {
+  Utf8Decoder d{};
+  std::string result;
+  std::vector<uint8_t> out(3 * size + 3);
+  size_t i = 0, k = 0;
+  while (i < size) {
+    size_t n = nCuts == 0 ? size : 1 + cuts[k++ % nCuts] % 9;
+    if (n > size - i) n = size - i;
+    const size_t got = map(d, data + i, n, out.data());
+    if (got > 3 * n + 3) abort();
+    result.append(reinterpret_cast<const char*>(out.data()), got);
+    i += n;
+  }
+  result.push_back(static_cast<char>(d.need));
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4 || size > 8192) return 0;
+  const uint8_t* cuts = data;
+  const uint8_t* text = data + 3;
+  const size_t n = size - 3;
+
+  const uint8_t decided = charsetOfBytes(text, static_cast<uint32_t>(n));
+  if (decided == charsetUtf8 && !validUtf8(text, n, true)) abort();
+
+  const std::vector<uint8_t> art = cp437Text(text, n);
+  if (!art.empty() && charsetOfBytes(art.data(), static_cast<uint32_t>(art.size())) == charsetUtf8) abort();
+
+  for (Mapper map : {static_cast<Mapper>(utf8ToUtf8Text), static_cast<Mapper>(utf8ToCp437)}) {
+    const std::string whole = mapped(map, text, n, nullptr, 0);
+    if (mapped(map, text, n, cuts, 3) != whole) abort();
+    if (map == static_cast<Mapper>(utf8ToUtf8Text) &&
+        !validUtf8(reinterpret_cast<const uint8_t*>(whole.data()), whole.size() - 1, false))
+      abort();
+  }
+
+  std::vector<uint8_t> cpOut(3 * n);
+  if (cp437ToUtf8Text(text, n, cpOut.data()) > 3 * n) abort();
+  uint8_t three[3];
+  char32_t cp = static_cast<char32_t>(data[0] | data[1] << 8 | (data[2] & 0x1F) << 16);
+  if (cp437ForCharacter(cp, three, data[0] & 1) > 3) abort();
+  if (boxSlotOfCharacter(cp) > 11) abort();
+  return 0;
+}

@@ -1,5 +1,6 @@
 // The real printer routes of QUILPRN: a file, a missing directory, a command's pipe, a command
-// that ends early or fails, a device that refuses writes, CUPS out of reach.
+// that ends early or fails, a device that refuses writes, CUPS out of reach, and a print server
+// that goes away in the middle of a job.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "print_fixture.h"
+#include "support/cups_server.h"
 
 namespace {
 
@@ -178,6 +180,37 @@ TEST_F(RouteTest, CupsOutOfReachIsAFailedWrite) {
     EXPECT_EQ(prnNotReady, 1) << value;
   }
   unsetenv("CUPS_SERVER");
+}
+
+TEST_F(RouteTest, PrintServerKilledMidJobIsAFailedWriteAndPrintsNothing) {
+  if (!CupsServer::missing().empty()) GTEST_SKIP() << CupsServer::missing();
+  CupsServer cups;
+  ASSERT_TRUE(cups.start()) << cups.failure();
+  for (const char* value : {"cups-raw:textq", "cups:textq"}) {
+    SCOPED_TRACE(value);
+    route(value);
+    EXPECT_NE(lptStatus(0) & 0x08, 0);
+    EXPECT_EQ(send(pattern(10000)), 10000u);
+    prnFlushChannel();
+    EXPECT_EQ(prnError, prnErrorNone);
+    if (std::string(value) == "cups:textq") {
+      cups.kill();
+      // The rest of the job meets the dead connection within a buffer or two.
+      send(pattern(100000));
+      prnFlushChannel();
+      EXPECT_EQ(prnError, prnErrorFailed);
+      EXPECT_EQ(prnNotReady, 1);
+      EXPECT_EQ(lptStatus(0) & 0x08, 0);
+      EXPECT_FALSE(prnFinishJob());
+    } else {
+      // A job that ends well reaches the printer whole.
+      EXPECT_TRUE(prnFinishJob());
+      std::string job;
+      ASSERT_TRUE(cups.nextJob("textq", &job, 20000)) << cups.log();
+      EXPECT_EQ(job, pattern(10000));
+    }
+  }
+  EXPECT_EQ(cups.jobsReceived("textq"), 1u);
 }
 
 }  // namespace

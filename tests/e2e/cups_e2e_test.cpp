@@ -1,0 +1,394 @@
+// Printing through a real print server: a private CUPS daemon (tests/support/cups_server.h) whose
+// queues end at listeners of this test. qmcl and quillmark print through each CUPS route and the
+// listener's bytes are compared with what the same job gives on the file route: untouched on the
+// raw routes, as UTF-8 on the text routes. Then the ways a print server fails.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "support/cups_server.h"
+#include "support/test_files.h"
+#include "support/tmux_session.h"
+
+namespace {
+
+void removeTree(const std::string& dir) {
+  if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+void setStamp(const std::string& path) {
+  tm t{};
+  t.tm_year = 91;
+  t.tm_mon = 2;
+  t.tm_mday = 3;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_isdst = -1;
+  const time_t when = mktime(&t);
+  timeval times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
+}
+
+// Code page 437 as UTF-8, by the C library's own table.
+std::string cp437ToUtf8(const std::string& in) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out(in.size() * 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+// The header's "Current date:" field holds the minute of printing: blanked out, in both forms
+// of the header's bar (one code page 437 byte, or three bytes of UTF-8).
+std::string maskNow(std::string s) {
+  const std::string label = "Current date: ";
+  for (size_t at = s.find(label); at != std::string::npos; at = s.find(label, at + 1)) {
+    size_t field = at + label.size() + (s[at + label.size()] == '\xB3' ? 2 : 4);
+    for (size_t i = field; i < field + 22 && i < s.size(); ++i) s[i] = '#';
+  }
+  return s;
+}
+
+// Every printable code page 437 byte but 0xFF (the C library's table reads it as U+00A0, the
+// text route as a blank), 16 a line, and a box.
+std::string everyCharacter() {
+  std::string s = "Quillmark print server check\r\n";
+  for (int hi = 2; hi < 16; ++hi) {
+    for (int lo = 0; lo < 16; ++lo) {
+      const int b = hi * 16 + lo;
+      if (b != 0x7F && b != 0xFF) s += static_cast<char>(b);
+    }
+    s += "\r\n";
+  }
+  return s + "Box: \xC9\xCD\xCD\xBB \xDA\xC4\xBF \xB3 \xC0\xC4\xD9 \xC8\xCD\xBC\r\n";
+}
+
+struct QmclRun {
+  int status = -1;
+  std::string err;
+};
+
+// The real qmcl without a terminal, in `dir`, with extra environment entries.
+QmclRun runQmcl(const std::string& dir, const std::vector<std::string>& env, const std::string& name) {
+  std::string command = "cd '" + dir + "' && env";
+  for (const std::string& e : env) command += " '" + e + "'";
+  command += " '" QM_BINARY_DIR "/qmcl' " + name + " < /dev/null > /dev/null 2> '" + dir + "/.stderr'";
+  QmclRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = readFile(dir + "/.stderr");
+  ::unlink((dir + "/.stderr").c_str());
+  return run;
+}
+
+// The four CUPS routes: the queue whose printer gets the job and the form of the bytes.
+struct CupsRoute {
+  const char* quilprn;
+  const char* queue;
+  bool text;  // the plain-text route: the job's bytes as UTF-8
+};
+constexpr CupsRoute kRoutes[] = {
+    {"cups", "rawq", true},
+    {"cups:textq", "textq", true},
+    {"cups-raw", "rawq", false},
+    {"cups-raw:textq", "textq", false},
+};
+
+class CupsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = CupsServer::missing();
+    if (!why.empty()) GTEST_SKIP() << why;
+    root = makeTempDir("cups-root");
+    data = makeTempDir("cups-data");
+    ASSERT_FALSE(root.empty());
+    ASSERT_FALSE(data.empty());
+    ASSERT_TRUE(cups.start()) << cups.failure();
+  }
+  void TearDown() override {
+    removeTree(root);
+    removeTree(data);
+  }
+  std::vector<std::string> env(const std::string& printer) const {
+    return {"QUILDRIVES=C=" + root, "QUILDATA=" + data, "QUILPRN=" + printer};
+  }
+  // The bytes a job gives on the file route, as the printer of `route` must get them.
+  static std::string expectedAt(const CupsRoute& route, const std::string& fileRoute) {
+    return maskNow(route.text ? cp437ToUtf8(fileRoute) : fileRoute);
+  }
+  // No printer got a job beyond those taken.
+  void expectNoMoreJobs(size_t rawq, size_t textq) {
+    EXPECT_EQ(cups.jobsReceived("rawq"), rawq);
+    EXPECT_EQ(cups.jobsReceived("textq"), textq);
+  }
+  CupsServer cups;
+  std::string root, data;
+};
+
+TEST_F(CupsEndToEnd, QmclThroughEachRouteDeliversTheFileRoutesBytes) {
+  writeFile(root + "/CUPSTEST.TXT", everyCharacter());
+  setStamp(root + "/CUPSTEST.TXT");
+  const QmclRun ref = runQmcl(root, env(root + "/REF.PRN"), "CUPSTEST.TXT");
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  const std::string fileRoute = readFile(root + "/REF.PRN");
+  ASSERT_NE(fileRoute.find("\xB3 Filename:"), std::string::npos);
+  size_t rawq = 0, textq = 0;
+  for (const CupsRoute& route : kRoutes) {
+    SCOPED_TRACE(route.quilprn);
+    const QmclRun run = runQmcl(root, env(route.quilprn), "CUPSTEST.TXT");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::string job;
+    ASSERT_TRUE(cups.nextJob(route.queue, &job, 20000)) << cups.log();
+    ++(std::string(route.queue) == "rawq" ? rawq : textq);
+    EXPECT_EQ(maskNow(job), expectedAt(route, fileRoute));
+  }
+  expectNoMoreJobs(rawq, textq);
+}
+
+TEST_F(CupsEndToEnd, QmclReachesAPrintServerByHostAndPort) {
+  writeFile(root + "/A.TXT", everyCharacter());
+  const QmclRun ref = runQmcl(root, env(root + "/REF.PRN"), "A.TXT");
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  std::vector<std::string> e = env("cups-raw:textq");
+  e.push_back("CUPS_SERVER=127.0.0.1:" + std::to_string(cups.port()));
+  const QmclRun run = runQmcl(root, e, "A.TXT");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string job;
+  ASSERT_TRUE(cups.nextJob("textq", &job, 20000)) << cups.log();
+  EXPECT_EQ(maskNow(job), maskNow(readFile(root + "/REF.PRN")));
+}
+
+// Each way the print server can fail qmcl, in order (each case's set-up stays for the next, unless
+// it undoes it): exit status 2, the reason on standard error, nothing printed anywhere.
+TEST_F(CupsEndToEnd, QmclSaysWhyThePrintServerTookNoJob) {
+  writeFile(root + "/A.TXT", "hello\r\n");
+  struct Case {
+    const char* name;
+    const char* before;  // a command line of the client tools, or "stop" for the daemon's end
+    const char* quilprn;
+    const char* after;
+    const char* err;
+  } cases[] = {
+      {"no such queue", "", "cups:nosuch", "", "Printer not ready.\n"},
+      {"no such raw queue", "", "cups-raw:nosuch", "", "Printer not ready.\n"},
+      {"disabled queue", "cupsdisable textq", "cups-raw:textq", "cupsenable textq", "Printer not ready.\n"},
+      {"queue rejecting jobs", "cupsreject textq", "cups:textq", "cupsaccept textq", "Printer not ready.\n"},
+      {"no default destination", "lpadmin -x rawq", "cups", "", "Printer not ready.\n"},
+      {"daemon stopped", "stop", "cups", "", "Printer not ready.\n"},
+      {"daemon stopped, named queue", "", "cups-raw:textq", "", "Printer not ready.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.before) == "stop") {
+      cups.stop();
+    } else if (*c.before) {
+      ASSERT_TRUE(cups.admin(c.before));
+    }
+    const QmclRun run = runQmcl(root, env(c.quilprn), "A.TXT");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    if (*c.after) {
+      ASSERT_TRUE(cups.admin(c.after));
+    }
+  }
+  expectNoMoreJobs(0, 0);
+}
+
+
+// quillmark on a terminal, printing four jobs in one session: the file under the cursor, two
+// marked files, a page range, and a long file stopped with Esc (Abort ALL). Its jobs through
+// each CUPS route reach the printer as the same jobs through a file do.
+class QuillmarkThroughCups : public CupsEndToEnd {
+ protected:
+  void SetUp() override {
+    CupsEndToEnd::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    work = root + "/WORK";
+    ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+    writeFile(work + "/ALPHA.TXT", "alpha \xC9\xCD\xBB line\r\n");
+    writeFile(work + "/BETA.TXT", "beta one\r\n\r\nbeta two \xB0\xB1\xB2\r\n");
+    std::string lines;
+    for (int i = 1; i <= 300; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    writeFile(work + "/LONG.TXT", lines);
+    std::string big;
+    for (int i = 0; i < 60000; ++i) big += "line " + std::to_string(i) + " of a long report \xC4\xC4\r\n";
+    writeFile(work + "/BIG.TXT", big);
+    for (const char* n : {"ALPHA.TXT", "BETA.TXT", "LONG.TXT", "BIG.TXT"}) setStamp(work + "/" + n);
+  }
+
+  bool start(TmuxSession& s, const std::string& printer) {
+    TmuxOptions o;
+    o.command = QM_BINARY_DIR "/quillmark";
+    o.env = env(printer);
+    for (const std::string& e : cups.env()) o.env.push_back(e);
+    o.dir = work;
+    if (!s.start(o) || !s.waitForText("Press a key", 5000)) return false;
+    s.sendKeys({"Enter"});
+    return s.waitForRow(7, "ALPHA.TXT", 5000);
+  }
+  // Moves the cursor bar onto `name` (the information line names the file under it).
+  static bool goTo(TmuxSession& s, const std::string& name) {
+    if (s.waitForRow(1, name, 200)) return true;
+    for (const char* key : {"Down", "Up"}) {
+      for (int i = 0; i < 8; ++i) {
+        const std::string before = s.row(1);
+        s.sendKeys({key});
+        // ("." and ".." both read DIRECTORY: the line may stay as it was.)
+        for (int waited = 0; waited < 300 && s.row(1) == before; waited += 10) usleep(10000);
+        if (s.row(1).find(name) != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
+  // The job's keys; `delivered` waits until the printer has the job and returns its bytes.
+  template <class Delivered>
+  void printJobs(TmuxSession& s, bool stopWithEsc, std::vector<std::string>* jobs, Delivered delivered) {
+    ASSERT_TRUE(goTo(s, "ALPHA.TXT")) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("\u2551ALPHA.TXT    \u2551", 5000)) << s.capture();
+    s.sendKeys({"Enter"});
+    jobs->push_back(delivered());
+
+    mark(s, 7);
+    ASSERT_TRUE(goTo(s, "BETA.TXT")) << s.capture();
+    mark(s, 8);
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    jobs->push_back(delivered());
+
+    ASSERT_TRUE(goTo(s, "BIG.TXT")) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("\u2551BIG.TXT      \u2551", 5000)) << s.capture();
+    if (!stopWithEsc) {
+      s.sendKeys({"Enter"});
+    } else {
+      // A slow print server: held still while Esc is typed, then let go for a millisecond at a
+      // time, so that the job (opened by the set-up codes) is far from the file's end when the Esc
+      // has waited out its delay and is seen.
+      cups.pause(true);
+      s.sendKeys({"Enter"});
+      const bool printing = s.waitForText("Printing. Press [Esc] to abort", 5000);
+      s.sendKeys({"Escape"});
+      usleep(100000);
+      bool asked = false;
+      for (int i = 0; i < 1000 && !asked; ++i) {
+        cups.pause(false);
+        usleep(1000);
+        cups.pause(true);
+        usleep(10000);
+        asked = s.capture().find("[Esc] Abort ALL  [T]his file or  [C]ontinue") != std::string::npos;
+      }
+      cups.pause(false);
+      ASSERT_TRUE(printing) << s.capture();
+      ASSERT_TRUE(asked) << s.capture();
+      s.sendKeys({"Escape"});
+    }
+    jobs->push_back(delivered());
+
+    ASSERT_TRUE(goTo(s, "LONG.TXT")) << s.capture();
+    s.sendKeys({"C-p"});
+    ASSERT_TRUE(s.waitForText("\u2551LONG.TXT     \u2551", 5000)) << s.capture();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("Start at page:", 5000)) << s.capture();
+    s.sendKeys({"2", "Enter"});
+    ASSERT_TRUE(s.waitForText("Last page    :", 5000)) << s.capture();
+    s.sendKeys({"3", "Enter"});
+    jobs->push_back(delivered());
+  }
+
+  // Marks the file under the cursor bar, on `row`.
+  static void mark(TmuxSession& s, int row) {
+    const std::string unmarked = s.row(row);
+    s.sendKeys({"Space"});
+    for (int waited = 0; waited < 5000 && s.row(row) == unmarked; waited += 20) usleep(20000);
+    EXPECT_NE(s.row(row), unmarked);
+  }
+  static bool quit(TmuxSession& s) {
+    s.sendKeys({"Escape"});
+    if (!s.waitForText("Quit Quillmark?", 5000)) return false;
+    s.sendKeys({"y"});
+    return s.waitForExit(5000);
+  }
+
+  std::string work;
+};
+
+TEST_F(QuillmarkThroughCups, EachRouteGetsTheJobsOfTheFileRoute) {
+  // The file route: each job is appended to the file; it has ended when the file stops growing
+  // on a form feed.
+  const std::string out = root + "/OUT.PRN";
+  std::vector<std::string> reference;
+  {
+    TmuxSession s;
+    ASSERT_TRUE(start(s, out)) << s.capture();
+    size_t seen = 0;
+    printJobs(s, false, &reference, [&]() {
+      std::string all;
+      for (int waited = 0, still = 0; waited < 20000 && still < 5; waited += 20) {
+        usleep(20000);
+        const std::string now = readFile(out);
+        still = now.size() > seen && now == all && now.back() == '\f' ? still + 1 : 0;
+        all = now;
+      }
+      std::string job = all.substr(seen);
+      seen = all.size();
+      return job;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(quit(s)) << s.capture();
+  }
+  ASSERT_EQ(reference.size(), 4u);
+  EXPECT_NE(reference[1].find("beta two"), std::string::npos);
+  EXPECT_EQ(reference[3].find("line 55\r\n"), std::string::npos);  // page 1 is left out
+  EXPECT_NE(reference[3].find("line 56\r\n"), std::string::npos);
+
+  size_t rawq = 0, textq = 0;
+  for (const CupsRoute& route : kRoutes) {
+    SCOPED_TRACE(route.quilprn);
+    TmuxSession s;
+    ASSERT_TRUE(start(s, route.quilprn)) << s.capture();
+    std::vector<std::string> jobs;
+    printJobs(s, true, &jobs, [&]() {
+      std::string job;
+      EXPECT_TRUE(cups.nextJob(route.queue, &job, 20000)) << s.capture() << cups.log();
+      ++(std::string(route.queue) == "rawq" ? rawq : textq);
+      return maskNow(job);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(quit(s)) << s.capture();
+    EXPECT_EQ(s.exitStatus(), 0);
+    ASSERT_EQ(jobs.size(), 4u);
+    for (size_t i : {0, 1, 3}) EXPECT_EQ(jobs[i], expectedAt(route, reference[i])) << "job " << i;
+    // Esc: the long file up to where it was stopped, then the form feed of an aborted job.
+    const std::string whole = expectedAt(route, reference[2]);
+    const std::string& stopped = jobs[2];
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(stopped.back(), '\f');
+    EXPECT_LT(stopped.size(), whole.size());
+    EXPECT_EQ(whole.compare(0, stopped.size() - 1, stopped, 0, stopped.size() - 1), 0)
+        << "the stopped job is not the start of the whole one";
+  }
+  expectNoMoreJobs(rawq, textq);
+}
+}  // namespace

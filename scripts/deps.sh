@@ -3,10 +3,24 @@
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
       libbenchmark-dev tmux clang libclang-rt-14-dev groff-base dpkg-dev file)
+# The private print server of the printing tests; without it those tests are skipped, each with
+# a line that says so.
+test_pkgs=(cups-daemon cups-client)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
+missing_tests=()
+for p in "${test_pkgs[@]}"; do
+  installed "$p" || missing_tests+=("$p")
+done
+if [ "$(id -u)" -ne 0 ] && [ ${#missing_tests[@]} -gt 0 ]; then
+  echo "The tests that print through a private CUPS server will be skipped. To run them:" >&2
+  echo "  sudo apt-get install -y --no-install-recommends ${missing_tests[*]}" >&2
+elif [ ${#missing_tests[@]} -gt 0 ]; then
+  missing+=("${missing_tests[@]}")
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive

@@ -64,14 +64,13 @@ std::string maskNow(std::string s) {
   return s;
 }
 
-// Every printable code page 437 byte but 0xFF (the C library's table reads it as U+00A0, the
-// text route as a blank), 16 a line, and a box.
+// Every printable code page 437 byte, 16 a line, and a box.
 std::string everyCharacter() {
   std::string s = "Quillmark print server check\r\n";
   for (int hi = 2; hi < 16; ++hi) {
     for (int lo = 0; lo < 16; ++lo) {
       const int b = hi * 16 + lo;
-      if (b != 0x7F && b != 0xFF) s += static_cast<char>(b);
+      if (b != 0x7F) s += static_cast<char>(b);
     }
     s += "\r\n";
   }

@@ -25,6 +25,7 @@ inline bool printThroughEngine(const char* path, const char* headerName) {
   ssize_t got;
   while (!stopped && (got = ::read(fd, block, sizeof block)) > 0) {
     const uint32_t n = static_cast<uint32_t>(got);
+    formatFileBlock(0, block, n);
     if (formatBytes(block, n) != n || prnError != 0 || stopAfterPage) stopped = true;
   }
   ::close(fd);

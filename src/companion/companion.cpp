@@ -251,6 +251,7 @@ int runCompanion(bool interactive) {
       return ending(companionFileNotFound, startRow, startCol);
     }
     if (got == 0) break;
+    formatFileBlock(file, readBuffer, got);
     for (uint32_t i = 0; i < got;) {
       prnStatusError = printerStatusError();
       if (prnStatusError != 0) {

@@ -1,5 +1,6 @@
 #include "print/control_codes.h"
 
+#include "platform/text_charset.h"
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
@@ -9,21 +10,41 @@ constexpr uint8_t kSlotEnd = 0xFF;
 }  // namespace
 
 void sendCodeSlot(const uint8_t* slot) {
+  // The code bytes go out as they are, also in the middle of a UTF-8 file's text.
+  const uint8_t charset = prnStreamCharset();
+  bool high = false;
+  for (int i = 0; i < kCodesPerSlot && slot[i] != kSlotEnd; ++i) high = high || slot[i] >= 0x80;
+  if (high) prnSetStreamCharset(charsetCp437);
   for (int i = 0; i < kCodesPerSlot && slot[i] != kSlotEnd; ++i) prnPutChar(slot[i]);
+  if (high) prnSetStreamCharset(charset);
 }
+
+namespace {
+// A plain-text queue takes no printer codes: they would print as junk. Its page break is the
+// form feed.
+void sendCodeSlotUnlessText(const uint8_t* slot) {
+  if (!prnTakesText()) sendCodeSlot(slot);
+}
+}  // namespace
 
 void sendSetupCodes() {
   const uint8_t saved = suppressOutput;
   suppressOutput = 0;
-  sendCodeSlot(settings.codeInit);
-  if (settings.compressOn) sendCodeSlot(settings.codeCompress);
-  if (settings.picaOn) sendCodeSlot(settings.codePica);
-  if (settings.nlqOn) sendCodeSlot(settings.codeNlq);
-  if (settings.specialOn) sendCodeSlot(settings.codeSpecial);
+  sendCodeSlotUnlessText(settings.codeInit);
+  if (settings.compressOn) sendCodeSlotUnlessText(settings.codeCompress);
+  if (settings.picaOn) sendCodeSlotUnlessText(settings.codePica);
+  if (settings.nlqOn) sendCodeSlotUnlessText(settings.codeNlq);
+  if (settings.specialOn) sendCodeSlotUnlessText(settings.codeSpecial);
   suppressOutput = saved;
 }
 
-void sendFormFeedCode() { sendCodeSlot(settings.codeFormFeed); }
+void sendFormFeedCode() {
+  if (!prnTakesText()) {
+    sendCodeSlot(settings.codeFormFeed);
+  } else if (settings.codeFormFeed[0] != kSlotEnd) {
+    prnPutChar(0x0C);
+  }
+}
 
 // Like the set-up codes it closes, the End string reaches the printer even while the pages are
 // silenced (a range whose start page the file never reaches, a range job cancelled before it
@@ -31,6 +52,6 @@ void sendFormFeedCode() { sendCodeSlot(settings.codeFormFeed); }
 void sendEndCode() {
   const uint8_t saved = suppressOutput;
   suppressOutput = 0;
-  sendCodeSlot(settings.codeEnd);
+  sendCodeSlotUnlessText(settings.codeEnd);
   suppressOutput = saved;
 }

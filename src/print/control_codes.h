@@ -5,6 +5,7 @@
 // Up to nine bytes of the slot through prnPutChar, stopping before the first 0xFF. No box
 // translation.
 void sendCodeSlot(const uint8_t* slot);
+// On a plain-text queue (prnTakesText) no slot is sent but the FormFeed slot, as a form feed.
 // Initialize, then Compress, Pica, NLQ and Special where switched on; never silenced.
 void sendSetupCodes();
 // The FormFeed slot, silenced like any text byte.

@@ -10,6 +10,7 @@
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "print/control_codes.h"
+#include "platform/text_charset.h"
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
@@ -25,6 +26,7 @@ uint8_t stopAfterPage = 0;
 uint8_t skipsOn = 1;
 uint8_t companionPaging = 0;
 uint8_t pageStatusShown = 0;
+uint8_t fileCharset = charsetUndecided;
 
 namespace {
 
@@ -148,6 +150,23 @@ inline bool outputStageB(uint8_t b, uint8_t mode) {
   return true;
 }
 
+// A UTF-8 file: the character whose bytes are coming in. Its bytes are sent as they come; it
+// takes its column (and may wrap the line) with its last byte, so that nothing the page logic
+// sends (a line number, the form-feed code) ever stands inside a character.
+Utf8Decoder utf8Pending{};
+
+// One character more on the line; past the print width it ends the line, as a line feed would.
+inline bool countCharacter() {
+  if (++column <= kPrintWidth) return true;
+  const uint8_t mode = settings.printMode;
+  return lineEnd((mode == 2 || mode == 3) && settings.lineNumbers != 0);
+}
+
+inline bool utf8Text() { return fileCharset == charsetUtf8; }
+
+// The bytes from 0x80 up of a UTF-8 file, and whatever follows a sequence that is not complete.
+bool formatUtf8Byte(uint8_t b);
+
 }  // namespace
 
 uint8_t effectivePrintMode() { return settings.printMode > 3 ? 1 : settings.printMode; }
@@ -164,8 +183,39 @@ uint8_t translateBox(uint8_t b) {
   return settings.userBoxChars[kBoxSlots[b]];
 }
 
+namespace {
+bool formatTranslated(uint8_t b);
+}  // namespace
+
 bool formatByte(uint8_t b) {
-  if (settings.userBoxOn) b = translateBox(b);
+  if (utf8Text() && (b >= 0x80 || utf8Pending.need != 0)) return formatUtf8Byte(b);
+  return formatTranslated(settings.userBoxOn ? translateBox(b) : b);
+}
+
+namespace {
+
+bool formatUtf8Byte(uint8_t b) {
+  char32_t cp = 0;
+  const uint8_t step = utf8Step(utf8Pending, b, &cp);
+  if (settings.userBoxOn) {
+    // One user box character for each character: its shape's, or the one for all others.
+    if (step == utf8More) return true;
+    const uint8_t slot = step == utf8Character ? boxSlotOfCharacter(cp) : 11;
+    if (!formatTranslated(settings.userBoxChars[slot])) return false;
+    return step == utf8InvalidThen ? formatByte(b) : true;
+  }
+  if (step == utf8InvalidThen) {
+    // The bytes sent so far are one broken character; the byte that broke it comes next.
+    if (!countCharacter()) return false;
+    return formatByte(b);
+  }
+  linesPerPage = computeLinesPerPage();
+  if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
+  prnPutChar(b);
+  return step == utf8More ? true : countCharacter();
+}
+
+bool formatTranslated(uint8_t b) {
   const uint8_t mode = settings.printMode;
   if (mode == 0) {
     if (b == kFormFeed) {
@@ -184,6 +234,13 @@ bool formatByte(uint8_t b) {
   return outputStageA(b);
 }
 
+}  // namespace
+
+void formatFileBlock(uint16_t handle, const uint8_t* data, uint32_t count) {
+  if (fileCharset == charsetUndecided) fileCharset = charsetAfterBlock(fileCharset, handle, data, count);
+  if (utf8Text() && !settings.userBoxOn) prnSetStreamCharset(charsetUtf8);
+}
+
 namespace {
 
 // What the block loop does with a byte (after the box translation).
@@ -198,7 +255,7 @@ struct BlockTables {
   uint8_t kind[256];
   uint8_t out[256];
   // The settings the tables were made for.
-  uint8_t mode, filter, boxOn;
+  uint8_t mode, filter, boxOn, utf8;
   uint8_t boxChars[12];
   bool made;
   // Modes 0 and 1 without box translation: every byte from 0x20 up is sent as it is.
@@ -247,9 +304,11 @@ const BlockTables& tablesForSettings() {
   const uint8_t mode = effectivePrintMode();
   const uint8_t filter = settings.filterControls != 0;
   const uint8_t boxOn = settings.userBoxOn != 0;
-  if (t.made && t.mode == mode && t.filter == filter && t.boxOn == boxOn &&
+  const uint8_t utf8 = utf8Text();
+  if (t.made && t.mode == mode && t.filter == filter && t.boxOn == boxOn && t.utf8 == utf8 &&
       memcmp(t.boxChars, settings.userBoxChars, sizeof t.boxChars) == 0)
     return t;
+  t.utf8 = utf8;
   t.mode = mode;
   t.filter = filter;
   t.boxOn = boxOn;
@@ -266,10 +325,27 @@ const BlockTables& tablesForSettings() {
     if (b == kLineFeed || b == kFormFeed) k = byteSlow;
     if (mode != 0 && filteredOut(b)) k = byteDrop;
     if (squeeze && b == kFormFeed && !filter) k = byteInk;  // sent without ending the page
+    if (utf8 && boxOn && i >= 0x80) k = byteSlow;  // translated character by character
     t.kind[i] = k;
     t.plainLineFeed[i] = !squeeze && b == kLineFeed;
   }
   return t;
+}
+
+// UTF-8 text: the length of `p[0..n)` up to the end of its last whole character.
+inline uint32_t wholeCharacters(const uint8_t* p, uint32_t n) {
+  for (uint32_t back = 1; back <= 3 && back <= n; ++back) {
+    const uint8_t b = p[n - back];
+    if (!utf8Continuation(b)) return utf8SequenceLength(b) > back ? n - back : n;
+  }
+  return n;
+}
+
+// UTF-8 text: the columns the bytes take (every byte but the continuation bytes).
+inline uint32_t columnsOf(const uint8_t* p, uint32_t n) {
+  uint32_t c = 0;
+  for (uint32_t i = 0; i < n; ++i) c += !utf8Continuation(p[i]);
+  return c;
 }
 
 // Modes 0 and 1 without box translation: whole lines, while they fit the print width and the
@@ -295,10 +371,22 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
         returnInColumnZero = true;
         break;
       }
-      const uint32_t j = scanPlainRun(src + i, room, t);
-      i += j;
-      col = static_cast<uint8_t>(col + j);
-      if (j == room) continue;
+      uint32_t j = scanPlainRun(src + i, room, t);
+      if (t.utf8) {
+        // Whole characters only, each one column.
+        const uint32_t whole = j == room ? wholeCharacters(src + i, j) : j;
+        col = static_cast<uint8_t>(col + columnsOf(src + i, whole));
+        i += whole;
+        if (whole == j && j == room) continue;
+        if (whole != j) {
+          if (whole == 0) break;  // the next character takes formatByte
+          continue;
+        }
+      } else {
+        i += j;
+        col = static_cast<uint8_t>(col + j);
+        if (j == room) continue;
+      }
       // A line feed inside a page without line numbers; anything else takes formatByte.
       if (src[i] != kLineFeed || !lineFeeds || static_cast<uint32_t>(line) + 1 >= pageLines) break;
       col = 0;
@@ -315,7 +403,7 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
           if (src[k] == kLineFeed) {
             col = 0;
             ++line;
-          } else {
+          } else if (!t.utf8 || !utf8Continuation(src[k])) {
             ++col;
           }
         }
@@ -348,6 +436,10 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
   linesPerPage = computeLinesPerPage();
   uint32_t i = 0;
   while (i < count) {
+    if (utf8Pending.need != 0) {  // the rest of a character that came in byte by byte
+      if (!formatByte(data[i++]) || prnError != 0) return i;
+      continue;
+    }
     if (t.wordCopy) {
       const uint32_t took = sendPlainLines(data + i, count - i, t);
       i += took;
@@ -377,6 +469,7 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
         kinds |= k;
         run[j] = t.out[src[j]];
       }
+      if (t.utf8 && j == room) j = wholeCharacters(src, j);
     }
     if (j != 0) {
       const uint32_t took = prnPutBlock(run, j);
@@ -384,7 +477,7 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
         kinds = 0;
         for (uint32_t k = 0; k < took; ++k) kinds |= t.kind[src[k]];
       }
-      column = static_cast<uint8_t>(col + took);
+      column = static_cast<uint8_t>(col + (t.utf8 ? columnsOf(src, took) : took));
       if (kinds & 1) blankRun = 0;  // an inked byte in modes 2 and 3
       i += took;
       if (prnError != 0) return i;
@@ -424,6 +517,9 @@ void numberLine() {
 void pageBreak() { endOfPage(false); }
 
 void startFile() {
+  fileCharset = charsetSetting();
+  utf8Pending = Utf8Decoder{};
+  prnSetStreamCharset(utf8Text() && !settings.userBoxOn ? charsetUtf8 : charsetCp437);
   column = 0;
   lineNumber = 1;
   pageNumber = 1;

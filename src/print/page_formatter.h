@@ -22,6 +22,10 @@ extern uint8_t companionPaging;
 // column 30).
 extern uint8_t pageStatusShown;
 
+// The charset of the file being formatted (text_charset.h): set by startFile from QUILCHARSET,
+// decided by formatFileBlock while undecided.
+extern uint8_t fileCharset;
+
 // The print mode in force: printMode, with a value above 3 taken as mode 1.
 uint8_t effectivePrintMode();
 // Lines per page for the mode in force: the page length in mode 0, page length less the lines to
@@ -36,6 +40,10 @@ bool formatByte(uint8_t b);
 // byte made the job stop (stopAfterPage) or left prnError set, that byte being the last taken.
 // A job that polls the keyboard between calls hands over slices of a few hundred bytes.
 uint32_t formatBytes(const uint8_t* data, uint32_t count);
+// A block just read from the file through `handle`, before its bytes are formatted: decides the
+// file's charset while it is undecided. A UTF-8 file's characters take one column each, and with
+// user box characters on each becomes one box character.
+void formatFileBlock(uint16_t handle, const uint8_t* data, uint32_t count);
 // Start of a file, after the header: counters reset, the first line's number.
 void startFile();
 // End of a file: the closing form feed by the mode's rule.

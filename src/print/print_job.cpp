@@ -137,6 +137,7 @@ FileResult printOneFile() {
         return fileRebuild;
       }
       if (got == 0) break;
+      formatFileBlock(jobFile, listArea.fileBuffer, got);
       for (uint32_t i = 0; i < got;) {
         // The formatter takes a slice of the block and stops early at a byte that ends the
         // range or fails at the printer, so both are still seen after the byte that caused them.

@@ -2,6 +2,8 @@
 // form feed, and the page-count preview of the four print modes.
 #include "print/print_menu.h"
 
+#include "platform/text_charset.h"
+
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -10,6 +12,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
+#include "platform/text_charset.h"
 #include "platform/video.h"
 #include "print/control_codes.h"
 #include "print/page_formatter.h"
@@ -148,6 +151,10 @@ inline bool isControl(uint8_t b) { return b < 0x20 && b != kTab && b != kLineFee
 
 // One block by the formatter's counting rules; nothing is sent. The counters are held in locals
 // for the block and written back at its end.
+// The counted file's charset, and a UTF-8 character that goes on in the next block.
+uint8_t countCharset;
+Utf8Decoder countDecoder;
+
 void countBlock(const uint8_t* data, uint16_t count, uint8_t mode) {
   const bool filter = settings.filterControls != 0;
   const uint16_t perPage = linesPerPage;
@@ -158,7 +165,16 @@ void countBlock(const uint8_t* data, uint16_t count, uint8_t mode) {
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t b = data[i];
     bool lineEnds;
-    if (b >= 0x20) {
+    bool again = false;
+    if (countCharset == charsetUtf8 && (b >= 0x80 || countDecoder.need != 0)) {
+      // A UTF-8 character takes one column, with its last byte, as the formatter counts it.
+      char32_t cp = 0;
+      const uint8_t step = utf8Step(countDecoder, b, &cp);
+      if (mode >= 2) run = 0;
+      if (step == utf8More) continue;
+      again = step == utf8InvalidThen;  // a broken character, then this byte on its own
+      lineEnds = ++col > kPrintWidth;
+    } else if (b >= 0x20) {
       if (mode >= 2 && b != ' ') run = 0;
       lineEnds = ++col > kPrintWidth;
     } else if (mode <= 1) {
@@ -198,6 +214,7 @@ void countBlock(const uint8_t* data, uint16_t count, uint8_t mode) {
         countPageEnd();
       }
     }
+    if (again) --i;
   }
   column = col;
   lineOnPage = line;
@@ -212,6 +229,8 @@ uint16_t countPages(uint8_t mode) {
   countStoppedByEsc = 0;
   uint16_t handle = 0;
   if (dosOpen(countFileName, 0, &handle) != dosOk) return pagesCounted;
+  countCharset = charsetSetting();
+  countDecoder = Utf8Decoder{};
   lineOnPage = settings.headerOff == 0 ? 5 : 0;
   column = 0;
   linesPerPage = computeLinesPerPage();
@@ -223,6 +242,7 @@ uint16_t countPages(uint8_t mode) {
     }
     uint16_t got = 0;
     if (dosRead(handle, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk || got == 0) break;
+    countCharset = charsetAfterBlock(countCharset, handle, listArea.fileBuffer, got);
     countBlock(listArea.fileBuffer, got, mode);
     videoTick();
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/text_charset.h"
 #include "print/page_formatter.h"
 
 uint8_t prnLastChar = 0;
@@ -51,6 +52,7 @@ uint32_t prnPutBlock(const uint8_t* run, uint32_t count) {
 }
 
 void prnPutString(const char* text) {
+  prnSetStreamCharset(charsetCp437);  // the header's box and text
   const bool translate = settings.userBoxOn != 0;
   for (const uint8_t* p = reinterpret_cast<const uint8_t*>(text); *p != 0; ++p)
     prnPutChar(translate ? translateBox(*p) : *p);

@@ -212,7 +212,9 @@ bool formatUtf8Byte(uint8_t b) {
   linesPerPage = computeLinesPerPage();
   if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
   prnPutChar(b);
-  return step == utf8More ? true : countCharacter();
+  // A stray continuation byte takes no column, as in the block path's runs.
+  if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) return true;
+  return countCharacter();
 }
 
 bool formatTranslated(uint8_t b) {
@@ -332,13 +334,20 @@ const BlockTables& tablesForSettings() {
   return t;
 }
 
-// UTF-8 text: the length of `p[0..n)` up to the end of its last whole character.
+// UTF-8 text: the length of `p[0..n)` without the sequence its end cuts off (and a lone lead
+// byte before that), so that a run never ends inside a character.
 inline uint32_t wholeCharacters(const uint8_t* p, uint32_t n) {
-  for (uint32_t back = 1; back <= 3 && back <= n; ++back) {
-    const uint8_t b = p[n - back];
-    if (!utf8Continuation(b)) return utf8SequenceLength(b) > back ? n - back : n;
+  for (;;) {
+    uint32_t cut = n;
+    for (uint32_t back = 1; back <= 3 && back <= n; ++back) {
+      const uint8_t b = p[n - back];
+      if (utf8Continuation(b)) continue;
+      if (utf8SequenceLength(b) > back) cut = n - back;
+      break;
+    }
+    if (cut == n) return n;
+    n = cut;
   }
-  return n;
 }
 
 // UTF-8 text: the columns the bytes take (every byte but the continuation bytes).
@@ -371,6 +380,7 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
         returnInColumnZero = true;
         break;
       }
+      if (t.utf8 && col == 0 && utf8Continuation(src[i])) break;  // a stray byte of no column
       uint32_t j = scanPlainRun(src + i, room, t);
       if (t.utf8) {
         // Whole characters only, each one column.
@@ -399,7 +409,9 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
       if (took != n) {  // a write failed: the counters as far as the byte that failed
         col = runCol;
         line = runLine;
-        for (uint32_t k = runStart; k < runStart + took; ++k) {
+        // A character the failure cut takes no column yet, as byte by byte.
+        const uint32_t counted = t.utf8 ? wholeCharacters(src + runStart, took) : took;
+        for (uint32_t k = runStart; k < runStart + counted; ++k) {
           if (src[k] == kLineFeed) {
             col = 0;
             ++line;
@@ -462,7 +474,8 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
     uint8_t run[kPrintWidth];
     uint32_t j = 0;
     uint8_t kinds = 0;
-    if (col != 0 || t.out[src[0]] != kReturn) {  // a carriage return in column 0 is not sent
+    // A carriage return in column 0 is not sent; nor is what a stray UTF-8 byte there leaves in it.
+    if (col != 0 || (t.out[src[0]] != kReturn && !(t.utf8 && utf8Continuation(src[0])))) {
       for (; j < room; ++j) {
         const uint8_t k = t.kind[src[j]];
         if (k < byteBlank) break;
@@ -477,7 +490,9 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
         kinds = 0;
         for (uint32_t k = 0; k < took; ++k) kinds |= t.kind[src[k]];
       }
-      column = static_cast<uint8_t>(col + (t.utf8 ? columnsOf(src, took) : took));
+      // A character that a failed write cut takes no column yet, as byte by byte.
+      const uint32_t counted = took == j ? took : wholeCharacters(src, took);
+      column = static_cast<uint8_t>(col + (t.utf8 ? columnsOf(src, counted) : took));
       if (kinds & 1) blankRun = 0;  // an inked byte in modes 2 and 3
       i += took;
       if (prnError != 0) return i;

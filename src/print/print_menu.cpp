@@ -171,7 +171,7 @@ void countBlock(const uint8_t* data, uint16_t count, uint8_t mode) {
       char32_t cp = 0;
       const uint8_t step = utf8Step(countDecoder, b, &cp);
       if (mode >= 2) run = 0;
-      if (step == utf8More) continue;
+      if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) continue;
       again = step == utf8InvalidThen;  // a broken character, then this byte on its own
       lineEnds = ++col > kPrintWidth;
     } else if (b >= 0x20) {

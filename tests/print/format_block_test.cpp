@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/text_charset.h"
 #include "print_fixture.h"
 
 namespace {
@@ -32,8 +33,12 @@ class BlockTest : public PrintTest {
                                         // horizontal line when not given
   };
 
+  // The text is UTF-8, and the printer a plain-text queue that shows whether a character was cut.
+  bool utf8 = false;
+
   void apply(const Setup& s) {
     fresh();
+    harnessPrinterTextRoute(utf8);
     settings.printMode = s.mode;
     settings.userBoxOn = s.box;
     settings.filterControls = s.filter;
@@ -49,6 +54,10 @@ class BlockTest : public PrintTest {
     suppressOutput = s.start > 1;
     if (s.failAt >= 0) harnessPrinterFailAtByte(s.failAt);
     startFile();
+    if (utf8) {
+      fileCharset = charsetUtf8;
+      formatFileBlock(0, nullptr, 0);
+    }
   }
 
   static Outcome outcome(size_t taken) {
@@ -91,6 +100,44 @@ std::string randomText(std::mt19937& rng, size_t size) {
     else s += std::string(std::uniform_int_distribution<size_t>(60, 100)(rng), 'L');  // wraps
   }
   return s;
+}
+
+std::string randomUtf8Text(std::mt19937& rng, size_t size) {
+  static const char* pieces[] = {"word ", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xE2\x94\x80",
+                                 "\xE2\x95\x94", "\r\n", "\r\n\r\n", "\t", "\f", "\x1B@", "\xC3", "\x80",
+                                 "  ", "\n", "x"};
+  std::string s;
+  while (s.size() < size) {
+    const int k = std::uniform_int_distribution<int>(0, 18)(rng);
+    if (k < 16) {
+      s += pieces[k];
+    } else {
+      const char* wide[] = {"\xC3\xBC", "\xE2\x80\x94", "a"};
+      const size_t n = std::uniform_int_distribution<size_t>(60, 100)(rng);
+      for (size_t i = 0; i < n; ++i) s += wide[(i + static_cast<size_t>(k)) % 3];  // wraps
+    }
+  }
+  return s;
+}
+
+TEST_F(BlockTest, SameAsByteByByteInEverySettingForUtf8Text) {
+  utf8 = true;
+  std::mt19937 rng(11);
+  for (uint8_t mode : {0, 1, 2, 3})
+    for (uint8_t box : {0, 1})
+      for (uint8_t numbers : {0, 1})
+        for (int range = 0; range < 3; ++range) {
+          const Setup s{mode, box, 1, numbers, static_cast<uint8_t>(range != 1),
+                        static_cast<uint16_t>(range == 2 ? 0 : 12), 3,
+                        static_cast<uint16_t>(range == 1 ? 3 : 1), static_cast<uint16_t>(range == 1 ? 5 : 0),
+                        range == 2 ? std::uniform_int_distribution<long>(100, 5000)(rng) : -1,
+                        reinterpret_cast<const uint8_t*>("++++*|-<>TB#")};
+          const std::string text = randomUtf8Text(rng, 12000);
+          const Outcome one = byteByByte(s, text);
+          const Outcome many = inBlocks(s, text, rng);
+          EXPECT_EQ(many, one) << "mode " << int(mode) << " box " << int(box) << " numbers " << int(numbers)
+                               << " range " << range;
+        }
 }
 
 TEST_F(BlockTest, SameAsByteByByteInEverySetting) {

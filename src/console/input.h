@@ -45,7 +45,8 @@ uint8_t upcase(uint8_t ch);
 void numLockOff();
 void saveShiftState();
 void restoreShiftState();
-// A polling loop that found nothing calls this before polling again (waits ~20 ms for input).
+// A polling loop that found nothing calls this before polling again: waits for input (while a
+// mouse button is held, ~20 ms at most).
 void idleWait();
 
 struct MouseState {

@@ -30,6 +30,7 @@ void mouseApplyReport(const MouseReport& report);
 // The harness: the pointer goes to a cell with the given buttons down (bit 0 left, bit 1 right).
 void mouseSetState(int col, int row, unsigned buttons);
 int mouseHideCount();
+bool mouseButtonHeld();  // a button of the driver is down
 void mouseClear();  // the driver as before its first reset
 
 // The BIOS keyboard buffer.

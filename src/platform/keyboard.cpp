@@ -100,6 +100,13 @@ void waitForInput(int maxMs) {
   }
   if (!host::terminalActive) return;
   videoFlush();
+  // Nothing on the screen changes by itself (a blinking attribute is the terminal's to blink):
+  // sleep until the terminal sends something. Only while a button is held does the caller
+  // repeat an action at its own pace, and then the wait ends after maxMs.
+  if (!host::mouseButtonHeld()) {
+    host::terminalPump(-1);
+    return;
+  }
   uint64_t deadline = host::realMs() + static_cast<uint64_t>(maxMs < 0 ? 0 : maxMs);
   for (;;) {
     uint64_t now = host::realMs();

@@ -19,5 +19,7 @@ uint16_t biosKeyboardFlags();
 void biosSetKeyboardFlags(uint16_t flags);
 
 // An idle polling loop calls this when it found no key and no mouse change: waits until input
-// arrives, the terminal is resized, or maxMs pass. Shows the screen first.
+// arrives or the terminal is resized, using no CPU meanwhile; while a mouse button is held (the
+// caller repeats an action) it also ends after maxMs. Shows the screen first. A pause of a given
+// length is delayMs, not this.
 void waitForInput(int maxMs);

@@ -124,6 +124,8 @@ void mouseSetState(int col, int row, unsigned buttons) {
 
 int mouseHideCount() { return driver.hide; }
 
+bool mouseButtonHeld() { return driver.reset && driver.buttons != 0; }
+
 void mouseClear() { driver = Driver{}; }
 
 }  // namespace host

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 namespace {
 
@@ -158,6 +161,54 @@ TEST(TerminalModes, TheMetaBitFormOfAltCountsUntilTheTerminalAnswers) {
   else setenv("TERM", savedTerm.c_str(), 1);
   if (savedLocale.empty()) unsetenv("LC_ALL");
   else setenv("LC_ALL", savedLocale.c_str(), 1);
+  host::headless = wasHeadless;
+}
+
+// The idle wait of the polling loops sleeps until the terminal sends something, however long
+// that takes; only while a mouse button is held does it end on its own, so that a held click
+// repeats.
+TEST(TerminalModes, TheIdleWaitSleepsUntilInputUnlessAButtonIsHeld) {
+  const char* oldTerm = std::getenv("TERM");
+  const std::string savedTerm = oldTerm ? oldTerm : "";
+  const bool wasHeadless = host::headless;
+  host::headless = false;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  setenv("TERM", "xterm-256color", 1);
+  ASSERT_TRUE(host::terminalStartOn(pty.slave(), pty.slave()));
+  pty.read();
+  uint16_t buttons = 0;
+  ASSERT_NE(mouseDriverReset(&buttons), 0);
+
+  std::thread typist([&pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pty.type("x");
+  });
+  waitForInput(20);
+  uint16_t key = 0;
+  EXPECT_TRUE(biosPeekKey(&key)) << "the wait ended before the key came";
+  EXPECT_EQ(key, 0x2D78);
+  typist.join();
+  biosFlushKeys();
+
+  pty.type("\x1b[<0;11;6M");  // the left button goes down and stays down
+  host::terminalPump(50);
+  uint16_t x = 0, y = 0;
+  mouseDriverRead(&buttons, &x, &y);
+  ASSERT_EQ(buttons, 1);
+  std::thread late([&pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    pty.type("y");
+  });
+  waitForInput(20);
+  EXPECT_FALSE(biosPeekKey(&key)) << "with a button held the wait ends by itself";
+  late.join();
+
+  pty.type("\x1b[<0;11;6m\x1b[1;1R");
+  host::terminalEnd();
+  pty.read();
+  if (savedTerm.empty()) unsetenv("TERM");
+  else setenv("TERM", savedTerm.c_str(), 1);
   host::headless = wasHeadless;
 }
 

@@ -479,6 +479,7 @@ uint16_t dosRemoveDir(const char* path) {
   struct stat st;
   if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dosErrPathNotFound;
   if (holdsCurrentDir(host, true)) return dosErrCurrentDirectory;
+  if (checkListed(r.hostParent(), r.last)) return dosErrPathNotFound;
   if (rmdir(host.c_str()) != 0) return errnoToDos(errno, dosErrPathNotFound);
   invalidateDir(r.hostParent());
   invalidateDir(host);

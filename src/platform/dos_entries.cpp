@@ -40,6 +40,7 @@ uint16_t dosDelete(const char* path) {
   if (!hostAttributes(-1, parent.c_str(), r.last, false, &attr, &st))
     return errnoToDos(errno, dosErrFileNotFound);
   if (attr & (dosAttrDirectory | dosAttrReadOnly)) return dosErrAccessDenied;
+  if (uint16_t changed = checkListed(parent, r.last)) return changed;
   if (unlink(r.hostPath().c_str()) != 0) return errnoToDos(errno, dosErrFileNotFound);
   invalidateDir(parent);
   return dosOk;
@@ -60,6 +61,7 @@ uint16_t dosRename(const char* oldPath, const char* newPath) {
   std::string fromHost = from.hostPath();
   struct stat a;
   if (lstat(fromHost.c_str(), &a) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (uint16_t changed = checkListed(from.hostParent(), from.last)) return changed;
   if (to.lastFound) {
     // Another entry has the name: refused. The same entry under another spelling is a change of
     // case (or of nothing) and is made with the name as typed.

@@ -92,6 +92,11 @@ void dosSetDta(FindData* dta);
 // directories (0x10), hidden (0x02) and system (0x04) entries. 18 when nothing (more) matches.
 uint16_t dosFindFirst(const char* spec, uint16_t attributeMask);
 uint16_t dosFindNext();
+// A search with wildcards lists a directory. Until the next listing, a delete, rename or
+// overwrite of a listed name in the directory listed last is refused with 2 when the name no
+// longer stands for the file it was listed for (same device and inode): the file was replaced
+// behind the program's back. True once after such a refusal: the listing is out of date.
+bool dosListedFileChanged();
 
 // Handles (5 and up; 0-4 are the standard handles). Open modes: 0 read, 1 write, 2 read and
 // write (the sharing bits are ignored). Only regular files open: anything else gives 5.

@@ -5,11 +5,16 @@
 // snapshot of the directory's cache: "." and ".." first (in a subdirectory), then the entries in
 // 8.3-name order. Each matching entry is looked up on the host when it is returned, so its
 // attributes, size and date are those of that moment.
+//
+// A search with wildcards is how the program lists a directory: the file each entry it returns
+// stands for (device and inode) is kept for the directory listed last, so that a later delete,
+// rename or overwrite of that name acts only on the very file that was listed.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
@@ -36,6 +41,37 @@ struct Search {
 };
 
 Search searches[kSearches];
+
+// The files of the directory listed last, by the 8.3 name they were listed under.
+struct Listing {
+  std::string hostDir;
+  struct Identity {
+    dev_t dev;
+    ino_t ino;
+  };
+  std::unordered_map<std::string, Identity> files;
+  bool refused = false;  // an act on a listed name found another file there
+};
+Listing listing;
+
+// A new listing of `hostDir`: another directory's names are forgotten, and so are the names
+// this one no longer has (a file that takes such a name later was never listed).
+void startListing(const std::string& hostDir, const DirCache& dir) {
+  if (listing.hostDir != hostDir) {
+    listing.hostDir = hostDir;
+    listing.files.clear();
+    return;
+  }
+  for (auto it = listing.files.begin(); it != listing.files.end();) {
+    if (dir.findShort(it->first.c_str()) < 0) it = listing.files.erase(it);
+    else ++it;
+  }
+}
+
+void noteListed(const Search& s, const char* shortName, const struct stat& st) {
+  if (s.hostDir != listing.hostDir) return;
+  listing.files[shortName] = Listing::Identity{st.st_dev, st.st_ino};
+}
 uint32_t nextGeneration = 1;
 int nextSlot = 0;
 FindData defaultDta;
@@ -163,6 +199,7 @@ uint16_t step(Search& s, FindData* dta) {
     if (!hostAttributes(s.dirFd, s.hostDir.c_str(), e.host, s.dir->readOnlyFs, &attr, &st))
       continue;  // gone since the directory was read
     if (!maskAllows(attr, s.mask)) continue;
+    noteListed(s, e.shortName, st);
     fill(dta, e.shortName, attr, st);
     return dosOk;
   }
@@ -175,6 +212,21 @@ uint16_t step(Search& s, FindData* dta) {
 void clearSearches() {
   for (Search& s : searches) release(s);
   currentDta = &defaultDta;
+  listing = Listing();
+}
+
+uint16_t checkListed(const std::string& hostDir, const std::string& host) {
+  if (hostDir != listing.hostDir) return dosOk;
+  char shortName[13];
+  if (!shortNameOf(hostDir, host, shortName)) return dosOk;
+  auto it = listing.files.find(shortName);
+  if (it == listing.files.end()) return dosOk;
+  const std::string path = joinHost(hostDir, {host});
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return dosOk;
+  if (st.st_dev == it->second.dev && st.st_ino == it->second.ino) return dosOk;
+  listing.refused = true;
+  return dosErrFileNotFound;
 }
 
 }  // namespace dosfs
@@ -214,6 +266,7 @@ uint16_t dosFindFirst(const char* spec, uint16_t attributeMask) {
     s.singleHost = r.last;
   } else {
     patternFcb(asciiUpper(typed), s.pattern);
+    startListing(hostDir, *dir);
     s.dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (r.parent.empty()) {
       s.position = 0;  // a drive's root has no "." and ".."
@@ -232,4 +285,10 @@ uint16_t dosFindNext() {
   Search* s = searchOf(dta);
   if (!s) return dosErrNoMoreFiles;
   return step(*s, dta);
+}
+
+bool dosListedFileChanged() {
+  bool refused = listing.refused;
+  listing.refused = false;
+  return refused;
 }

@@ -114,6 +114,7 @@ uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle) {
     uint8_t attr = 0;
     if (hostAttributes(-1, parent.c_str(), r.last, false, &attr, &st) && (attr & dosAttrReadOnly))
       return dosErrAccessDenied;  // DOS never truncates a read-only file
+    if (uint16_t changed = checkListed(parent, r.last)) return changed;
     fd = openRegular(host, O_RDWR | O_TRUNC, &err);
   } else {
     if (!validNewName(typed)) return dosErrPathNotFound;

@@ -37,7 +37,7 @@ struct DirCache {
   // Open-addressing indexes into `entries`: each slot holds the key's hash (high half) and the
   // entry's index + 1 (low half); 0 is an empty slot.
   std::vector<uint64_t> byHost;   // exact host name
-  std::vector<uint64_t> byUpper;  // ASCII upper-cased host name; the first in bytewise order
+  std::vector<uint64_t> byUpper;  // ASCII upper-cased host name; the first in natural order
   int findShort(const char* shortName) const;  // binary search, -1 when absent
   int findHost(const std::string& host) const; // -1 when absent
   int findFolded(const std::string& name) const;  // any case; -1 when absent
@@ -87,7 +87,8 @@ uint16_t resolveExisting(const char* dosPath, Resolved* out);
 
 std::string joinHost(const std::string& root, const std::vector<std::string>& comps);
 
-// Directory caches.
+// Directory caches. The 8.3 names they give stay with their host names for the whole run
+// (until clearCaches).
 std::shared_ptr<DirCache> dirCache(const std::string& hostDir, int* err = nullptr);
 void invalidateDir(const std::string& hostDir);
 void clearCaches();
@@ -103,9 +104,12 @@ bool validNewName(const std::string& typed);
 // 8.3 names.
 bool isValid83(const std::string& upper);
 std::string asciiUpper(const std::string& s);
-// Gives every host name of one directory its 8.3 name (plain or alias). `sortedHosts` must be
-// sorted bytewise; out[i] belongs to sortedHosts[i].
-void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std::string>* out);
+// Gives every host name of one directory its 8.3 name (plain or alias), in the order of
+// `sortedHosts`; out[i] belongs to sortedHosts[i]. A non-empty remembered[i] is the name
+// sortedHosts[i] was given before and keeps; the reserved names are given to no one.
+void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std::string>* out,
+                    const std::vector<std::string>* remembered = nullptr,
+                    const std::vector<std::string>* reserved = nullptr);
 
 // Attributes of a host entry: `st` is filled from stat (or lstat for a dangling link).
 bool hostAttributes(int dirFd, const char* hostDir, const std::string& name, bool readOnlyFs,
@@ -115,6 +119,11 @@ uint8_t attributesFromStat(const std::string& name, bool statOk, const struct st
 
 // Errors.
 uint16_t errnoToDos(int e, uint16_t notFound = 2);
+
+// A delete, rename or overwrite of `host` in `hostDir`: 2 when the directory is the one listed
+// last and the name was listed for another file than the one it names now (the listing is then
+// out of date: dosListedFileChanged tells it), else 0.
+uint16_t checkListed(const std::string& hostDir, const std::string& host);
 
 // Handles and searches.
 void closeAllHandles();

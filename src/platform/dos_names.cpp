@@ -1,11 +1,17 @@
 // 8.3 names over a long-name file system: which host names show as themselves, the aliases of
 // the others, and the per-directory cache that holds them.
 //
-// A directory is read whole the first time it is touched. Its host names are sorted bytewise
-// (readdir order changes from run to run, the aliases must not), plain 8.3 names are handed out
-// first (the first of names that collide once upper-cased keeps the plain name), then every other
-// name gets BASE~N.EXT with the lowest N not yet taken in the directory. The cache is dropped
-// when the program changes the directory and whenever the directory's modification time moves.
+// A directory is read whole the first time it is touched. Its host names are sorted in natural
+// order (runs of digits compare by their value, so name_2 comes before name_10; readdir order
+// changes from run to run, the aliases must not), plain 8.3 names are handed out first (the first
+// of names that collide once upper-cased keeps the plain name), then every other name gets
+// BASE~N.EXT with the lowest N not yet taken in the directory. The cache is dropped when the
+// program changes the directory and whenever the directory's modification time moves.
+//
+// A name once shown keeps naming its file for the whole run: every directory remembers the 8.3
+// name each of its host names got. A later read gives a remembered host name the same 8.3 name,
+// a new host name one that is free, and the alias of a host name that has gone stays taken, so
+// that an alias still on the screen never comes to name another file.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <list>
+#include <unordered_map>
 
 #include "platform/dos_internal.h"
 
@@ -167,6 +174,10 @@ struct ShortKeySet {
 struct TakenNames {
   std::vector<uint64_t> slots;
   const std::vector<std::string>* names = nullptr;
+  const std::vector<std::string>* reserved = nullptr;  // indexes past `names` point here
+  const std::string& nameAt(size_t index) const {
+    return index < names->size() ? (*names)[index] : (*reserved)[index - names->size()];
+  }
   void reserve(size_t n) {
     size_t size = 16;
     while (size < n * 2) size *= 2;
@@ -183,40 +194,55 @@ struct TakenNames {
         slots[i] = (uint64_t(tag) << 32) | (uint64_t(index) + 1);
         return true;
       }
-      if (uint32_t(slot >> 32) == tag && (*names)[uint32_t(slot) - 1] == name) return false;
+      if (uint32_t(slot >> 32) == tag && nameAt(uint32_t(slot) - 1) == name) return false;
     }
   }
 };
 
 }  // namespace
 
-void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std::string>* out) {
+void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std::string>* out,
+                    const std::vector<std::string>* remembered,
+                    const std::vector<std::string>* reserved) {
   const size_t n = sortedHosts.size();
   out->assign(n, std::string());
+  static const std::vector<std::string> kNone;
   TakenNames used;
   used.names = out;
-  used.reserve(n + 1);
+  used.reserved = reserved ? reserved : &kNone;
+  used.reserve(n + 1 + used.reserved->size());
+  std::vector<bool> done(n, false);
+  // Names handed out by an earlier read stay with their host names; the aliases of host names
+  // that have gone stay taken.
+  if (remembered) {
+    for (size_t i = 0; i < n; ++i) {
+      if ((*remembered)[i].empty()) continue;
+      (*out)[i] = (*remembered)[i];
+      done[i] = used.take((*out)[i], i);
+      if (!done[i]) (*out)[i].clear();
+    }
+  }
+  for (size_t k = 0; k < used.reserved->size(); ++k) used.take((*used.reserved)[k], n + k);
   // Plain names first, so that no alias takes a name a later host name shows as itself.
-  std::vector<bool> plain(n, false);
   for (size_t i = 0; i < n; ++i) {
-    if (sortedHosts[i].size() > 12) continue;
+    if (done[i] || sortedHosts[i].size() > 12) continue;
     std::string u = asciiUpper(sortedHosts[i]);
     if (isValid83(u) && used.take(u, i)) {
       (*out)[i] = u;
-      plain[i] = true;
+      done[i] = true;
     }
   }
-  // Aliases in bytewise order. For one numbered prefix the lowest free number only grows while
+  // Aliases in natural order. For one numbered prefix the lowest free number only grows while
   // names are handed out, so each prefix resumes where it stopped: the whole pass stays linear.
   ShortKeySet nextNumber;
   nextNumber.reserve(64);
   std::string name, key;
   for (size_t i = 0; i < n; ++i) {
-    if (plain[i]) continue;
+    if (done[i]) continue;
     AliasParts p = aliasParts(sortedHosts[i]);
     unsigned long low = 1, high = 10;
-    bool done = false;
-    for (int digits = 1; digits <= 7 && !done; ++digits, low = high, high *= 10) {
+    bool given = false;
+    for (int digits = 1; digits <= 7 && !given; ++digits, low = high, high *= 10) {
       size_t keep = std::min<size_t>(p.base.size(), size_t(8 - 1 - digits));
       key.assign(p.base, 0, keep);
       key.push_back('|');
@@ -238,12 +264,12 @@ void makeShortNames(const std::vector<std::string>& sortedHosts, std::vector<std
         ++*next;
         if (used.take(name, i)) {
           (*out)[i] = name;
-          done = true;
+          given = true;
           break;
         }
       }
     }
-    if (!done) (*out)[i] = "_";  // ten million names with one prefix: never reached in practice
+    if (!given) (*out)[i] = "_";  // ten million names with one prefix: never reached in practice
   }
 }
 
@@ -318,8 +344,19 @@ namespace {
 
 constexpr size_t kCachedDirs = 24;
 
+// The 8.3 names a directory's host names were given, kept for the whole run.
+struct NameMemory {
+  struct Given {
+    std::string shortName;
+    uint32_t seen;  // the read that last found the host name
+  };
+  std::unordered_map<std::string, Given> byHost;
+  uint32_t reads = 0;
+};
+
 struct CacheStore {
   std::list<std::shared_ptr<DirCache>> lru;  // most recently used first
+  std::unordered_map<std::string, NameMemory> memory;  // by host directory
 };
 
 CacheStore& store() {
@@ -370,13 +407,81 @@ void sortChunks(const std::vector<std::string>& names, ChunkKey* first, ChunkKey
   }
 }
 
-void sortBytewise(std::vector<std::string>* names) {
-  std::vector<ChunkKey> keys(names->size());
-  for (uint32_t i = 0; i < keys.size(); ++i) keys[i].index = i;
-  if (!keys.empty()) sortChunks(*names, keys.data(), keys.data() + keys.size(), 0);
+// The key whose bytewise order is the natural order of host names: a run of digits becomes '0',
+// its length without leading zeros (plus one, so no key holds a NUL), then those digits; the host
+// name itself follows a NUL, so that equal keys (a01 and a1) still keep one order.
+void naturalKey(const std::string& host, std::string* key) {
+  key->clear();
+  size_t i = 0;
+  while (i < host.size()) {
+    if (host[i] < '0' || host[i] > '9') {
+      key->push_back(host[i++]);
+      continue;
+    }
+    size_t start = i;
+    while (i < host.size() && host[i] >= '0' && host[i] <= '9') ++i;
+    size_t first = start;
+    while (first < i && host[first] == '0') ++first;
+    // Runs of more than 200 significant digits are taken in parts of 200.
+    do {
+      size_t length = std::min<size_t>(i - first, 200);
+      key->push_back('0');
+      key->push_back(char(length + 1));
+      key->append(host, first, length);
+      first += length;
+    } while (first < i);
+  }
+  key->push_back('\0');
+  *key += host;
+}
+
+void sortNatural(std::vector<std::string>* names) {
+  std::vector<std::string> keys(names->size());
+  for (size_t i = 0; i < keys.size(); ++i) naturalKey((*names)[i], &keys[i]);
+  std::vector<ChunkKey> order(names->size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i].index = i;
+  if (!order.empty()) sortChunks(keys, order.data(), order.data() + order.size(), 0);
   std::vector<std::string> sorted(names->size());
-  for (size_t i = 0; i < keys.size(); ++i) sorted[i] = std::move((*names)[keys[i].index]);
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = std::move((*names)[order[i].index]);
   names->swap(sorted);
+}
+
+// The 8.3 names of a directory's host names (sorted naturally), keeping those given before.
+void giveShortNames(const std::string& hostDir, const std::vector<std::string>& hosts,
+                    std::vector<std::string>* shorts) {
+  NameMemory& memory = store().memory[hostDir];
+  const uint32_t read = ++memory.reads;
+  std::vector<std::string> remembered;
+  std::vector<std::string> reserved;
+  if (!memory.byHost.empty()) {
+    remembered.resize(hosts.size());
+    for (size_t i = 0; i < hosts.size(); ++i) {
+      auto it = memory.byHost.find(hosts[i]);
+      if (it == memory.byHost.end()) continue;
+      remembered[i] = it->second.shortName;
+      it->second.seen = read;
+    }
+    // A host name that has gone: its alias stays taken; a plain name is free again (a new file
+    // of that name shows as itself, as on DOS).
+    for (auto it = memory.byHost.begin(); it != memory.byHost.end();) {
+      if (it->second.seen == read) {
+        ++it;
+        continue;
+      }
+      if (it->second.shortName == asciiUpper(it->first)) {
+        it = memory.byHost.erase(it);
+        continue;
+      }
+      reserved.push_back(it->second.shortName);
+      ++it;
+    }
+  }
+  makeShortNames(hosts, shorts, remembered.empty() ? nullptr : &remembered, &reserved);
+  memory.byHost.reserve(hosts.size() + reserved.size());
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    if (!remembered.empty() && !remembered[i].empty()) continue;
+    memory.byHost.emplace(hosts[i], NameMemory::Given{(*shorts)[i], read});
+  }
 }
 
 std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat& st, int* err) {
@@ -410,9 +515,9 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
     if (err) *err = readErr;
     return nullptr;
   }
-  sortBytewise(&hosts);
+  sortNatural(&hosts);
   std::vector<std::string> shorts;
-  makeShortNames(hosts, &shorts);
+  giveShortNames(hostDir, hosts, &shorts);
   c->entries.resize(hosts.size());
   std::vector<uint32_t> order(hosts.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -424,8 +529,8 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
     std::memset(de.shortName, 0, sizeof de.shortName);
     std::memcpy(de.shortName, shorts[i].data(), std::min<size_t>(shorts[i].size(), 12));
   }
-  // Case-insensitive lookups find the first host name in bytewise order: index them in that
-  // order (order[] maps bytewise position to 8.3 position, inverted here).
+  // Case-insensitive lookups find the first host name in natural order: index them in that
+  // order (order[] maps natural position to 8.3 position, inverted here).
   std::vector<uint32_t> position(order.size());
   for (uint32_t k = 0; k < order.size(); ++k) position[order[k]] = k;
   buildIndex(c->entries, position, false, &c->byHost);
@@ -473,9 +578,21 @@ void invalidateDir(const std::string& hostDir) {
   }
 }
 
-void clearCaches() { store().lru.clear(); }
+void clearCaches() {
+  store().lru.clear();
+  store().memory.clear();
+}
 
 bool lookupName(const DirCache& dir, const std::string& typed, std::string* host) {
+  // An 8.3 name as the program shows it (upper case) is the entry shown under it, even where
+  // another host name is spelt the same: that one shows under an alias of its own.
+  if (typed.size() <= 12) {
+    int shown = dir.findShort(typed.c_str());
+    if (shown >= 0) {
+      *host = dir.entries[size_t(shown)].host;
+      return true;
+    }
+  }
   int exact = dir.findHost(typed);
   if (exact >= 0) {
     *host = dir.entries[size_t(exact)].host;

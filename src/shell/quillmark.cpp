@@ -263,6 +263,9 @@ void enterPressed() {
 bool commandLoop() {
   if (!rebuildScreen()) return false;
   for (;;) {
+    // A delete, rename or overwrite found another file behind a listed name: the list is read
+    // again, so that the screen shows what the directory holds.
+    if (dosListedFileChanged()) rescanRequested = 1;
     if (rescanRequested && !rebuildScreen()) return false;  // 1
     pageRangeRequested = 0;                                 // 2
     pageRangeMode = 0;

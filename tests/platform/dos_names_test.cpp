@@ -170,11 +170,11 @@ TEST_F(Names, NewNamesAreMadeExactlyAsTyped) {
 TEST_F(Names, ChangesThroughTheServicesAndOnTheHostRenewTheNames) {
   file("Long Name One.txt");
   EXPECT_EQ(names(findAll("*.*", 0)), std::vector<std::string>{"LONGNA~1.TXT"});
-  // A name that sorts first takes ~1 once the directory changes.
+  // A name that sorts first gets a free number once the directory changes: ~1 stays.
   file("Long Name Again.txt");
-  EXPECT_EQ(harnessHostPath("LONGNA~1.TXT"), host("Long Name Again.txt"));
-  EXPECT_EQ(harnessHostPath("LONGNA~2.TXT"), host("Long Name One.txt"));
-  ASSERT_EQ(dosRename("LONGNA~1.TXT", "short.txt"), dosOk);
+  EXPECT_EQ(harnessHostPath("LONGNA~1.TXT"), host("Long Name One.txt"));
+  EXPECT_EQ(harnessHostPath("LONGNA~2.TXT"), host("Long Name Again.txt"));
+  ASSERT_EQ(dosRename("LONGNA~2.TXT", "short.txt"), dosOk);
   EXPECT_TRUE(exists("short.txt"));
   EXPECT_EQ(names(findAll("*.*", 0)), (std::vector<std::string>{"LONGNA~1.TXT", "SHORT.TXT"}));
   EXPECT_EQ(harnessHostPath("LONGNA~1.TXT"), host("Long Name One.txt"));

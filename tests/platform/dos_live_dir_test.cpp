@@ -1,0 +1,175 @@
+// Directories that other programs change while the program runs: 8.3 names keep naming the files
+// they were shown for, and a listed name whose file was replaced is never deleted, renamed or
+// overwritten.
+#include <cstdio>
+
+#include "dos_fixture.h"
+
+namespace {
+
+class LiveDir : public DosDrive {
+ protected:
+  // The listing's two passes, as the browser reads a directory.
+  std::vector<std::string> list(const char* spec = "C:\\*.*") const {
+    std::vector<std::string> out;
+    for (const Found& f : findAll(spec, dosAttrDirectory))
+      if (f.attribute == dosAttrDirectory) out.push_back(f.name);
+    for (const Found& f : findAll(spec, 0))
+      if (f.attribute != dosAttrDirectory) out.push_back(f.name);
+    return out;
+  }
+  std::string behind(const std::string& shortName) const {
+    return harnessHostPath(("C:\\" + shortName).c_str());
+  }
+  // Puts a new file in the place of `rel` (the old one is still there while the new one is
+  // made, so the two never share an inode).
+  void replace(const std::string& rel, const std::string& content) const {
+    file(rel + ".new", content);
+    ASSERT_EQ(std::rename(host(rel + ".new").c_str(), host(rel).c_str()), 0);
+  }
+  std::string content(const std::string& rel) const {
+    std::string out;
+    if (FILE* f = std::fopen(host(rel).c_str(), "rb")) {
+      int c;
+      while ((c = std::fgetc(f)) != EOF) out.push_back(char(c));
+      std::fclose(f);
+    }
+    return out;
+  }
+};
+
+TEST_F(LiveDir, AnAliasKeepsItsFileWhenANameThatSortsFirstAppears) {
+  for (const char* h : {"verylongfilename_1.txt", "verylongfilename_2.txt", "verylongfilename_3.txt"})
+    file(h);
+  EXPECT_EQ(list(), (std::vector<std::string>{"VERYLO~1.TXT", "VERYLO~2.TXT", "VERYLO~3.TXT"}));
+  file("verylongfilename0.txt");  // sorts before all three
+  EXPECT_EQ(list(), (std::vector<std::string>{"VERYLO~1.TXT", "VERYLO~2.TXT", "VERYLO~3.TXT",
+                                              "VERYLO~4.TXT"}));
+  EXPECT_EQ(behind("VERYLO~1.TXT"), host("verylongfilename_1.txt"));
+  EXPECT_EQ(behind("VERYLO~3.TXT"), host("verylongfilename_3.txt"));
+  EXPECT_EQ(behind("VERYLO~4.TXT"), host("verylongfilename0.txt"));
+}
+
+TEST_F(LiveDir, TheAliasOfAFileThatWentIsNeverGivenToAnother) {
+  for (const char* h : {"verylongfilename_1.txt", "verylongfilename_2.txt", "verylongfilename_3.txt"})
+    file(h);
+  list();
+  ASSERT_EQ(::unlink(host("verylongfilename_2.txt").c_str()), 0);
+  file("verylongfilename_9.txt");
+  EXPECT_EQ(list(), (std::vector<std::string>{"VERYLO~1.TXT", "VERYLO~3.TXT", "VERYLO~4.TXT"}));
+  EXPECT_EQ(behind("VERYLO~4.TXT"), host("verylongfilename_9.txt"));
+  uint16_t attribute = 0;
+  EXPECT_EQ(dosGetAttributes("C:\\VERYLO~2.TXT", &attribute), dosErrFileNotFound);
+  // The file coming back under its old host name gets its old alias back.
+  file("verylongfilename_2.txt");
+  list();
+  EXPECT_EQ(behind("VERYLO~2.TXT"), host("verylongfilename_2.txt"));
+}
+
+TEST_F(LiveDir, PlainNamesStayWithTheirFiles) {
+  file("readme.txt");
+  file("foo.txt");
+  EXPECT_EQ(list(), (std::vector<std::string>{"FOO.TXT", "README.TXT"}));
+  file("README.TXT");  // sorts before readme.txt, but README.TXT is taken
+  EXPECT_EQ(list(), (std::vector<std::string>{"FOO.TXT", "README.TXT", "README~1.TXT"}));
+  EXPECT_EQ(behind("README.TXT"), host("readme.txt"));
+  EXPECT_EQ(behind("README~1.TXT"), host("README.TXT"));
+  // A plain name whose file went is free again: a new file of that name shows as itself.
+  ASSERT_EQ(::unlink(host("foo.txt").c_str()), 0);
+  list();
+  file("FOO.TXT");
+  EXPECT_EQ(list(), (std::vector<std::string>{"FOO.TXT", "README.TXT", "README~1.TXT"}));
+  EXPECT_EQ(behind("FOO.TXT"), host("FOO.TXT"));
+}
+
+TEST_F(LiveDir, AliasesNumberInTheNaturalOrderOfTheHostNames) {
+  struct Case {
+    std::vector<const char*> hosts;  // in the order the aliases are numbered
+  };
+  const Case cases[] = {
+      {{"quarterly_1.txt", "quarterly_2.txt", "quarterly_10.txt"}},
+      {{"report 9.txt", "report 10.txt", "report 100.txt"}},
+      {{"longname a01", "longname a1", "longname a2"}},  // equal values: the bytes decide
+      {{"imagefile-2-3", "imagefile-2-20", "imagefile-10-1"}},
+      {{"longnamea9z", "longnamea10", "longnameb"}},
+  };
+  for (const Case& c : cases) {
+    harnessResetDrives();
+    root = harnessMapTempDrive('C');
+    for (auto it = c.hosts.rbegin(); it != c.hosts.rend(); ++it) file(*it);
+    std::vector<std::string> shown = list();  // in 8.3-name order: ~1, ~2, ~3
+    ASSERT_EQ(shown.size(), c.hosts.size());
+    std::vector<std::string> hostsInAliasOrder;
+    for (const std::string& s : shown) hostsInAliasOrder.push_back(behind(s));
+    std::vector<std::string> expected;
+    for (const char* h : c.hosts) expected.push_back(host(h));
+    EXPECT_EQ(hostsInAliasOrder, expected) << c.hosts.front();
+  }
+}
+
+// Every act that loses or replaces a file, on a listed name whose file was replaced since.
+TEST_F(LiveDir, ActsOnAListedNameWhoseFileWasReplacedAreRefused) {
+  struct Act {
+    const char* what;
+    uint16_t (*run)();
+    uint16_t refusedWith;
+  };
+  const Act acts[] = {
+      {"delete", [] { return dosDelete("VERYLO~1.TXT"); }, dosErrFileNotFound},
+      {"rename", [] { return dosRename("VERYLO~1.TXT", "OTHER.TXT"); }, dosErrFileNotFound},
+      {"overwrite",
+       [] {
+         uint16_t h = 0;
+         uint16_t rc = dosCreate("VERYLO~1.TXT", 0, &h);
+         if (rc == dosOk) dosClose(h);
+         return rc;
+       },
+       dosErrFileNotFound},
+  };
+  for (const Act& act : acts) {
+    harnessResetDrives();
+    root = harnessMapTempDrive('C');
+    file("verylongfilename_1.txt", "listed");
+    list();
+    replace("verylongfilename_1.txt", "new");
+    EXPECT_EQ(act.run(), act.refusedWith) << act.what;
+    EXPECT_EQ(content("verylongfilename_1.txt"), "new") << act.what;
+    EXPECT_FALSE(exists("OTHER.TXT")) << act.what;
+    EXPECT_TRUE(dosListedFileChanged()) << act.what;
+    EXPECT_FALSE(dosListedFileChanged()) << act.what << ": told once";
+    // Once listed again the name stands for the new file.
+    list();
+    EXPECT_EQ(act.run(), dosOk) << act.what;
+    EXPECT_FALSE(dosListedFileChanged()) << act.what;
+  }
+}
+
+TEST_F(LiveDir, ADirectoryPutInTheListedOnesPlaceIsNotRemoved) {
+  dir("long directory name");
+  list();
+  dir("long directory name.new");
+  ASSERT_EQ(::rmdir(host("long directory name").c_str()), 0);
+  ASSERT_EQ(std::rename(host("long directory name.new").c_str(), host("long directory name").c_str()), 0);
+  EXPECT_EQ(dosRemoveDir("LONGDI~1"), dosErrPathNotFound);
+  EXPECT_TRUE(exists("long directory name"));
+  EXPECT_TRUE(dosListedFileChanged());
+  list();
+  EXPECT_EQ(dosRemoveDir("LONGDI~1"), dosOk);
+}
+
+TEST_F(LiveDir, OnlyTheDirectoryListedLastIsChecked) {
+  dir("SUB");
+  file("SUB/A.TXT", "listed");
+  file("B.TXT", "listed");
+  list("C:\\SUB\\*.*");
+  list("C:\\*.*");  // another directory listed since: SUB's listing is over
+  replace("SUB/A.TXT", "new");
+  EXPECT_EQ(dosDelete("C:\\SUB\\A.TXT"), dosOk);
+  // A listed name that is unchanged acts as always; so does a name that came after the listing.
+  file("C.TXT");
+  EXPECT_EQ(dosDelete("C.TXT"), dosOk);
+  EXPECT_EQ(dosDelete("B.TXT"), dosOk);
+  EXPECT_FALSE(dosListedFileChanged());
+}
+
+}  // namespace

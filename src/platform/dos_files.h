@@ -108,7 +108,19 @@ uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got);
 uint16_t dosReadAhead(uint16_t handle, void* buffer, uint16_t count);
 // A full disk gives a short count with code 0, as DOS does.
 uint16_t dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* written);
+// Closes the handle; the new content of a dosCreateBeside handle is dropped unless committed.
 uint16_t dosClose(uint16_t handle);
+// A new content for `path`, made beside it: the handle writes a hidden new file in the same
+// directory, and `path` stays as it was until dosCommitFile puts the complete new file in its
+// place in one step. A failed write, or a close without the commit, leaves `path` untouched (and
+// a new name absent). An existing file keeps its permissions; a link is followed. 5 when the file
+// exists and may not be written or is not a regular file, 3 when the directory is missing.
+uint16_t dosCreateBeside(const char* path, uint16_t* handle);
+// Flushes the new content to the disk and puts it in the place of the file; the handle is closed
+// either way. 29 (or the host's reason as a DOS code) when it could not be made whole, 5 when the
+// file to replace is no longer the file it was when the handle was made (or a new name is taken
+// meanwhile); then nothing is replaced.
+uint16_t dosCommitFile(uint16_t handle);
 // Copies up to `count` bytes from one handle's position to the other's (in the kernel where the
 // host can). sourceEnded is set when the source ran out; a shorter count without it is a full
 // disk, with code 0 as for dosWrite.

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
@@ -42,36 +41,47 @@ struct Search {
 
 Search searches[kSearches];
 
-// The files of the directory listed last, by the 8.3 name they were listed under.
+// The directory listed last: the snapshot of its names that the listing walked, whose entries
+// hold the file each was listed for.
 struct Listing {
-  std::string hostDir;
-  struct Identity {
-    dev_t dev;
-    ino_t ino;
-  };
-  std::unordered_map<std::string, Identity> files;
+  std::shared_ptr<DirCache> dir;
   bool refused = false;  // an act on a listed name found another file there
 };
 Listing listing;
 
-// A new listing of `hostDir`: another directory's names are forgotten, and so are the names
-// this one no longer has (a file that takes such a name later was never listed).
-void startListing(const std::string& hostDir, const DirCache& dir) {
-  if (listing.hostDir != hostDir) {
-    listing.hostDir = hostDir;
-    listing.files.clear();
-    return;
+// A listing starts on `dir`. The directory pass and the file pass of one listing may walk two
+// snapshots (the directory changed between them): what the first noted is carried over.
+void startListing(const std::shared_ptr<DirCache>& dir) {
+  if (listing.dir && listing.dir != dir && listing.dir->hostPath == dir->hostPath) {
+    const std::vector<DirEntry>& from = listing.dir->entries;
+    std::vector<DirEntry>& to = dir->entries;
+    for (size_t i = 0, j = 0; i < from.size() && j < to.size();) {
+      int order = std::strcmp(from[i].shortName, to[j].shortName);
+      if (order < 0) {
+        ++i;
+      } else if (order > 0) {
+        ++j;
+      } else {
+        if (from[i].listed && !to[j].listed) {
+          to[j].listed = true;
+          to[j].listedDev = from[i].listedDev;
+          to[j].listedIno = from[i].listedIno;
+        }
+        ++i;
+        ++j;
+      }
+    }
   }
-  for (auto it = listing.files.begin(); it != listing.files.end();) {
-    if (dir.findShort(it->first.c_str()) < 0) it = listing.files.erase(it);
-    else ++it;
-  }
+  listing.dir = dir;
 }
 
-void noteListed(const Search& s, const char* shortName, const struct stat& st) {
-  if (s.hostDir != listing.hostDir) return;
-  listing.files[shortName] = Listing::Identity{st.st_dev, st.st_ino};
+void noteListed(const Search& s, DirEntry& e, const struct stat& st) {
+  if (s.dir != listing.dir) return;
+  e.listed = true;
+  e.listedDev = st.st_dev;
+  e.listedIno = st.st_ino;
 }
+
 uint32_t nextGeneration = 1;
 int nextSlot = 0;
 FindData defaultDta;
@@ -192,14 +202,14 @@ uint16_t step(Search& s, FindData* dta) {
       }
     }
   }
-  const std::vector<DirEntry>& entries = s.dir->entries;
+  std::vector<DirEntry>& entries = s.dir->entries;
   while (size_t(s.position) < entries.size()) {
-    const DirEntry& e = entries[size_t(s.position++)];
+    DirEntry& e = entries[size_t(s.position++)];
     if (!fcbMatch(s.pattern, e.shortName)) continue;
     if (!hostAttributes(s.dirFd, s.hostDir.c_str(), e.host, s.dir->readOnlyFs, &attr, &st))
       continue;  // gone since the directory was read
     if (!maskAllows(attr, s.mask)) continue;
-    noteListed(s, e.shortName, st);
+    noteListed(s, e, st);
     fill(dta, e.shortName, attr, st);
     return dosOk;
   }
@@ -216,15 +226,17 @@ void clearSearches() {
 }
 
 uint16_t checkListed(const std::string& hostDir, const std::string& host) {
-  if (hostDir != listing.hostDir) return dosOk;
+  if (!listing.dir || hostDir != listing.dir->hostPath) return dosOk;
   char shortName[13];
   if (!shortNameOf(hostDir, host, shortName)) return dosOk;
-  auto it = listing.files.find(shortName);
-  if (it == listing.files.end()) return dosOk;
+  int k = listing.dir->findShort(shortName);
+  if (k < 0) return dosOk;  // a name that came after the listing
+  const DirEntry& e = listing.dir->entries[size_t(k)];
+  if (!e.listed) return dosOk;
   const std::string path = joinHost(hostDir, {host});
   struct stat st;
   if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return dosOk;
-  if (st.st_dev == it->second.dev && st.st_ino == it->second.ino) return dosOk;
+  if (st.st_dev == e.listedDev && st.st_ino == e.listedIno) return dosOk;
   listing.refused = true;
   return dosErrFileNotFound;
 }
@@ -266,7 +278,7 @@ uint16_t dosFindFirst(const char* spec, uint16_t attributeMask) {
     s.singleHost = r.last;
   } else {
     patternFcb(asciiUpper(typed), s.pattern);
-    startListing(hostDir, *dir);
+    startListing(dir);
     s.dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (r.parent.empty()) {
       s.position = 0;  // a drive's root has no "." and ".."

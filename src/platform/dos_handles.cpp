@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
@@ -23,6 +26,13 @@ namespace {
 struct Handle {
   int fd = -1;
   uint8_t mode = 0;
+  // A handle of dosCreateBeside: the new content's hidden file, and the file it is to replace.
+  std::string besideTemp;
+  std::string besideTarget;
+  std::string besideDir;  // the directory whose 8.3 names change
+  bool targetExisted = false;
+  dev_t targetDev = 0;
+  ino_t targetIno = 0;
 };
 
 Handle handles[kFileHandles];
@@ -64,13 +74,19 @@ int openRegular(const std::string& host, int flags, uint16_t* err) {
   return fd;
 }
 
+// Closes a handle; the new content of a handle that was never committed is dropped.
+int release(Handle& h) {
+  int rc = close(h.fd);
+  if (!h.besideTemp.empty()) unlink(h.besideTemp.c_str());
+  h = Handle();
+  return rc;
+}
+
 }  // namespace
 
 void closeAllHandles() {
-  for (Handle& h : handles) {
-    if (h.fd >= 0) close(h.fd);
-    h = Handle();
-  }
+  for (Handle& h : handles)
+    if (h.fd >= 0) release(h);
 }
 
 }  // namespace dosfs
@@ -266,9 +282,108 @@ uint16_t dosClose(uint16_t handle) {
   if (handle < kFirstFileHandle) return dosOk;  // the standard handles stay open
   Handle* h = handleOf(handle);
   if (!h) return dosErrInvalidHandle;
-  int rc = close(h->fd);
-  *h = Handle();
+  int rc = release(*h);
   return rc == 0 || errno == EINTR ? uint16_t(dosOk) : errnoToDos(errno);
+}
+
+uint16_t dosCreateBeside(const char* path, uint16_t* handle) {
+  *handle = 0;
+  Resolved r;
+  std::string typed;
+  uint16_t rc = resolvePath(path, &r, &typed);
+  if (rc) return rc;
+  if (r.isRoot || r.lastIsDots || r.trailingSeparator) return dosErrAccessDenied;
+  const std::string parent = r.hostParent();
+  Handle made;
+  made.besideDir = parent;
+  mode_t mode;
+  if (r.lastFound) {
+    std::string target = r.hostPath();
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+    if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
+    uint8_t attr = 0;
+    struct stat ignored;
+    if (hostAttributes(-1, parent.c_str(), r.last, false, &attr, &ignored) && (attr & dosAttrReadOnly))
+      return dosErrAccessDenied;  // DOS never overwrites a read-only file
+    if (uint16_t changed = checkListed(parent, r.last)) return changed;
+    // A link is followed: the file it names gets the new content, the link stays.
+    char real[PATH_MAX];
+    if (realpath(target.c_str(), real)) target = real;
+    made.besideTarget = target;
+    made.targetExisted = true;
+    made.targetDev = st.st_dev;
+    made.targetIno = st.st_ino;
+    mode = st.st_mode & 07777;
+  } else {
+    if (!validNewName(typed)) return dosErrPathNotFound;
+    made.besideTarget = joinHost(parent, {typed});
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  const size_t slash = made.besideTarget.rfind('/');
+  std::string temp = made.besideTarget.substr(0, slash + 1) + "." +
+                     made.besideTarget.substr(slash + 1) + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (fchmod(fd, mode) != 0) {
+    // A file system without modes still takes the bytes.
+  }
+  made.besideTemp = temp;
+  made.fd = fd;
+  made.mode = 2;
+  for (int k = 0; k < kFileHandles; ++k) {
+    if (handles[k].fd < 0) {
+      handles[k] = made;
+      *handle = uint16_t(kFirstFileHandle + k);
+      return dosOk;
+    }
+  }
+  release(made);
+  return dosErrTooManyOpen;
+}
+
+uint16_t dosCommitFile(uint16_t handle) {
+  Handle* h = handleOf(handle);
+  if (!h) return dosErrInvalidHandle;
+  if (h->besideTemp.empty()) return dosClose(handle);
+  uint16_t rc = dosOk;
+  if (fsync(h->fd) != 0) rc = errno == EIO ? uint16_t(dosErrWriteFault) : errnoToDos(errno);
+  const int fd = h->fd;
+  h->fd = -1;
+  if (close(fd) != 0 && errno != EINTR && rc == dosOk) rc = dosErrWriteFault;
+  const std::string target = h->besideTarget;
+  const std::string namesDir = h->besideDir;
+  struct stat st;
+  const bool present = lstat(target.c_str(), &st) == 0;
+  if (rc == dosOk) {
+    // The file to be replaced is still the one it was when the handle was made; a new name is
+    // still free.
+    if (h->targetExisted) {
+      if (stat(target.c_str(), &st) != 0 || st.st_dev != h->targetDev || st.st_ino != h->targetIno)
+        rc = dosErrAccessDenied;
+    } else if (present) {
+      rc = dosErrAccessDenied;
+    }
+  }
+  if (rc == dosOk && rename(h->besideTemp.c_str(), target.c_str()) != 0)
+    rc = errnoToDos(errno, dosErrPathNotFound);
+  if (rc == dosOk) {
+    h->besideTemp.clear();
+    const std::string dir = target.substr(0, target.rfind('/') + 1);
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
+    invalidateDir(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
+    invalidateDir(namesDir);
+  } else {
+    unlink(h->besideTemp.c_str());
+  }
+  *h = Handle();
+  return rc;
 }
 
 uint16_t dosSeek(uint16_t handle, int64_t offset, uint8_t whence, uint64_t* position) {

@@ -24,6 +24,9 @@ constexpr int kFileHandles = 20;
 struct DirEntry {
   std::string host;    // the host name, exactly
   char shortName[13];  // upper-case NAME.EXT, NUL-terminated
+  bool listed = false; // a listing returned it, for the file below
+  dev_t listedDev = 0;
+  ino_t listedIno = 0;
 };
 
 struct DirCache {

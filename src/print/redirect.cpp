@@ -32,6 +32,9 @@ uint8_t dropNextLF;
 
 LineBuffer targetEntry;
 char targetName[66];
+// The target is a new name, and whether any byte of the new content was written yet.
+uint8_t targetIsNew;
+uint8_t anyWritten;
 
 
 const char kRedirectText[] =
@@ -109,37 +112,38 @@ void showSourceError() {
 
 enum WriteResult : uint8_t { writeOk, writeFailed, writeDiskFull };
 
-// Writes the bytes that passed. On a full disk the target is closed here (and removed when
-// nothing could be written).
+void showWriteError() {
+  const uint8_t savedAttr = console.attr;
+  openFramedWindow(10, 5, 12, 75, kAttrAlarm, kAttrAlarm);
+  textIn(11, 7, kAttrAlarm, "WRITE ERROR!  Disk in drive? ");
+  beep();
+  pause(25);
+  closeWindow();
+  console.attr = savedAttr;
+}
+
+// Writes the bytes that passed. On a full disk the target is closed here: the new content is
+// dropped, an existing target keeps its old content, and a new name is left absent.
 WriteResult writeConverted(uint16_t target, uint16_t count) {
   if (count == 0) return writeOk;
   uint16_t written = 0;
   const uint16_t error = dosWrite(target, kConverted, count, &written);
   const uint8_t savedAttr = console.attr;
   if (error != dosOk) {
-    openFramedWindow(10, 5, 12, 75, kAttrAlarm, kAttrAlarm);
-    textIn(11, 7, kAttrAlarm, "WRITE ERROR!  Disk in drive? ");
-    beep();
-    pause(25);
-    closeWindow();
-    console.attr = savedAttr;
+    showWriteError();
     return writeFailed;
   }
+  if (written > 0) anyWritten = 1;
   if (written >= count) return writeOk;
 
-  // The disk is full. An empty target is removed again.
+  // The disk is full.
   dosClose(target);
   openFramedWindow(8, 24, 10, 56, settings.colorMark, settings.colorMark);
   textIn(9, 26, settings.colorMark, " DISK FULL! Save not complete.");
   beep();
-  uint16_t handle = 0;
-  uint64_t length = 1;
-  if (dosOpen(targetName, 0, &handle) == dosOk) {
-    dosSeek(handle, 0, 2, &length);
-    dosClose(handle);
-  }
   bool deleting = false;
-  if (length == 0) {
+  if (targetIsNew && !anyWritten) {
+    // The new file that got nothing is not kept.
     deleting = true;
     openFramedWindow(10, 5, 12, 75, kAttrAlarm, kAttrAlarm);
     moveTo(11, 7);
@@ -147,7 +151,6 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
     printText(" DELETING FILE ...");
     printText(targetName);
     beep();
-    dosDelete(targetName);
   }
   pause(15);
   waitKeyOrClick();
@@ -365,7 +368,10 @@ void redirectFile() {
     bool go = true;
     uint16_t existing = 0;
     uint16_t handle = 0;
+    targetIsNew = 1;
+    anyWritten = 0;
     if (dosGetAttributes(targetName, &existing) == dosOk) {
+      targetIsNew = 0;
       // The target exists: never the source itself, however it is written.
       if (dosSameFile(targetName, currentFileName)) {
         textIn(13, 10, kAttrAlarm, "Cannot copy file to itself!");
@@ -380,14 +386,15 @@ void redirectFile() {
         go = askYesNo() == 'Y';
       }
     }
-    // The source is opened before the target is made or emptied: a source that cannot be read
-    // never costs an existing file its contents, nor leaves an empty one behind.
+    // The source is opened before the target is made: a source that cannot be read leaves no
+    // empty file behind. The new content is written beside the target and takes its place only
+    // when complete, so a failed redirect never costs an existing file its contents.
     uint16_t source = 0;
     bool sourceOpened = false;
     if (go) {
       sourceOpened = dosOpen(currentFileName, 0, &source) == dosOk;
       if (sourceOpened) {
-        const uint16_t error = dosCreate(targetName, 0, &handle);
+        const uint16_t error = dosCreateBeside(targetName, &handle);
         if (error != dosOk) {
           dosClose(source);
           showCreateError(error);
@@ -403,6 +410,7 @@ void redirectFile() {
       } else {
         startConversion();
         bool targetOpen = true;
+        bool complete = false;
         for (;;) {
           uint16_t got = 0;
           if (dosRead(source, listArea.fileBuffer, kHalfBuffer, &got) != dosOk) {
@@ -410,14 +418,20 @@ void redirectFile() {
             break;
           }
           rescanRequested = 1;
-          if (got == 0) break;
+          if (got == 0) {
+            complete = true;
+            break;
+          }
           const uint16_t out = convertBlock(listArea.fileBuffer, got, kConverted);
           const WriteResult result = writeConverted(handle, out);
           if (result == writeDiskFull) targetOpen = false;
           if (result != writeOk) break;
         }
         dosClose(source);
-        if (targetOpen) dosClose(handle);
+        if (targetOpen) {
+          if (!complete) dosClose(handle);
+          else if (dosCommitFile(handle) != dosOk) showWriteError();
+        }
       }
     }
   }

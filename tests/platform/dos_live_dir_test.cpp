@@ -125,6 +125,13 @@ TEST_F(LiveDir, ActsOnAListedNameWhoseFileWasReplacedAreRefused) {
          return rc;
        },
        dosErrFileNotFound},
+      {"overwrite beside",
+       [] {
+         uint16_t h = 0;
+         uint16_t rc = dosCreateBeside("VERYLO~1.TXT", &h);
+         return rc == dosOk ? dosCommitFile(h) : rc;
+       },
+       dosErrFileNotFound},
   };
   for (const Act& act : acts) {
     harnessResetDrives();
@@ -155,6 +162,43 @@ TEST_F(LiveDir, ADirectoryPutInTheListedOnesPlaceIsNotRemoved) {
   EXPECT_TRUE(dosListedFileChanged());
   list();
   EXPECT_EQ(dosRemoveDir("LONGDI~1"), dosOk);
+}
+
+TEST_F(LiveDir, NewContentWrittenBesideReplacesOnlyTheFileItWasMadeFor) {
+  struct Case {
+    const char* what;
+    bool existed;
+    bool otherWrites;  // another program writes the name while the new content is made
+    uint16_t commit;
+    const char* after;  // the file's content afterwards ("" = absent)
+  };
+  const Case cases[] = {
+      {"existing", true, false, dosOk, "new"},
+      {"new name", false, false, dosOk, "new"},
+      {"existing, replaced meanwhile", true, true, dosErrAccessDenied, "other"},
+      {"new name, taken meanwhile", false, true, dosErrAccessDenied, "other"},
+  };
+  for (const Case& c : cases) {
+    harnessResetDrives();
+    root = harnessMapTempDrive('C');
+    if (c.existed) file("OUT.TXT", "old");
+    uint16_t h = 0;
+    ASSERT_EQ(dosCreateBeside("OUT.TXT", &h), dosOk) << c.what;
+    uint16_t written = 0;
+    ASSERT_EQ(dosWrite(h, "new", 3, &written), dosOk);
+    EXPECT_EQ(content("OUT.TXT"), c.existed ? "old" : "") << c.what << ": untouched while written";
+    if (c.otherWrites) replace("OUT.TXT", "other");
+    EXPECT_EQ(dosCommitFile(h), c.commit) << c.what;
+    EXPECT_EQ(content("OUT.TXT"), c.after) << c.what;
+    EXPECT_EQ(list(), std::vector<std::string>{"OUT.TXT"}) << c.what << ": nothing left beside";
+    EXPECT_EQ(names(findAll("*.*", dosAttrHidden)), std::vector<std::string>{"OUT.TXT"}) << c.what;
+  }
+  // Closed without the commit: the new content is dropped.
+  uint16_t h = 0;
+  ASSERT_EQ(dosCreateBeside("OUT.TXT", &h), dosOk);
+  ASSERT_EQ(dosClose(h), dosOk);
+  EXPECT_EQ(content("OUT.TXT"), "other");
+  EXPECT_EQ(names(findAll("*.*", dosAttrHidden)), std::vector<std::string>{"OUT.TXT"});
 }
 
 TEST_F(LiveDir, OnlyTheDirectoryListedLastIsChecked) {

@@ -2,13 +2,16 @@
 #include "print/redirect.h"
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "browser/listing.h"
 #include "console/input.h"
@@ -266,6 +269,67 @@ TEST_F(RedirectDialog, AFullDiskWithNothingWrittenRemovesTheEmptyTarget) {
   EXPECT_EQ(screenText(9, 26, 30), " DISK FULL! Save not complete.");
   EXPECT_EQ(screenText(11, 7, 26), " DELETING FILE ...FULL.TXT");
   EXPECT_FALSE(exists("FULL.TXT"));
+}
+
+TEST_F(RedirectDialog, AFailedWriteLeavesAnExistingTargetWholeAndANewNameAbsent) {
+  std::string text;
+  for (int i = 0; text.size() < 3 * 11400 + 500; ++i) text += "line " + std::to_string(i) + "\r\n";
+  struct Fault {
+    long after;  // bytes that still go through
+    bool diskFull;
+  };
+  const Fault faults[] = {{0, true}, {5000, true}, {2 * 11400 + 10, true}, {0, false}, {5000, false}};
+  for (bool existed : {true, false}) {
+    for (const Fault& f : faults) {
+      const std::string what = std::string(existed ? "existing" : "new") + " target, fault after " +
+                               std::to_string(f.after) + (f.diskFull ? " (full)" : " (I/O)");
+      harnessResetDrives();
+      root = harnessMapTempDrive('C');
+      harnessSelectStart('C', "\\");
+      windowStackReset();
+      write("SRC.TXT", text);
+      if (existed) write("OLD.TXT", "old contents\r\n");
+      cursorOn("SRC.TXT");
+      harnessText("OLD.TXT");
+      harnessKey(keyEnter);
+      if (existed) harnessKey('Y');
+      harnessFailWritesAfter(f.after, f.diskFull);
+      runsUntilWait();
+      harnessFailWritesAfter(-1);
+      if (existed) EXPECT_EQ(read("OLD.TXT"), "old contents\r\n") << what;
+      else EXPECT_FALSE(exists("OLD.TXT")) << what;
+      // Nothing is left beside it.
+      std::vector<std::string> left;
+      if (DIR* d = ::opendir(root.c_str())) {
+        while (dirent* e = ::readdir(d))
+          if (e->d_name[0] != '.' || (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")))
+            left.push_back(e->d_name);
+        ::closedir(d);
+      }
+      std::sort(left.begin(), left.end());
+      const std::vector<std::string> expected =
+          existed ? std::vector<std::string>{"OLD.TXT", "SRC.TXT"} : std::vector<std::string>{"SRC.TXT"};
+      EXPECT_EQ(left, expected) << what;
+    }
+  }
+}
+
+TEST_F(RedirectDialog, AnExistingTargetTakesTheNewContentKeepingItsModeAndLinks) {
+  write("SRC.TXT", "new\r\n");
+  write("OLD.TXT", "old\r\n");
+  ASSERT_EQ(::chmod((root + "/OLD.TXT").c_str(), 0640), 0);
+  ASSERT_EQ(::symlink("OLD.TXT", (root + "/LINK.TXT").c_str()), 0);
+  cursorOn("SRC.TXT");
+  harnessText("LINK.TXT");
+  harnessKey(keyEnter);
+  harnessKey('Y');
+  redirectFile();
+  EXPECT_EQ(read("OLD.TXT"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(::lstat((root + "/LINK.TXT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat((root + "/OLD.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(RedirectDialog, ATargetInAMissingDirectoryIsAWriteError) {

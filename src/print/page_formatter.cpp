@@ -422,6 +422,7 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
         i = runStart + took;
         break;
       }
+      if (prnError != 0) break;  // the run's last byte failed: a carriage return after it waits
     }
     if (!returnInColumnZero) break;
     col = 1;  // not sent, but counted

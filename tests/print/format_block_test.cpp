@@ -212,3 +212,18 @@ TEST_F(BlockTest, LongPlainTextCrossesTheBufferAndPages) {
 }
 
 }  // namespace
+
+// A write that fails on the last byte of a run, just before a carriage return in column 0 (a file
+// with LF CR line ends): the block stops at the failed byte, as the byte-by-byte loop does, and
+// leaves the carriage return for the resume.
+TEST_F(BlockTest, AFailedWriteBeforeACarriageReturnInColumnZeroStopsThere) {
+  std::mt19937 rng(3);
+  for (int lineLength = 1; lineLength <= 40; ++lineLength) {
+    std::string text;
+    while (text.size() < 6000) text += std::string(static_cast<size_t>(lineLength), 'y') + "\n\r";
+    for (uint8_t mode : {0, 1}) {
+      const Setup s{mode, 0, 0, 0, 0, 0, 0, 1, 0, 80};
+      EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text)) << "line " << lineLength << " mode " << int(mode);
+    }
+  }
+}

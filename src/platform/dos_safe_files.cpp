@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/dos_files.h"
@@ -75,6 +76,7 @@ bool writeAll(int fd, const uint8_t* p, size_t count) {
   size_t allowed = count;
   if (writeBudget >= 0 && long(allowed) > writeBudget) allowed = size_t(writeBudget);
   size_t done = 0;
+  errno = 0;
   while (done < allowed) {
     ssize_t n = write(fd, p + done, allowed - done);
     if (n < 0) {
@@ -84,10 +86,29 @@ bool writeAll(int fd, const uint8_t* p, size_t count) {
     done += size_t(n);
   }
   if (writeBudget >= 0) writeBudget -= long(done);
+  if (done < count && errno == 0) errno = ENOSPC;  // a short write: the disk is full
   return done == count;
 }
 
+// Why the last replace failed: the host file and the host's own words.
+std::string failedPath;
+std::string failedReason;
+
+// Records a failure of the replace of `path` (a host path once known) and returns `code`. `e` is
+// the host's error; 0 takes the error that the DOS code stands for.
+uint16_t failed(const std::string& path, int e, uint16_t code) {
+  if (e == 0) e = code == dosErrPathNotFound || code == dosErrFileNotFound ? ENOENT
+                  : code == dosErrAccessDenied                            ? EACCES
+                                                                          : EIO;
+  failedPath = path;
+  failedReason = std::strerror(e);
+  return code;
+}
+
 }  // namespace
+
+const char* dosReplaceFailedPath() { return failedPath.c_str(); }
+const char* dosReplaceFailedReason() { return failedReason.c_str(); }
 
 bool dosIsHostPath(const char* path) { return path && path[0] == '/'; }
 
@@ -130,22 +151,25 @@ uint16_t dosReadFileStart(const char* path, void* buffer, uint16_t count, uint16
 }
 
 uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
-  if (!path || !path[0]) return dosErrPathNotFound;
+  failedPath.clear();
+  failedReason.clear();
+  if (!path || !path[0]) return failed("", ENOENT, dosErrPathNotFound);
   std::string target, cacheDir;
   uint16_t rc = writeTarget(path, &target, &cacheDir);
-  if (rc) return rc;
+  if (rc) return failed(dosIsHostPath(path) ? hostForm(path) : std::string(path), 0, rc);
   std::string dir = directoryOf(target);
 
   struct stat st;
   mode_t mode;
   if (stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
-    if (access(target.c_str(), W_OK) != 0) return errnoToDos(errno);
+    if (!S_ISREG(st.st_mode)) return failed(target, 0, dosErrAccessDenied);
+    if (access(target.c_str(), W_OK) != 0) return failed(target, errno, errnoToDos(errno));
     mode = st.st_mode & 07777;
   } else {
-    if (errno != ENOENT) return errnoToDos(errno, dosErrPathNotFound);
+    if (errno != ENOENT) return failed(target, errno, errnoToDos(errno, dosErrPathNotFound));
     struct stat ds;
-    if (stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) return dosErrPathNotFound;
+    if (stat(dir.c_str(), &ds) != 0) return failed(target, errno, dosErrPathNotFound);
+    if (!S_ISDIR(ds.st_mode)) return failed(target, ENOTDIR, dosErrPathNotFound);
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
@@ -153,21 +177,25 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
 
   std::string temp = dir + (dir == "/" ? "." : "/.") + nameOf(target) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (fd < 0) return failed(target, errno, errnoToDos(errno, dosErrPathNotFound));
   if (fchmod(fd, mode) != 0) {
     // A file system without modes still takes the bytes.
   }
   bool ok = writeAll(fd, static_cast<const uint8_t*>(data), count);
   ok = ok && fsync(fd) == 0;
-  if (close(fd) != 0) ok = false;
+  int e = ok ? 0 : errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
   if (!ok) {
     unlink(temp.c_str());
-    return dosErrWriteFault;
+    return failed(target, e, dosErrWriteFault);
   }
   if (rename(temp.c_str(), target.c_str()) != 0) {
-    int e = errno;
+    e = errno;
     unlink(temp.c_str());
-    return errnoToDos(e, dosErrPathNotFound);
+    return failed(target, e, errnoToDos(e, dosErrPathNotFound));
   }
   // The new name is on the disk too, not only the bytes.
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -24,3 +24,8 @@ uint16_t dosReadFileStart(const char* path, void* buffer, uint16_t count, uint16
 // read-only file) or is not a regular file; 3 when the directory is missing; 29 when the write
 // failed or was short.
 uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count);
+// After a dosReplaceFile that failed: the file it was to replace (the host path where it is
+// known, else the path as given) and the host's reason in its own words ("No space left on
+// device"). Empty after a success.
+const char* dosReplaceFailedPath();
+const char* dosReplaceFailedReason();

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "console/input.h"
@@ -82,10 +83,17 @@ void loadSettings() {
   settings.colorNormalCopy = settings.colorNormal;
 }
 
-void saveSettings() {
+char settingsSaveError[4200];
+
+bool saveSettings() {
+  settingsSaveError[0] = 0;
   if (settingsInConfigHome) {
     const char* slash = std::strrchr(settingsPath, '/');
     if (slash) hostMakePrivateDirectory(settingsPath, static_cast<size_t>(slash - settingsPath));
   }
-  if (dosReplaceFile(settingsPath, &settings, sizeof settings) != dosOk) beep();
+  if (dosReplaceFile(settingsPath, &settings, sizeof settings) == dosOk) return true;
+  beep();
+  std::snprintf(settingsSaveError, sizeof settingsSaveError, "quillmark: settings not saved to %s: %s",
+                dosReplaceFailedPath(), dosReplaceFailedReason());
+  return false;
 }

@@ -29,5 +29,7 @@ bool readSettingsFile(uint16_t count);
 void loadSettings();
 // Writes the 528 bytes of the record as the new settings file; the old file is replaced only
 // once the new one is complete. The user's settings directory is made first when it is missing.
-// One beep when it cannot be written.
-void saveSettings();
+// One beep and false when it cannot be written; then settingsSaveError says so:
+// "quillmark: settings not saved to PATH: REASON".
+bool saveSettings();
+extern char settingsSaveError[4200];

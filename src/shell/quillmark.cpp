@@ -33,6 +33,8 @@ namespace {
 
 // Set by Y in the Quit menu.
 bool quitChosen;
+// The settings could not be written at the end (settingsSaveError says why).
+bool settingsLost;
 // Set by a menu's work after which the whole screen is built again.
 bool rebuildWanted;
 
@@ -58,6 +60,7 @@ void resetProgramState() {
   rescanRequested = refreshRequested = pageRangeRequested = pageRangeMode = 0;
   topItem = 0;
   quitChosen = false;
+  settingsLost = false;
   rebuildWanted = false;
   shellStopMessage[0] = 0;
 }
@@ -317,7 +320,7 @@ void shutDown() {
     setCursor();
   }
   showCursor();    // 5: an underline
-  saveSettings();  // 6
+  settingsLost = !saveSettings();  // 6
   changeToStart();  // 7
   restoreShiftState();  // 8
 }
@@ -344,7 +347,7 @@ int runQuillmark() {
   startUp();
   bool quit = commandLoop();
   shutDown();
-  return quit ? 0 : 1;  // 9
+  return quit && !settingsLost ? 0 : 1;  // 9: lost settings are a failure too
 }
 
 int quillmarkMain() {
@@ -360,6 +363,10 @@ int quillmarkMain() {
   platformEnd();
   if (shellStopMessage[0]) {
     std::fputs(shellStopMessage, stderr);
+    std::fputc('\n', stderr);
+  }
+  if (settingsSaveError[0]) {
+    std::fputs(settingsSaveError, stderr);
     std::fputc('\n', stderr);
   }
   return code;

@@ -10,7 +10,8 @@ int quillmarkMain();
 // One run on a platform that is already started (the terminal or the headless harness): start-up,
 // the command loop until Y in the Quit menu, shutdown. Returns the exit code: 0 after Quit; 1 when
 // no directory could be read, not even the root of the start drive (the run then still ends
-// through the shutdown, and shellStopMessage says why).
+// through the shutdown, and shellStopMessage says why), and 1 when the settings could not be
+// written at the end (settingsSaveError says why).
 int runQuillmark();
 
 // Why the last run ended early, for standard error once the terminal is restored; empty after a

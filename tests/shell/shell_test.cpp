@@ -19,6 +19,7 @@
 #include "platform/dos_files.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
+#include "settings/settings_file.h"
 #include "settings/settings_record.h"
 #include "shell/quillmark.h"
 #include "support/test_files.h"
@@ -291,6 +292,37 @@ TEST_F(ShellTest, ADirectoryThatCannotBeReadFallsBackToTheRootThenEndsTheRun) {
   EXPECT_EQ(currentDir(), "SUB");
   EXPECT_EQ(readBytes(settingsFile()).size(), 528u);
   EXPECT_TRUE(harnessCursorVisible());
+}
+
+TEST_F(ShellTest, SettingsThatCannotBeWrittenAtTheEndAreToldAndEndTheRunWithOne) {
+  struct Case {
+    const char* what;
+    std::string dataDir;
+    long writesAllowed;  // bytes the disk still takes; negative: no fault
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a settings directory that went", data + "/gone", -1, "No such file or directory"},
+      {"a full disk", data, 0, "No space left on device"},
+      {"a disk that fills up midway", data, 100, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    setenv("QUILDATA", c.dataDir.c_str(), 1);
+    fresh();
+    harnessFailWritesAfter(c.writesAllowed);
+    keys({kTitleKey, keyEsc, 'Y'});
+    EXPECT_EQ(runQuillmark(), 1) << c.what;
+    EXPECT_EQ(std::string(settingsSaveError),
+              "quillmark: settings not saved to " + c.dataDir + "/quil58.dat: " + c.reason)
+        << c.what;
+    EXPECT_FALSE(readBytes(c.dataDir + "/quil58.dat").size() == 528u) << c.what;
+  }
+  // Saved: no word, and 0.
+  setenv("QUILDATA", data.c_str(), 1);
+  fresh();
+  keys({kTitleKey, keyEsc, 'Y'});
+  EXPECT_EQ(runQuillmark(), 0);
+  EXPECT_EQ(settingsSaveError[0], 0);
 }
 
 TEST_F(ShellTest, RedirectActsOnNonEmptyFilesOnly) {

@@ -20,6 +20,7 @@
 #include "print/page_formatter.h"
 #include "print/page_header.h"
 #include "print/printer_channel.h"
+#include "print/printer_errors.h"
 #include "settings/settings_file.h"
 #include "settings/settings_record.h"
 
@@ -51,32 +52,42 @@ bool readCompanionSettings() {
 }
 
 
-// An error box: waits for one key, then closes.
-void errorBox(uint8_t top, uint8_t bottom, uint8_t colour, const char* first, const char* second,
-              const char* plain) {
-  if (!interactiveRun) {
-    std::fprintf(stderr, "%s\n", plain);
-    return;
-  }
-  openFramedWindow(top, 20, bottom, 60, colour, colour);
-  if (second) {
-    textAt(10, 23, first);
-    textAt(11, 23, second);
-  } else {
-    textAt(2, 23, first);
-  }
+// An error box waits for one key, then closes.
+void waitKeyAndClose() {
   flushKeys();
   readKey();
   closeWindow();
 }
 
 void fileNotFoundBox(uint8_t colour) {
-  errorBox(8, 12, colour, "Error!", "File not found.", "File not found.");
+  if (!interactiveRun) {
+    std::fputs("File not found.\n", stderr);
+    return;
+  }
+  openFramedWindow(8, 20, 12, 60, colour, colour);
+  textAt(10, 23, "Error!");
+  textAt(11, 23, "File not found.");
+  waitKeyAndClose();
+}
+
+// Without a terminal: "qmcl: printer not ready: REASON" on standard error, once.
+void printerMessage() {
+  if (printerMessageWritten) return;
+  printerMessageWritten = true;
+  const char* reason = prnFailureReason();
+  if (reason[0] != 0) std::fprintf(stderr, "qmcl: printer not ready: %s\n", reason);
+  else std::fputs("qmcl: printer not ready\n", stderr);
 }
 
 void printerBox() {
-  printerMessageWritten = !interactiveRun;
-  errorBox(0, 4, kBuiltInHighlight, " Printer not ready. Press a key", nullptr, "Printer not ready.");
+  if (!interactiveRun) {
+    printerMessage();
+    return;
+  }
+  openFramedWindow(0, 20, 4, 60, kBuiltInHighlight, kBuiltInHighlight);
+  textAt(2, 23, " Printer not ready. Press a key");
+  showFailureReason(3, 22, 37);
+  waitKeyAndClose();
 }
 
 // LPT1's status register: 0 ready, 1 not ready (error bit clear), 2 out of paper as well.
@@ -96,10 +107,7 @@ int ending(int status, uint8_t startRow, uint8_t startCol) {
     if (status == companionPrinted) status = companionPrinterFailed;
   }
   // Without a terminal a failed printer is told on standard error, as the box would tell it.
-  if (status == companionPrinterFailed && !interactiveRun && !printerMessageWritten) {
-    std::fputs("Printer not ready.\n", stderr);
-    printerMessageWritten = true;
-  }
+  if (status == companionPrinterFailed && !interactiveRun) printerMessage();
   while (windowsOpen > 0) {
     closeWindow();
     --windowsOpen;

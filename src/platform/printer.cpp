@@ -4,14 +4,18 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +41,7 @@ struct Target {
   Route route = Route::none;
   std::string text;  // path, command or queue ("" = the default destination)
   bool raw = false;  // cups-raw
+  std::string label;  // how a failure names the route: the path, "|COMMAND", "QUILPRN=cups:QUEUE"
 };
 
 struct Job {
@@ -50,8 +55,69 @@ struct Job {
   std::string queue;           // CUPS destination name
   bool raw = false;            // CUPS gets the bytes untouched
   int cupsJob = 0;
+  std::string label;           // Target::label
 };
 Job job;
+
+// The reason for the last failure (see prnFailureReason).
+char failureReason[512];
+
+void clearReason() { failureReason[0] = 0; }
+
+void setReason(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void setReason(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(failureReason, sizeof failureReason, format, args);
+  va_end(args);
+}
+
+// The print server as a user names it: a socket path, or host:port.
+std::string serverName() {
+  const char* server = cupsServer();
+  if (server && server[0] == '/') return server;
+  return std::string(server ? server : "localhost") + ":" + std::to_string(ippPort());
+}
+
+// True when the print server takes a connection; otherwise the reason says why not. (The
+// client library's own errors say "not found" or "host is down" for every cause.)
+bool serverReachable(const std::string& label) {
+  char port[16];
+  snprintf(port, sizeof port, "%d", ippPort());
+  http_addrlist_t* list = httpAddrGetList(cupsServer(), AF_UNSPEC, port);
+  std::string why = list ? "" : cupsLastErrorString();
+  bool reached = false;
+  for (http_addrlist_t* a = list; a && !reached; a = a->next) {
+    const int fd = socket(httpAddrFamily(&a->addr), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a->addr), httpAddrLength(&a->addr)) != 0) {
+      error = errno;
+      pollfd p = {fd, POLLOUT, 0};
+      socklen_t length = sizeof error;
+      if (error == EINPROGRESS)
+        error = poll(&p, 1, 5000) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 ? error : ETIMEDOUT;
+    }
+    if (fd >= 0) close(fd);
+    reached = error == 0;
+    if (!reached) why = strerror(error);
+  }
+  if (list) httpAddrFreeList(list);
+  if (!reached)
+    setReason("%s: cannot reach the print server at %s (%s)", label.c_str(), serverName().c_str(), why.c_str());
+  return reached;
+}
+
+// How a command ended, for its reason: true when it ended well.
+bool commandEndedWell(const std::string& label, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (WIFEXITED(status)) {
+    setReason("%s: the command exited with status %d", label.c_str(), WEXITSTATUS(status));
+  } else if (WIFSIGNALED(status)) {
+    setReason("%s: the command was ended by signal %d (%s)", label.c_str(), WTERMSIG(status),
+              strsignal(WTERMSIG(status)));
+  }
+  return false;
+}
 
 Target parseTarget() {
   Target t;
@@ -61,6 +127,7 @@ Target parseTarget() {
   }
   const char* env = getenv("QUILPRN");
   std::string v = env ? env : "";
+  t.label = "QUILPRN=" + (v.empty() ? std::string("cups") : v);
   if (v.empty() || v == "cups") {
     t.route = Route::cups;
   } else if (v.rfind("cups:", 0) == 0) {
@@ -76,21 +143,45 @@ Target parseTarget() {
   } else if (v[0] == '|') {
     t.route = Route::pipe;
     t.text = v.substr(1);
-    if (t.text.find_first_not_of(" \t") == std::string::npos) t.route = Route::none;
+    t.label = v;
+    if (t.text.find_first_not_of(" \t") == std::string::npos) {
+      t.route = Route::none;
+      t.label = "QUILPRN=" + v + " names no command after \"|\"";
+    }
   } else if (v.find('/') != std::string::npos) {
     t.route = Route::file;
     t.text = v;
+    t.label = v;
+  } else {
+    t.label = "QUILPRN=" + v + " is not a printer route (a path must contain \"/\")";
   }
   return t;
 }
 
-// A destination that exists, accepts jobs and is not stopped; nullptr otherwise.
-cups_dest_t* usableDest(const std::string& queue) {
+// A destination that exists, accepts jobs and is not stopped; nullptr otherwise, with the reason.
+cups_dest_t* usableDest(const Target& t) {
+  const std::string& queue = t.text;
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
-  if (!dest) return nullptr;
+  if (!dest) {
+    // The client library answers "not found" for a server it cannot reach as well: ask it.
+    const ipp_status_t status = cupsLastError();
+    const std::string why = cupsLastErrorString();
+    if (!serverReachable(t.label)) return nullptr;
+    if (status != IPP_STATUS_ERROR_NOT_FOUND) {
+      setReason("%s: %s", t.label.c_str(), why.c_str());
+    } else if (queue.empty()) {
+      setReason("%s: no default printer (set %s:QUEUE, or lpoptions -d QUEUE)", t.label.c_str(), t.label.c_str());
+    } else {
+      setReason("%s: no such queue on the print server", t.label.c_str());
+    }
+    return nullptr;
+  }
   const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
   const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-  if ((accepting && strcmp(accepting, "false") == 0) || (state && strcmp(state, "5") == 0)) {
+  const bool rejecting = accepting && strcmp(accepting, "false") == 0;
+  if (rejecting || (state && strcmp(state, "5") == 0)) {
+    setReason(rejecting ? "%s: the queue rejects jobs (cupsaccept %s)" : "%s: the queue is stopped (cupsenable %s)",
+              t.label.c_str(), dest->name);
     cupsFreeDests(1, dest);
     return nullptr;
   }
@@ -100,7 +191,10 @@ cups_dest_t* usableDest(const std::string& queue) {
 bool openFileTarget(const std::string& path) {
   // Opened without waiting: a pipe nobody reads from is a printer that is not ready, not a hang.
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    setReason("%s: %s", path.c_str(), strerror(errno));
+    return false;
+  }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   int status = 0;
@@ -113,7 +207,10 @@ bool openFileTarget(const std::string& path) {
 
 bool openPipeTarget(const std::string& command) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    setReason("%s: %s", job.label.c_str(), strerror(errno));
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -142,6 +239,7 @@ bool openPipeTarget(const std::string& command) {
   close(fds[0]);
   if (rc != 0) {
     close(fds[1]);
+    setReason("%s: cannot start /bin/sh (%s)", job.label.c_str(), strerror(rc));
     return false;
   }
   job.fd = fds[1];
@@ -152,14 +250,18 @@ bool openPipeTarget(const std::string& command) {
 
 bool openCupsTarget(const Target& t) {
   job.raw = t.raw;
-  cups_dest_t* dest = usableDest(t.text);
+  cups_dest_t* dest = usableDest(t);
   if (!dest) return false;
   job.queue = dest->name;
   cupsFreeDests(1, dest);
   job.cupsJob = cupsCreateJob(CUPS_HTTP_DEFAULT, job.queue.c_str(), "Quillmark", 0, nullptr);
-  if (job.cupsJob == 0) return false;
+  if (job.cupsJob == 0) {
+    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLastErrorString());
+    return false;
+  }
   if (cupsStartDocument(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, "Quillmark",
                         t.raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE) {
+    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLastErrorString());
     cupsCancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
     job.cupsJob = 0;
     return false;
@@ -190,10 +292,17 @@ bool openJob() {
   Target t = parseTarget();
   job = Job{};
   job.route = t.route;
+  job.label = t.label;
+  clearReason();
   bool ok = false;
   switch (t.route) {
-    case Route::none: ok = false; break;
-    case Route::capture: ok = captureCanOpen(); break;
+    case Route::none:
+      setReason("%s", t.label.c_str());
+      break;
+    case Route::capture:
+      ok = captureCanOpen();
+      if (!ok) setReason("the printer is switched off");
+      break;
     case Route::file: ok = openFileTarget(t.text); break;
     case Route::pipe: ok = openPipeTarget(t.text); break;
     case Route::cups: ok = openCupsTarget(t); break;
@@ -269,6 +378,26 @@ const uint8_t* routeBytes(const uint8_t* in, size_t* n) {
   return converted;
 }
 
+// The reason for a refused write to a file, device or command. A command that stopped reading is
+// given a moment to end, so that the reason can say how it ended.
+void writeFailed(int error) {
+  if (job.route != Route::pipe || error != EPIPE) {
+    setReason("%s: %s", job.label.c_str(), strerror(error));
+    return;
+  }
+  setReason("%s: the command stopped reading what is printed", job.label.c_str());
+  for (int tries = 0; tries < 20 && job.pid > 0; ++tries) {
+    int status = 0;
+    if (waitpid(job.pid, &status, WNOHANG) == job.pid) {
+      job.pid = -1;
+      if (commandEndedWell(job.label, status))
+        setReason("%s: the command ended before it had read everything", job.label.c_str());
+      return;
+    }
+    usleep(5000);
+  }
+}
+
 // Hands the buffer to the target. False when the target refused it.
 bool drain() {
   if (prnBufferFill == 0) return true;
@@ -278,13 +407,20 @@ bool drain() {
   bool ok = true;
   switch (job.route) {
     case Route::none: ok = false; break;
-    case Route::capture: ok = captureWrite(bytes, n) == n; break;
+    case Route::capture:
+      ok = captureWrite(bytes, n) == n;
+      if (!ok) setReason("the printer went off line");
+      break;
     case Route::file:
     case Route::pipe:
       ok = job.mayBreak ? writeAllToPipe(job.fd, bytes, n) : writeAll(job.fd, bytes, n);
+      if (!ok) writeFailed(errno);
       break;
     case Route::cups:
       ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes), n) == HTTP_STATUS_CONTINUE;
+      if (!ok)
+        setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
+                  cupsLastErrorString());
       break;
   }
   if (!ok) markFailed();
@@ -299,7 +435,7 @@ bool reapCommand() {
   do r = waitpid(job.pid, &status, 0);
   while (r < 0 && errno == EINTR);
   job.pid = -1;
-  return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return r > 0 && commandEndedWell(job.label, status);
 }
 
 // Closes the target; `finish` false abandons it. True when it closed well.
@@ -311,7 +447,10 @@ bool closeTarget(bool finish) {
       if (finish) captureJobEnded();
       break;
     case Route::file:
-      if (job.fd >= 0 && close(job.fd) != 0) ok = false;
+      if (job.fd >= 0 && close(job.fd) != 0) {
+        ok = false;
+        setReason("%s: %s", job.label.c_str(), strerror(errno));
+      }
       break;
     case Route::pipe:
       if (job.fd >= 0) close(job.fd);
@@ -321,6 +460,7 @@ bool closeTarget(bool finish) {
       if (job.cupsJob != 0) {
         if (finish && !job.failed) {
           ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str()) == IPP_STATUS_OK;
+          if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLastErrorString());
         } else {
           cupsFinishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str());
           cupsCancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
@@ -345,6 +485,7 @@ bool takeByte(uint8_t ch) {
   if (prnBufferLimit == 0) {
     // The capture is at its fail point: this very byte is the one that fails.
     if (job.route == Route::capture) captureWrite(&ch, 1);
+    setReason("the printer went off line");
     markFailed();
     return false;
   }
@@ -352,21 +493,39 @@ bool takeByte(uint8_t ch) {
   return true;
 }
 
+// A status byte from the device itself; a not-ready one gets its reason.
+uint8_t deviceStatus(const std::string& label, int status) {
+  if ((status & 0x08) == 0)
+    setReason("%s: the printer reports an error (status 0x%02X: off line, out of paper or switched off)",
+              label.c_str(), static_cast<unsigned>(status & 0xFF));
+  return static_cast<uint8_t>(status);
+}
+
 uint8_t statusOfPath(const std::string& path) {
   int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno != ENOENT) return lptStatusNotReady;
+    if (errno != ENOENT) {
+      setReason("%s: %s", path.c_str(), strerror(errno));
+      return lptStatusNotReady;
+    }
     // A file that does not exist yet is ready when it can be made.
     const size_t slash = path.find_last_of('/');
     const std::string dir = slash == 0 ? std::string(1, '/') : path.substr(0, slash);
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0)
+    if (stat(dir.c_str(), &st) != 0) {
+      setReason("%s: %s", path.c_str(), strerror(errno));
+    } else if (!S_ISDIR(st.st_mode)) {
+      setReason("%s: %s", path.c_str(), strerror(ENOTDIR));
+    } else if (access(dir.c_str(), W_OK | X_OK) != 0) {
+      setReason("%s: %s", path.c_str(), strerror(errno));
+    } else {
       return lptStatusReady;
+    }
     return lptStatusNotReady;
   }
   int status = 0;
   uint8_t result = lptStatusReady;
-  if (ioctl(fd, LPGETSTATUS, &status) == 0) result = static_cast<uint8_t>(status);
+  if (ioctl(fd, LPGETSTATUS, &status) == 0) result = deviceStatus(path, status);
   close(fd);
   return result;
 }
@@ -450,18 +609,24 @@ uint8_t lptStatus(uint16_t) {
   if (job.open) {
     if (job.answersStatus) {
       int status = 0;
-      if (ioctl(job.fd, LPGETSTATUS, &status) == 0) return static_cast<uint8_t>(status);
+      if (ioctl(job.fd, LPGETSTATUS, &status) == 0) return deviceStatus(job.label, status);
     }
     return lptStatusReady;
   }
+  clearReason();
   Target t = parseTarget();
   switch (t.route) {
-    case Route::none: return lptStatusNotReady;
-    case Route::capture: return captureCanOpen() ? lptStatusReady : lptStatusNotReady;
+    case Route::none:
+      setReason("%s", t.label.c_str());
+      return lptStatusNotReady;
+    case Route::capture:
+      if (captureCanOpen()) return lptStatusReady;
+      setReason("the printer is switched off");
+      return lptStatusNotReady;
     case Route::file: return statusOfPath(t.text);
     case Route::pipe: return lptStatusReady;
     case Route::cups: {
-      cups_dest_t* dest = usableDest(t.text);
+      cups_dest_t* dest = usableDest(t);
       if (!dest) return lptStatusNotReady;
       cupsFreeDests(1, dest);
       return lptStatusReady;
@@ -469,3 +634,5 @@ uint8_t lptStatus(uint16_t) {
   }
   return lptStatusReady;
 }
+
+const char* prnFailureReason() { return failureReason; }

@@ -1,7 +1,7 @@
 // The PRN device and LPT1. QUILPRN chooses where printed bytes go: unset or "cups" the CUPS
 // default destination (text/plain), "cups:QUEUE" a named queue, "cups-raw[:QUEUE]" raw; a path
 // (anything with '/') is appended to; "|COMMAND" pipes each job to /bin/sh -c COMMAND. Any other
-// value names no printer: every write fails as on a printer that is switched off.
+// value names no printer: every write fails, with the reason that the value is not a route.
 //
 // A job is opened by its first byte and finished by prnEndJob. Bytes are buffered (at most
 // kPrnBufferBytes); a failed write is kept and reported by the next prnHandleWrite, prnFlush or
@@ -41,6 +41,13 @@ uint8_t prnStreamCharset();
 // The route in force takes plain text (cups, cups:QUEUE): no printer control codes but the page
 // break reach it.
 bool prnTakesText();
+
+// Why the printer last failed, in one line that names the route and the host's cause
+// ("QUILPRN=cups:office: no such queue on the print server", "/dev/usb/lp0: Permission denied",
+// "|lpr: the command exited with status 1"); "" when nothing failed. Set by the lptStatus, write,
+// flush or end of job that found the failure, and kept after that job has ended, until the next
+// job opens or lptStatus looks at a printer with no job open.
+const char* prnFailureReason();
 
 enum : uint8_t {
   lptStatusReady = 0xD8,     // not busy, no acknowledge pulse, selected, no error

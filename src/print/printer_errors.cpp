@@ -62,6 +62,20 @@ uint16_t askStartPage() {
 
 }  // namespace
 
+void showFailureReason(uint8_t row, uint8_t col, uint8_t width) {
+  char line[81];
+  const char* reason = prnFailureReason();
+  uint8_t n = 0;
+  for (; reason[n] != 0 && n < width && n < sizeof line - 1; ++n) {
+    const uint8_t ch = static_cast<uint8_t>(reason[n]);
+    line[n] = ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
+  }
+  line[n] = 0;
+  if (n == 0) return;
+  moveTo(row, col);
+  printText(line);
+}
+
 void askResumeAfterError() {
   prnFlushChannel();
   lineOnPage = 0;
@@ -73,6 +87,7 @@ void askResumeAfterError() {
   drawFrame();
   moveTo(3, 2);
   printText("Print Error!  Continue?  (y/n)");
+  showFailureReason(4, 2, 76);
   beep();
   if (pollYesNo() != 'Y') {
     prnError = prnErrorDeclined;
@@ -113,6 +128,7 @@ void showNotReady() {
             "redirected with the mode command\rset it up in the setup menu.");
   moveTo(10, 28);
   writeNumber(static_cast<uint16_t>((settings.lptIndex + 1) % 10), 1, 1);
+  showFailureReason(15, 21, 40);
   waitKeyOrClick();
   closeWindow();
   restoreConsole(saved);

@@ -1,11 +1,16 @@
 // The two printer-error screens: the question asked in the middle of a job after a failed write,
 // and the not-ready box shown when a job has ended on an error.
 #pragma once
+#include <cstdint>
 
-// "Print Error!  Continue?  (y/n)". Y, then a start page: prnError = 0, startPage set,
+// "Print Error!  Continue?  (y/n)", with the printer's reason on the row below. Y, then a start page: prnError = 0, startPage set,
 // stopAfterPage cleared, output silenced until the start page and the printer job restarted.
 // N or Esc: prnError = 5.
 void askResumeAfterError();
-// "PRINTER NOT READY ..." with the LPT number, until a key or a click. Ends the failed printer
+// "PRINTER NOT READY ..." with the LPT number and the printer's reason on the free last row,
+// until a key or a click. Ends the failed printer
 // job first, so that the next job opens the printer afresh.
 void showNotReady();
+// The reason for the printer's last failure (prnFailureReason) on one row from `col`, cut to
+// `width` cells; a character that is not plain ASCII shows as '?'. Nothing when there is none.
+void showFailureReason(uint8_t row, uint8_t col, uint8_t width);

@@ -269,6 +269,31 @@ TEST_F(Companion, APrinterNotReadyPrintsNothingAndExitsTwo) {
   EXPECT_EQ(harnessPrinterBytes(), "");
 }
 
+// The printer box keeps its text and shows the reason on its free row, cut to the frame.
+TEST_F(Companion, APrinterNotReadyBoxSaysWhyOnItsFreeRow) {
+  write("A.TXT", "hello\r\n");
+  struct Case {
+    bool capture;
+    const char* quilprn;
+    const char* row3;  // columns 20-60
+  } cases[] = {
+      {true, "", "\xBA the printer is switched off           \xBA"},
+      {false, "relative.prn", "\xBA QUILPRN=relative.prn is not a printer \xBA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quilprn);
+    harnessPrinterCapture(c.capture);
+    harnessPrinterNotReady(c.capture);
+    setenv("QUILPRN", c.quilprn, 1);
+    EXPECT_THROW(print("A.TXT"), HarnessInputExhausted);
+    EXPECT_EQ(harnessRowText(2).substr(23, 31), " Printer not ready. Press a key");
+    EXPECT_EQ(harnessRowText(3).substr(20, 41), c.row3);
+    EXPECT_EQ(harnessAttr(3, 22), 0x31);
+    windowStackReset();
+  }
+  unsetenv("QUILPRN");
+}
+
 TEST_F(Companion, APrinterFailingMidJobStopsAtOnceAndExitsTwo) {
   SettingsRecord record = builtInSettings;
   record.headerOff = 1;

@@ -171,29 +171,41 @@ TEST_F(CupsEndToEnd, QmclReachesAPrintServerByHostAndPort) {
   std::string job;
   ASSERT_TRUE(cups.nextJob("textq", &job, 20000)) << cups.log();
   EXPECT_EQ(maskNow(job), maskNow(readFile(root + "/REF.PRN")));
+
+  // Where nothing listens, qmcl says so.
+  cups.stop();
+  e.back() = "CUPS_SERVER=127.0.0.1:" + std::to_string(cups.port());
+  const QmclRun down = runQmcl(root, e, "A.TXT");
+  EXPECT_EQ(down.status, 2);
+  EXPECT_EQ(down.err, "qmcl: printer not ready: QUILPRN=cups-raw:textq: cannot reach the print server at 127.0.0.1:" +
+                          std::to_string(cups.port()) + " (Connection refused)\n");
 }
 
 // Each way the print server can fail qmcl, in order (each case's set-up stays for the next, unless
 // it undoes it): exit status 2, the reason on standard error, nothing printed anywhere.
 TEST_F(CupsEndToEnd, QmclSaysWhyThePrintServerTookNoJob) {
   writeFile(root + "/A.TXT", "hello\r\n");
+  const std::string down = ": cannot reach the print server at " + cups.socketPath() + " (No such file or directory)";
   struct Case {
-    const char* name;
     const char* before;  // a command line of the client tools, or "stop" for the daemon's end
     const char* quilprn;
     const char* after;
-    const char* err;
+    std::string reason;
   } cases[] = {
-      {"no such queue", "", "cups:nosuch", "", "Printer not ready.\n"},
-      {"no such raw queue", "", "cups-raw:nosuch", "", "Printer not ready.\n"},
-      {"disabled queue", "cupsdisable textq", "cups-raw:textq", "cupsenable textq", "Printer not ready.\n"},
-      {"queue rejecting jobs", "cupsreject textq", "cups:textq", "cupsaccept textq", "Printer not ready.\n"},
-      {"no default destination", "lpadmin -x rawq", "cups", "", "Printer not ready.\n"},
-      {"daemon stopped", "stop", "cups", "", "Printer not ready.\n"},
-      {"daemon stopped, named queue", "", "cups-raw:textq", "", "Printer not ready.\n"},
+      {"", "cups:nosuch", "", "QUILPRN=cups:nosuch: no such queue on the print server"},
+      {"", "cups-raw:nosuch", "", "QUILPRN=cups-raw:nosuch: no such queue on the print server"},
+      {"cupsdisable textq", "cups-raw:textq", "cupsenable textq",
+       "QUILPRN=cups-raw:textq: the queue is stopped (cupsenable textq)"},
+      {"cupsreject textq", "cups:textq", "cupsaccept textq",
+       "QUILPRN=cups:textq: the queue rejects jobs (cupsaccept textq)"},
+      {"lpadmin -x rawq", "cups", "", "QUILPRN=cups: no default printer (set QUILPRN=cups:QUEUE, or lpoptions -d QUEUE)"},
+      {"", "cups-raw", "",
+       "QUILPRN=cups-raw: no default printer (set QUILPRN=cups-raw:QUEUE, or lpoptions -d QUEUE)"},
+      {"stop", "cups", "", "QUILPRN=cups" + down},
+      {"", "cups-raw:textq", "", "QUILPRN=cups-raw:textq" + down},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.quilprn);
     if (std::string(c.before) == "stop") {
       cups.stop();
     } else if (*c.before) {
@@ -201,14 +213,13 @@ TEST_F(CupsEndToEnd, QmclSaysWhyThePrintServerTookNoJob) {
     }
     const QmclRun run = runQmcl(root, env(c.quilprn), "A.TXT");
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, "qmcl: printer not ready: " + c.reason + "\n");
     if (*c.after) {
       ASSERT_TRUE(cups.admin(c.after));
     }
   }
   expectNoMoreJobs(0, 0);
 }
-
 
 // quillmark on a terminal, printing four jobs in one session: the file under the cursor, two
 // marked files, a page range, and a long file stopped with Esc (Abort ALL). Its jobs through

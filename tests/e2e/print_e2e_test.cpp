@@ -379,12 +379,30 @@ TEST_F(QmclEndToEnd, AMissingFileExitsOneAndSaysSoOnStandardError) {
   EXPECT_EQ(blank.err, "File not found.\n");
 }
 
-TEST_F(QmclEndToEnd, APrinterThatCannotBeOpenedExitsTwo) {
-  writeFile(root + "/A.TXT", "hello\r\n");
+// A printer that fails, at the start or in the middle of the job: exit status 2 and the reason,
+// naming the route and the host's cause, on standard error.
+TEST_F(QmclEndToEnd, APrinterThatFailsExitsTwoAndSaysWhy) {
+  writeFile(root + "/A.TXT", numberedLines(3000));
   const std::string nowhere = root + "/NO-SUCH-DIR/OUT.PRN";
-  const QmclRun run = runQmcl(root, env(nowhere), "A.TXT");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "Printer not ready.\n");
+  struct Case {
+    std::string quilprn;
+    std::string reason;
+  } cases[] = {
+      {"relative.prn", "QUILPRN=relative.prn is not a printer route (a path must contain \"/\")"},
+      {"|  ", "QUILPRN=|   names no command after \"|\""},
+      {nowhere, nowhere + ": No such file or directory"},
+      {root, root + ": Is a directory"},
+      {"/dev/full", "/dev/full: No space left on device"},
+      {"|false", "|false: the command exited with status 1"},
+      {"|cat > /dev/null; exit 3", "|cat > /dev/null; exit 3: the command exited with status 3"},
+      {"|kill -TERM $$", "|kill -TERM $$: the command was ended by signal 15 (Terminated)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quilprn);
+    const QmclRun run = runQmcl(root, env(c.quilprn), "A.TXT");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "qmcl: printer not ready: " + c.reason + "\n");
+  }
   EXPECT_FALSE(exists(root + "/NO-SUCH-DIR"));
 }
 

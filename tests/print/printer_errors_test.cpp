@@ -187,4 +187,43 @@ TEST_F(ErrorScreenTest, NotReadyBoxWithTheLptNumberUntilAKey) {
   EXPECT_EQ(harnessPendingInput(), 0u);
 }
 
+// The printer's reason for the failure stands on the free row of both windows (row 4 of the
+// question, from column 2; row 15 of the box, from column 21), cut to fit, with '?' for what is not
+// plain ASCII; the specified rows stay as they are.
+TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsCutToFit) {
+  const std::string longPath = "/no-such-directory/" + std::string(90, 'x') + ".prn";
+  struct Case {
+    std::string quilprn;
+    std::string reason;  // as shown, before the cut
+  } cases[] = {
+      {"relative.prn", "QUILPRN=relative.prn is not a printer route (a path must contain \"/\")"},
+      {"rel\xC3\xA9.prn", "QUILPRN=rel??.prn is not a printer route (a path must contain \"/\")"},
+      {longPath, longPath + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quilprn);
+    fresh();
+    harnessPrinterCapture(false);
+    setenv("QUILPRN", c.quilprn.c_str(), 1);
+    prnPutChar('a');
+    ASSERT_EQ(prnError, prnErrorFailed);
+    EXPECT_THROW(askResumeAfterError(), HarnessInputExhausted);
+    EXPECT_EQ(cells(3, 2, 30), "Print Error!  Continue?  (y/n)");
+    const std::string question = c.reason.substr(0, 76);
+    EXPECT_EQ(cells(4, 2, 76), question + std::string(76 - question.size(), ' '));
+    EXPECT_EQ(harnessAttr(4, 2), settings.colorCursor);
+    EXPECT_EQ(harnessChar(4, 79), 0xBA);  // the frame stays whole
+
+    fresh();
+    harnessPrinterCapture(false);
+    prnPutChar('a');
+    EXPECT_THROW(showNotReady(), HarnessInputExhausted);
+    EXPECT_EQ(cells(14, 21, 28), "set it up in the setup menu.");
+    EXPECT_EQ(cells(15, 21, 40), c.reason.substr(0, 40));
+    EXPECT_EQ(harnessChar(15, 20), ' ');
+    prnEndJob();
+  }
+  unsetenv("QUILPRN");
+}
+
 }  // namespace

@@ -201,6 +201,8 @@ TEST_F(RouteTest, PrintServerKilledMidJobIsAFailedWriteAndPrintsNothing) {
       EXPECT_EQ(prnError, prnErrorFailed);
       EXPECT_EQ(prnNotReady, 1);
       EXPECT_EQ(lptStatus(0) & 0x08, 0);
+      const std::string broke = "QUILPRN=cups:textq: the connection to the print server at " + cups.socketPath() + " broke (";
+      EXPECT_EQ(std::string(prnFailureReason()).substr(0, broke.size()), broke);
       EXPECT_FALSE(prnFinishJob());
     } else {
       // A job that ends well reaches the printer whole.

@@ -14,6 +14,7 @@
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "platform/text_charset.h"
 #include "print/page_formatter.h"
 #include "print/page_header.h"
 #include "print/printer_channel.h"
@@ -67,6 +68,9 @@ void setUp(const uint8_t* s) {
   nowTime = TimeSnapshot{14, 30, 0};
   if (s[6] & 1) harnessPrinterFailAtByte(static_cast<long>(s[7]) * 16 + (s[6] >> 1));
   startFile();
+  // The file's character set, as the print job's first block would decide it.
+  const uint8_t charsets[4] = {charsetUndecided, charsetCp437, charsetUtf8, charsetUtf8};
+  fileCharset = charsets[(s[1] >> 4) & 3];
 }
 
 Outcome outcome(size_t taken) {

@@ -357,6 +357,36 @@ inline uint32_t columnsOf(const uint8_t* p, uint32_t n) {
   return c;
 }
 
+// UTF-8 text cut by a failed write: the columns that the bytes p[0..n) take as formatByte counts
+// them one by one (a character once it is whole, a broken sequence as one, a stray continuation
+// byte none; a line feed starts the line again), with the decoder left as formatByte leaves it.
+inline uint32_t columnsOneByOne(const uint8_t* p, uint32_t n, uint8_t col, uint16_t* line, Utf8Decoder* d) {
+  for (uint32_t k = 0; k < n; ++k) {
+    uint8_t b = p[k];
+    if (d->need == 0 && b == kLineFeed) {
+      col = 0;
+      ++*line;
+      continue;
+    }
+    if (d->need == 0 && b < 0x80) {
+      ++col;
+      continue;
+    }
+    char32_t cp;
+    uint8_t step = utf8Step(*d, b, &cp);
+    if (step == utf8InvalidThen) {  // the broken sequence, then the byte on its own
+      ++col;
+      if (b < 0x80) {
+        ++col;
+        continue;
+      }
+      step = utf8Step(*d, b, &cp);
+    }
+    if (step == utf8Character || (step == utf8Invalid && !utf8Continuation(b))) ++col;
+  }
+  return col;
+}
+
 // Modes 0 and 1 without box translation: whole lines, while they fit the print width and the
 // page, go to the printer channel in one run, with the counters kept in registers. Returns how
 // many bytes were taken; the byte after them needs formatByte. When some were taken, prnError
@@ -409,14 +439,16 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
       if (took != n) {  // a write failed: the counters as far as the byte that failed
         col = runCol;
         line = runLine;
-        // A character the failure cut takes no column yet, as byte by byte.
-        const uint32_t counted = t.utf8 ? wholeCharacters(src + runStart, took) : took;
-        for (uint32_t k = runStart; k < runStart + counted; ++k) {
-          if (src[k] == kLineFeed) {
-            col = 0;
-            ++line;
-          } else if (!t.utf8 || !utf8Continuation(src[k])) {
-            ++col;
+        if (t.utf8) {
+          col = static_cast<uint8_t>(columnsOneByOne(src + runStart, took, col, &line, &utf8Pending));
+        } else {
+          for (uint32_t k = runStart; k < runStart + took; ++k) {
+            if (src[k] == kLineFeed) {
+              col = 0;
+              ++line;
+            } else {
+              ++col;
+            }
           }
         }
         i = runStart + took;
@@ -491,9 +523,14 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
         kinds = 0;
         for (uint32_t k = 0; k < took; ++k) kinds |= t.kind[src[k]];
       }
-      // A character that a failed write cut takes no column yet, as byte by byte.
-      const uint32_t counted = took == j ? took : wholeCharacters(src, took);
-      column = static_cast<uint8_t>(col + (t.utf8 ? columnsOf(src, counted) : took));
+      if (!t.utf8) {
+        column = static_cast<uint8_t>(col + took);
+      } else if (took == j) {
+        column = static_cast<uint8_t>(col + columnsOf(src, took));
+      } else {  // a failed write cut the run: the columns as byte by byte counts them
+        uint16_t line = lineOnPage;
+        column = static_cast<uint8_t>(columnsOneByOne(src, took, col, &line, &utf8Pending));
+      }
       if (kinds & 1) blankRun = 0;  // an inked byte in modes 2 and 3
       i += took;
       if (prnError != 0) return i;

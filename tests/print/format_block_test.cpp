@@ -227,3 +227,21 @@ TEST_F(BlockTest, AFailedWriteBeforeACarriageReturnInColumnZeroStopsThere) {
     }
   }
 }
+
+// A UTF-8 file's run cut by a failed write: the columns as far as the failed byte are counted as
+// byte by byte counts them (a broken sequence is one column, a lead byte waits for the rest).
+TEST_F(BlockTest, AFailedWriteInsideUtf8TextCountsColumnsAsByteByByte) {
+  std::mt19937 rng(9);
+  utf8 = true;
+  const std::string lines[] = {std::string(50, '\xE8') + "\n",
+                               "ab\xE8\xE8\xE8" "cd\xC3\xA9\xC3\xA9\xE2\x82\xAC\r\n",
+                               "\xF0\x9F\x98\x80\xFF\x80\x80x\xC3(\r\n"};
+  for (const std::string& line : lines)
+    for (uint8_t mode : {0, 1, 2})
+      for (long failAt = 0; failAt < 12; ++failAt) {
+        std::string text;
+        while (text.size() < 400) text += line;
+        const Setup s{mode, 0, 1, 0, 0, 0, 0, 1, 0, failAt};
+        EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text)) << "mode " << int(mode) << " fail " << failAt;
+      }
+}

@@ -126,6 +126,34 @@ uint16_t readPass(const char* spec, uint16_t mask, bool directories, bool* full)
   return rc;
 }
 
+constexpr char kEverything[] = "*.*";
+
+// The file specification of the listing: the stored one, or *.* when it names no pattern (it is
+// empty, or nothing but blanks follows its last separator or drive colon). The stored bytes stay.
+void listingSpec(char spec[69]) {
+  std::memcpy(spec, settings.fileSpec, 68);
+  spec[68] = 0;
+  const char* pattern = spec;
+  for (const char* p = spec; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') pattern = p + 1;
+  while (*pattern == ' ') ++pattern;
+  if (*pattern == 0) std::memcpy(spec, kEverything, sizeof kEverything);
+}
+
+// A pass that failed under a specification of the user's is made again with *.*: a
+// specification that cannot be read must not make every directory unreadable.
+uint16_t readPassOrEverything(char spec[69], uint16_t mask, bool directories, bool* full) {
+  const uint16_t start = listState.totalCount;
+  uint16_t rc = readPass(spec, mask, directories, full);
+  if (rc == dosErrNoMoreFiles || std::strcmp(spec, kEverything) == 0) return rc;
+  listState.totalCount = start;
+  listState.groupCount = 0;
+  listState.listNotEmpty = start != 0;
+  *full = false;
+  std::memcpy(spec, kEverything, sizeof kEverything);
+  return readPass(spec, mask, directories, full);
+}
+
 void readFailedAfter(uint16_t rc, uint16_t savedLength, uint16_t savedOffset) {
   settings.sortKeyLength = savedLength;
   settings.sortKeyOffset = savedOffset;
@@ -240,11 +268,10 @@ void readDirectory() {
   drawFreeSpace();
 
   char spec[69];
-  std::memcpy(spec, settings.fileSpec, 68);
-  spec[68] = 0;
+  listingSpec(spec);
   bool full = false;
 
-  uint16_t rc = readPass(spec, dosAttrDirectory, true, &full);
+  uint16_t rc = readPassOrEverything(spec, dosAttrDirectory, true, &full);
   if (rc != dosErrNoMoreFiles) {
     readFailedAfter(rc, savedLength, savedOffset);
     listState.skipSortBox = 0;
@@ -261,7 +288,7 @@ void readDirectory() {
 
   listState.groupStart = listState.totalCount;
   listState.groupCount = 0;
-  rc = readPass(spec, 0, false, &full);
+  rc = readPassOrEverything(spec, 0, false, &full);
   if (rc != dosErrNoMoreFiles) {
     readFailedAfter(rc, savedLength, savedOffset);
     return;

@@ -330,12 +330,28 @@ uint16_t findIn(const std::string& hostDir, const std::string& typed, std::strin
   return errnoToDos(err, dosErrPathNotFound);
 }
 
+// A current directory that another program removed becomes its nearest existing parent on the
+// same drive, the root at worst. One that exists but cannot be entered stays.
+void settleCurrentDir(Drive& d) {
+  while (!d.cwd.empty()) {
+    struct stat st;
+    if (stat(joinHost(d.root, d.cwd).c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      return;
+    }
+    d.cwd.pop_back();
+    if (d.cwdShort.size() > d.cwd.size()) d.cwdShort.resize(d.cwd.size());
+  }
+}
+
 }  // namespace
 
 uint16_t resolvePath(const char* dosPath, Resolved* out, std::string* lastTyped) {
   Parsed p;
   uint16_t rc = parse(dosPath, &p);
   if (rc) return rc;
+  if (!p.absolute) settleCurrentDir(state().drives[p.drive]);
   const Drive& d = state().drives[p.drive];
   *out = Resolved();
   out->drive = p.drive;
@@ -421,6 +437,7 @@ uint16_t dosGetCurrentDir(uint8_t drive, char (&out)[dosMaxDir + 1]) {
   int k = driveOf(drive);
   if (k < 0) return dosErrInvalidDrive;
   Drive& d = state().drives[k];
+  settleCurrentDir(d);
   std::vector<std::string> shorts;
   if (shortComponents(d.root, d.cwd, &shorts) && dosLength(shorts) <= size_t(kMaxDosDir))
     d.cwdShort = shorts;

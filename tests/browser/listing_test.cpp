@@ -321,9 +321,10 @@ TEST_F(ListingTest, TodayMarkFollowsTheClockPastMidnight) {
 }
 
 TEST_F(ListingTest, AReadThatFailsBeepsSelectsTheStartDriveAndSaysSo) {
-  dir("GONE");
-  harnessSelectStart('C', "\\GONE");
-  ASSERT_EQ(::rmdir(host("GONE").c_str()), 0);
+  // A drive whose root went: nothing on it can be read.
+  const std::string other = harnessMapTempDrive('D');
+  harnessSelectStart('D', "\\");
+  ASSERT_EQ(::rmdir(other.c_str()), 0);
   int beeps = harnessBeeps();
   readDirectory();
   EXPECT_EQ(listState.readFailed, 1);

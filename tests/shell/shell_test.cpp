@@ -270,8 +270,8 @@ TEST_F(ShellTest, StoredSettingsAreUsedAndTheScreenIsClearedAtExitWhenAsked) {
   EXPECT_EQ(std::memcmp(onDisk.data(), &stored, 528), 0);
 }
 
-TEST_F(ShellTest, ADirectoryThatCannotBeReadFallsBackToTheRootThenEndsTheRun) {
-  // The file spec names a directory that only the root holds.
+TEST_F(ShellTest, ADirectoryThatCannotBeReadEvenAtTheRootEndsTheRun) {
+  // A file spec that only the root could read is taken as *.* where it fails.
   ASSERT_EQ(::mkdir((root + "/DATA").c_str(), 0755), 0);
   writeBytes(root + "/DATA/A.TXT", "a", 1);
   SettingsRecord stored = builtInSettings;
@@ -283,13 +283,14 @@ TEST_F(ShellTest, ADirectoryThatCannotBeReadFallsBackToTheRootThenEndsTheRun) {
   EXPECT_EQ(runQuillmark(), 0);
   EXPECT_EQ(shellStopMessage[0], 0);
   EXPECT_EQ(currentDir(), "SUB");
+  EXPECT_EQ(std::memcmp(settings.fileSpec, "DATA\\*.*", 9), 0) << "the stored bytes stay";
 
-  // Nowhere to read: the run ends by itself, back home, with the settings saved.
+  // Nowhere to read, the drive's root gone with everything in it: the run ends by itself, with
+  // the settings saved.
   fresh();
-  ASSERT_EQ(std::system(("rm -rf '" + root + "/DATA'").c_str()), 0);
+  ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
   EXPECT_EQ(runQuillmark(), 1);
   EXPECT_NE(std::string(shellStopMessage).find("cannot read the directory"), std::string::npos);
-  EXPECT_EQ(currentDir(), "SUB");
   EXPECT_EQ(readBytes(settingsFile()).size(), 528u);
   EXPECT_TRUE(harnessCursorVisible());
 }

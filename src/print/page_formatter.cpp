@@ -260,15 +260,16 @@ struct BlockTables {
   uint8_t mode, filter, boxOn, utf8;
   uint8_t boxChars[12];
   bool made;
-  // Modes 0 and 1 without box translation: every byte from 0x20 up is sent as it is.
+  // Without box translation: every byte from 0x20 up is sent as it is.
   bool wordCopy;
+  // Modes 2 and 3: the most line feeds a blank run may hold (2 and 1); 0 in modes 0 and 1.
+  uint8_t squeeze;
   bool filterOn;
   // Modes 0 and 1: the bytes that are line feeds after translation.
   uint8_t plainLineFeed[256];
 };
 
-// Modes 0 and 1 without box translation: how many bytes from `src`, at most `room`, are sent as
-// they are (from 0x20 up, tabs, carriage returns and whatever else the filter lets pass). The
+// Without box translation: how many bytes from `src`, at most `room`, are sent as they are (from 0x20 up, tabs, carriage returns and whatever else the filter lets pass). The
 // caller keeps a carriage return in column 0 away from it.
 inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTables& t) {
   uint32_t j = 0;
@@ -317,7 +318,8 @@ const BlockTables& tablesForSettings() {
   memcpy(t.boxChars, settings.userBoxChars, sizeof t.boxChars);
   t.made = true;
   const bool squeeze = mode == 2 || mode == 3;
-  t.wordCopy = !squeeze && !boxOn;
+  t.wordCopy = !boxOn;
+  t.squeeze = mode == 2 ? 2 : (mode == 3 ? 1 : 0);
   t.filterOn = mode != 0 && filter;
   for (int i = 0; i < 256; ++i) {
     const uint8_t b = boxOn ? translateBox(static_cast<uint8_t>(i)) : static_cast<uint8_t>(i);
@@ -387,21 +389,27 @@ inline uint32_t columnsOneByOne(const uint8_t* p, uint32_t n, uint8_t col, uint1
   return col;
 }
 
-// Modes 0 and 1 without box translation: whole lines, while they fit the print width and the
-// page, go to the printer channel in one run, with the counters kept in registers. Returns how
-// many bytes were taken; the byte after them needs formatByte. When some were taken, prnError
-// set means stop: a write failed, or an error left before a carriage return that is not sent.
+// Without box translation: whole lines, while they fit the print width and the page, go to the
+// printer channel in one run, with the counters kept in registers; in modes 2 and 3 a line feed
+// that the blank run drops ends a run as a carriage return in column 0 does. Returns how many
+// bytes were taken; the byte after them needs formatByte. When some were taken, prnError set
+// means stop: a write failed, or an error left before a byte that is not sent. UTF-8 text is
+// counted a character a column and runs end on whole characters.
 uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t) {
   uint8_t col = column;
   uint16_t line = lineOnPage;
+  uint8_t blanks = blankRun;
+  const uint8_t squeeze = t.squeeze;
   const uint32_t pageLines = linesPerPage;
   const bool lineFeeds = settings.lineNumbers == 0;
   uint32_t i = 0;
   uint32_t runStart = 0;
   uint8_t runCol = col;
   uint16_t runLine = line;
+  uint8_t runBlanks = blanks;
   for (;;) {
     bool returnInColumnZero = false;
+    bool droppedLineFeed = false;
     while (i < count) {
       uint32_t room = count - i;
       if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
@@ -411,24 +419,32 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
         break;
       }
       if (t.utf8 && col == 0 && utf8Continuation(src[i])) break;  // a stray byte of no column
-      uint32_t j = scanPlainRun(src + i, room, t);
-      if (t.utf8) {
-        // Whole characters only, each one column.
-        const uint32_t whole = j == room ? wholeCharacters(src + i, j) : j;
-        col = static_cast<uint8_t>(col + columnsOf(src + i, whole));
-        i += whole;
-        if (whole == j && j == room) continue;
-        if (whole != j) {
-          if (whole == 0) break;  // the next character takes formatByte
-          continue;
+      const uint32_t j = scanPlainRun(src + i, room, t);
+      // UTF-8 text: whole characters only, each one column.
+      const uint32_t taken = t.utf8 && j == room ? wholeCharacters(src + i, j) : j;
+      if (squeeze && blanks != 0) {
+        for (uint32_t k = i; k < i + taken; ++k) {
+          if (src[k] != ' ' && src[k] != kReturn) {  // ink ends the blank run
+            blanks = 0;
+            break;
+          }
         }
-      } else {
-        i += j;
-        col = static_cast<uint8_t>(col + j);
-        if (j == room) continue;
       }
+      col = static_cast<uint8_t>(col + (t.utf8 ? columnsOf(src + i, taken) : taken));
+      i += taken;
+      if (taken != j) {
+        if (taken == 0) break;  // the next character takes formatByte
+        continue;
+      }
+      if (j == room) continue;
       // A line feed inside a page without line numbers; anything else takes formatByte.
-      if (src[i] != kLineFeed || !lineFeeds || static_cast<uint32_t>(line) + 1 >= pageLines) break;
+      if (src[i] != kLineFeed || !lineFeeds) break;
+      if (squeeze && blanks >= squeeze) {
+        droppedLineFeed = true;
+        break;
+      }
+      if (static_cast<uint32_t>(line) + 1 >= pageLines) break;
+      if (squeeze) ++blanks;
       col = 0;
       ++line;
       ++i;
@@ -439,6 +455,15 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
       if (took != n) {  // a write failed: the counters as far as the byte that failed
         col = runCol;
         line = runLine;
+        blanks = runBlanks;
+        for (uint32_t k = runStart; k < runStart + took; ++k) {
+          if (!squeeze) break;
+          if (src[k] == kLineFeed) {
+            if (blanks < 0xFF) ++blanks;
+          } else if (src[k] != ' ' && src[k] != kReturn) {
+            blanks = 0;
+          }
+        }
         if (t.utf8) {
           col = static_cast<uint8_t>(columnsOneByOne(src + runStart, took, col, &line, &utf8Pending));
         } else {
@@ -454,18 +479,26 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
         i = runStart + took;
         break;
       }
-      if (prnError != 0) break;  // the run's last byte failed: a carriage return after it waits
+      if (prnError != 0) break;  // the run's last byte failed: a byte not sent after it waits
     }
-    if (!returnInColumnZero) break;
-    col = 1;  // not sent, but counted
+    if (returnInColumnZero) {
+      col = 1;  // not sent, but counted
+    } else if (droppedLineFeed) {
+      col = 0;
+      if (blanks < 0xFF) ++blanks;
+    } else {
+      break;
+    }
     ++i;
     if (prnError != 0) break;
     runStart = i;
     runCol = col;
     runLine = line;
+    runBlanks = blanks;
   }
   column = col;
   lineOnPage = line;
+  blankRun = blanks;
   return i;
 }
 

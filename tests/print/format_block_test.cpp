@@ -201,14 +201,37 @@ TEST_F(BlockTest, AnEarlierErrorStopsAtTheFirstByte) {
     }
 }
 
+// Plain lines with runs of empty lines and lines of blanks, for modes 2 and 3 to squeeze.
+std::string squeezeText(int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += "Line of ordinary text number " + std::to_string(i) + "\t end\r\n";
+    if (i % 7 == 3) text += "\r\n\r\n\r\n";
+    if (i % 11 == 5) text += "   \r\n \r\n";
+    if (i % 13 == 8) text += "\n\n";
+  }
+  return text;
+}
+
 TEST_F(BlockTest, LongPlainTextCrossesTheBufferAndPages) {
   std::mt19937 rng(11);
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += "Line of ordinary text number " + std::to_string(i) + "\t end\r\n";
-  for (uint8_t mode : {0, 1}) {
+  const std::string text = squeezeText(3000);
+  for (uint8_t mode : {0, 1, 2, 3}) {
     const Setup s{mode, 0, 1, 0, 1, 66, 6, 1, 0, -1};
     EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text)) << int(mode);
   }
+}
+
+// A write that fails inside a squeezed run of lines leaves the counters and the blank run as far
+// as the byte that failed, wherever that byte stands (in a line, on a kept or a dropped line feed).
+TEST_F(BlockTest, AFailedWriteInsideSqueezedLines) {
+  std::mt19937 rng(13);
+  const std::string text = squeezeText(60);
+  for (uint8_t mode : {2, 3})
+    for (long failAt = 40; failAt < 1600; failAt += 23) {
+      const Setup s{mode, 0, 1, 0, 0, 30, 3, 1, 0, failAt};
+      EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text)) << int(mode) << " fails at " << failAt;
+    }
 }
 
 }  // namespace

@@ -99,11 +99,13 @@ uint8_t printerStatusError() {
 
 // Every way out passes here: the End code (the status-tested channel holds it back when the
 // printer is not ready), the end of the printer job, the windows closed in stack order, the cursor
-// put back.
-int ending(int status, uint8_t startRow, uint8_t startCol) {
+// put back. On a terminal a printer that has stopped taking bytes is waited for with Esc to give
+// it up, and not at all after Esc (`giveUp`).
+int ending(int status, uint8_t startRow, uint8_t startCol, bool giveUp = false) {
   prnStatusTested = 1;
   sendEndCode();
-  if (prnEndJob() != dosOk || prnStatusError != 0) {
+  const bool ended = interactiveRun ? prnFinishJob(giveUp) : prnEndJob() == dosOk;
+  if (!ended || prnStatusError != 0) {
     if (status == companionPrinted) status = companionPrinterFailed;
   }
   // Without a terminal a failed printer is told on standard error, as the box would tell it.
@@ -261,6 +263,8 @@ int runCompanion(bool interactive) {
     if (got == 0) break;
     formatFileBlock(file, readBuffer, got);
     for (uint32_t i = 0; i < got;) {
+      // A printer that has stopped taking bytes is waited for here, with Esc still answered.
+      if (interactive) prnWaitWhileBehind();
       prnStatusError = printerStatusError();
       if (prnStatusError != 0) {
         dosClose(file);
@@ -282,7 +286,7 @@ int runCompanion(bool interactive) {
         if (keyAvailable && keyChar(key) == kEsc) {
           prnPutChar(kFormFeed);
           dosClose(file);
-          return ending(companionPrinted, startRow, startCol);
+          return ending(companionPrinted, startRow, startCol, true);
         }
       }
     }

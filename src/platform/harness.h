@@ -62,8 +62,15 @@ uint64_t harnessVirtualMs();
 const std::string& harnessPrinterBytes();
 // The write of byte `index` (0-based, counted over the capture) and every later one fail, until
 // the job is restarted after the user chose to go on (prnRestartJob): the printer is back on line.
-void harnessPrinterFailAtByte(long index);
+// With `seenAtWrite` the failure is seen only when the buffered bytes are written (as on a real
+// route), not at the byte itself.
+void harnessPrinterFailAtByte(long index, bool seenAtWrite = false);
 void harnessPrinterNotReady(bool notReady); // the printer cannot be opened
+// From byte `index` on the printer takes nothing (it stalls, as a command that does not read):
+// for `waits` waits of the program for the printer, or with -1 for good (each wait then delivers
+// the next scripted event). A negative index: no stall.
+void harnessPrinterStallAtByte(long index, int waits = -1);
+int harnessPrinterWaits();                  // the program's waits for a stalled printer
 int harnessPrinterJobsEnded();              // jobs that were opened and then ended (prnEndJob)
 void harnessResetPrinter();                 // empty capture, no fail point, ready
 void harnessPrinterCapture(bool on);        // off: the real QUILPRN routes, as in the terminal

@@ -9,8 +9,12 @@
 namespace {
 std::string captured;
 long failAt = -1;
+bool failSeenAtWrite = false;
 bool notReady = false;
 int jobsEnded = 0;
+long stallAt = -1;
+int stallWaits = -1;
+int waitsSeen = 0;
 }  // namespace
 
 void harnessResetPrinter() {
@@ -18,9 +22,13 @@ void harnessResetPrinter() {
   printerCaptureOn = true;
   captured.clear();
   failAt = -1;
+  failSeenAtWrite = false;
   notReady = false;
   jobsEnded = 0;
   captureTakesText = false;
+  stallAt = -1;
+  stallWaits = -1;
+  waitsSeen = 0;
 }
 
 void harnessPrinterTextRoute(bool on) {
@@ -38,13 +46,31 @@ const std::string& harnessPrinterBytes() {
   return captured;
 }
 
-void harnessPrinterFailAtByte(long index) {
+void harnessPrinterFailAtByte(long index, bool seenAtWrite) {
   failAt = index;
+  failSeenAtWrite = seenAtWrite;
   // The buffer's room follows the fail point from the next byte on.
   prnFlush();
 }
 
 void harnessPrinterNotReady(bool value) { notReady = value; }
+
+void harnessPrinterStallAtByte(long index, int waits) {
+  stallAt = index;
+  stallWaits = waits;
+}
+
+int harnessPrinterWaits() { return waitsSeen; }
+
+bool captureStalled() { return stallAt >= 0 && static_cast<long>(captured.size()) >= stallAt; }
+
+bool captureWaitEndsStall() {
+  ++waitsSeen;
+  if (stallWaits < 0) return false;
+  if (stallWaits > 0) --stallWaits;
+  if (stallWaits == 0) stallAt = -1;
+  return true;
+}
 
 int harnessPrinterJobsEnded() { return jobsEnded; }
 
@@ -52,8 +78,9 @@ bool captureCanOpen() { return !notReady; }
 
 size_t captureWrite(const uint8_t* data, size_t count) {
   size_t take = count;
-  if (failAt >= 0) {
-    long room = failAt - static_cast<long>(captured.size());
+  for (long point : {failAt, stallAt}) {
+    if (point < 0) continue;
+    long room = point - static_cast<long>(captured.size());
     if (room < 0) room = 0;
     if (static_cast<size_t>(room) < take) take = static_cast<size_t>(room);
   }
@@ -62,7 +89,7 @@ size_t captureWrite(const uint8_t* data, size_t count) {
 }
 
 long captureRoom() {
-  if (failAt < 0) return -1;
+  if (failAt < 0 || failSeenAtWrite) return -1;
   long room = failAt - static_cast<long>(captured.size());
   return room < 0 ? 0 : room;
 }

@@ -22,14 +22,17 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/printer_capture.h"
 #include "platform/text_charset.h"
+#include "platform/video.h"
 
 extern char** environ;
 
 uint8_t prnBufferBytes[kPrnBufferBytes];
-uint16_t prnBufferFill = 0;
-uint16_t prnBufferLimit = 0;
+uint32_t prnBufferFill = 0;
+uint32_t prnBufferLimit = 0;
 bool printerCaptureOn = false;
 bool captureTakesText = false;
 
@@ -52,6 +55,10 @@ struct Job {
   pid_t pid = -1;
   bool answersStatus = false;  // the device answers LPGETSTATUS
   bool mayBreak = false;       // a pipe or socket: a write may raise SIGPIPE
+  bool device = false;         // a character device: small writes
+  uint32_t sent = 0;           // bytes at the buffer's front the printer has taken
+  uint64_t base = 0;           // the job's offset of the buffer's first byte
+  uint64_t failedAt = 0;       // the job's offset of the first byte that did not reach the printer
   std::string queue;           // CUPS destination name
   bool raw = false;            // CUPS gets the bytes untouched
   int cupsJob = 0;
@@ -190,17 +197,18 @@ cups_dest_t* usableDest(const Target& t) {
 
 bool openFileTarget(const std::string& path) {
   // Opened without waiting: a pipe nobody reads from is a printer that is not ready, not a hang.
+  // Writes do not wait either: what the target does not take stays in the buffer.
   int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     setReason("%s: %s", path.c_str(), strerror(errno));
     return false;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   int status = 0;
   job.answersStatus = ioctl(fd, LPGETSTATUS, &status) == 0;
   struct stat st;
-  job.mayBreak = fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  const bool known = fstat(fd, &st) == 0;
+  job.mayBreak = !known || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+  job.device = known && S_ISCHR(st.st_mode);
   job.fd = fd;
   return true;
 }
@@ -242,6 +250,8 @@ bool openPipeTarget(const std::string& command) {
     setReason("%s: cannot start /bin/sh (%s)", job.label.c_str(), strerror(rc));
     return false;
   }
+  const int flags = fcntl(fds[1], F_GETFL);
+  if (flags >= 0) fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
   job.fd = fds[1];
   job.pid = pid;
   job.mayBreak = true;
@@ -274,16 +284,22 @@ void recomputeLimit() {
     prnBufferLimit = 0;
     return;
   }
-  long limit = kPrnBufferBytes;
+  // The next write is due at a write's worth; while the printer is behind, the spare room
+  // takes what the formatter sends until the caller waits.
+  const uint32_t write = job.device ? kPrnDeviceWriteBytes : kPrnWriteBytes;
+  long limit = prnBufferFill < write ? write : kPrnBufferBytes;
   if (job.route == Route::capture) {
     long room = captureRoom();
-    if (room >= 0 && room < limit) limit = room;
+    if (room >= 0 && room < limit - static_cast<long>(prnBufferFill)) limit = prnBufferFill + room;
   }
-  prnBufferLimit = static_cast<uint16_t>(limit);
+  prnBufferLimit = static_cast<uint32_t>(limit);
 }
 
 void markFailed() {
+  job.failedAt = job.base + job.sent;
   job.failed = true;
+  job.base += prnBufferFill;
+  job.sent = 0;
   prnBufferFill = 0;
   prnBufferLimit = 0;
 }
@@ -313,46 +329,36 @@ bool openJob() {
   return ok;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t count) {
-  while (count > 0) {
-    ssize_t n = write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// write(2) of everything; a broken pipe is a write error, never a signal that ends the program.
-bool writeAllToPipe(int fd, const uint8_t* data, size_t count) {
+// One write(2) of what the target takes without waiting: the count taken, 0 when it takes nothing
+// now (a full pipe, a busy device), -1 when it refused. A broken pipe is a refusal, never a signal
+// that ends the program.
+ssize_t writeSome(int fd, const uint8_t* data, size_t count, bool mayBreak) {
   sigset_t pipeSet, oldMask, pending;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  sigprocmask(SIG_BLOCK, &pipeSet, &oldMask);
-  bool ok = true;
-  bool broken = false;
-  while (count > 0) {
-    ssize_t n = write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      broken = errno == EPIPE;
-      ok = false;
-      break;
+  bool wasPending = false;
+  if (mayBreak) {
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    sigpending(&pending);
+    wasPending = sigismember(&pending, SIGPIPE) == 1;
+    sigprocmask(SIG_BLOCK, &pipeSet, &oldMask);
+  }
+  ssize_t n;
+  do n = write(fd, data, count);
+  while (n < 0 && errno == EINTR);
+  const int error = errno;
+  if (mayBreak) {
+    if (n < 0 && error == EPIPE && !wasPending) {
+      timespec zero{0, 0};
+      sigtimedwait(&pipeSet, nullptr, &zero);
     }
-    data += n;
-    count -= static_cast<size_t>(n);
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   }
-  if (broken && !wasPending) {
-    timespec zero{0, 0};
-    sigtimedwait(&pipeSet, nullptr, &zero);
+  if (n < 0) {
+    if (error == EAGAIN || error == EWOULDBLOCK) return 0;
+    errno = error;
+    return -1;
   }
-  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
-  return ok;
+  return n;
 }
 
 // What the buffer holds: code page 437 or the UTF-8 text of a file; a character the buffer's
@@ -398,33 +404,101 @@ void writeFailed(int error) {
   }
 }
 
-// Hands the buffer to the target. False when the target refused it.
-bool drain() {
-  if (prnBufferFill == 0) return true;
-  size_t n = prnBufferFill;
-  prnBufferFill = 0;
-  const uint8_t* bytes = routeBytes(prnBufferBytes, &n);
-  bool ok = true;
+// Converted bytes (a plain-text queue, or a UTF-8 file's text on a raw route) wait here for the
+// route; stageBase is the job's offset of the buffer bytes they came from.
+const uint8_t* stageBytes = nullptr;
+size_t stageLength = 0, stageAt = 0;
+uint64_t stageBase = 0;
+
+bool needsConversion() { return streamCharset == charsetUtf8 || jobTakesText(); }
+
+uint32_t pendingBytes() {
+  return prnBufferFill - job.sent + static_cast<uint32_t>(stageLength - stageAt);
+}
+
+// One piece to the target without waiting; `took` is what it took. False when it refused.
+bool writePiece(const uint8_t* data, size_t n, size_t* took) {
+  *took = 0;
   switch (job.route) {
-    case Route::none: ok = false; break;
+    case Route::none: return false;
     case Route::capture:
-      ok = captureWrite(bytes, n) == n;
-      if (!ok) setReason("the printer went off line");
-      break;
+      *took = captureWrite(data, n);
+      if (*took == n || captureStalled()) return true;
+      setReason("the printer went off line");
+      return false;
     case Route::file:
-    case Route::pipe:
-      ok = job.mayBreak ? writeAllToPipe(job.fd, bytes, n) : writeAll(job.fd, bytes, n);
-      if (!ok) writeFailed(errno);
-      break;
+    case Route::pipe: {
+      const ssize_t w = writeSome(job.fd, data, n, job.mayBreak);
+      if (w < 0) {
+        writeFailed(errno);
+        return false;
+      }
+      *took = static_cast<size_t>(w);
+      return true;
+    }
     case Route::cups:
-      ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(bytes), n) == HTTP_STATUS_CONTINUE;
-      if (!ok)
+      if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
         setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
                   cupsLastErrorString());
-      break;
+        return false;
+      }
+      *took = n;
+      return true;
   }
-  if (!ok) markFailed();
-  return ok;
+  return false;
+}
+
+// Hands the buffer to the target as far as it takes it without waiting. False when the target
+// refused it (the job has failed then).
+bool drain() {
+  bool ok = true;
+  for (;;) {
+    if (stageAt < stageLength) {
+      size_t took = 0;
+      ok = writePiece(stageBytes + stageAt, stageLength - stageAt, &took);
+      stageAt += took;
+      if (!ok || stageAt < stageLength) break;  // refused, or the printer takes nothing now
+      stageAt = stageLength = 0;
+    }
+    if (job.sent >= prnBufferFill) break;
+    if (needsConversion()) {
+      size_t n = prnBufferFill - job.sent;
+      stageBase = job.base + job.sent;
+      stageBytes = routeBytes(prnBufferBytes + job.sent, &n);
+      stageLength = n;
+      stageAt = 0;
+      job.sent = prnBufferFill;
+      continue;
+    }
+    size_t took = 0;
+    ok = writePiece(prnBufferBytes + job.sent, prnBufferFill - job.sent, &took);
+    job.sent += static_cast<uint32_t>(took);  // a refused write may still have taken some
+    if (!ok || took == 0) break;
+  }
+  if (!ok) {
+    if (stageAt < stageLength) {  // the first byte lost is in the converted piece
+      job.base = stageBase;
+      job.sent = 0;
+      prnBufferFill = 0;
+    }
+    stageAt = stageLength = 0;
+    markFailed();
+    return false;
+  }
+  // What is left moves to the buffer's front.
+  if (job.sent > 0) {
+    const uint32_t left = prnBufferFill - job.sent;
+    if (left > 0) memmove(prnBufferBytes, prnBufferBytes + job.sent, left);
+    job.base += job.sent;
+    prnBufferFill = left;
+    job.sent = 0;
+  }
+  return true;
+}
+
+// The descriptor to wait on for the printer to take bytes, or -1.
+int waitDescriptor() {
+  return job.open && !job.failed && (job.route == Route::file || job.route == Route::pipe) ? job.fd : -1;
 }
 
 // The command's exit status: true when it ended well.
@@ -454,6 +528,8 @@ bool closeTarget(bool finish) {
       break;
     case Route::pipe:
       if (job.fd >= 0) close(job.fd);
+      // A command that is given up on is stopped: it may never read or end by itself.
+      if (!finish && job.pid > 0) kill(job.pid, SIGTERM);
       ok = reapCommand();
       break;
     case Route::cups:
@@ -469,6 +545,7 @@ bool closeTarget(bool finish) {
       break;
   }
   job = Job{};
+  stageAt = stageLength = 0;
   prnBufferFill = 0;
   prnBufferLimit = 0;
   streamCharset = charsetCp437;
@@ -476,11 +553,42 @@ bool closeTarget(bool finish) {
   return ok;
 }
 
+// Waits up to `ms` for the target to take bytes; on a terminal its input is read meanwhile.
+void waitForTarget(int ms) {
+  if (job.route == Route::capture) {
+    if (captureWaitEndsStall()) return;
+    if (host::headless) waitForInput(ms);
+    return;
+  }
+  const int fd = waitDescriptor();
+  if (fd < 0) return;
+  pollfd p{fd, POLLOUT, 0};
+  poll(&p, 1, host::terminalActive ? (ms < 20 ? ms : 20) : ms);
+  if (host::terminalActive) {
+    host::terminalPump(0);
+    videoTick();
+  }
+}
+
+// Everything in the buffer to the target, waiting as long as it takes. False when it refused.
+bool drainAll() {
+  for (;;) {
+    if (!drain()) return false;
+    if (pendingBytes() == 0) return true;
+    waitForTarget(100);
+  }
+}
+
 // The slow path of both routes: open the job, drain a full buffer, take the byte.
 bool takeByte(uint8_t ch) {
   if (job.failed) return false;
   if (!job.open && !openJob()) return false;
   if (!drain()) return false;
+  // The spare room is used up too: this byte waits until the printer takes some.
+  while (prnBufferFill >= kPrnBufferBytes) {
+    waitForTarget(100);
+    if (!drain()) return false;
+  }
   recomputeLimit();
   if (prnBufferLimit == 0) {
     // The capture is at its fail point: this very byte is the one that fails.
@@ -537,7 +645,9 @@ size_t printerTextToUtf8(const uint8_t* in, size_t count, uint8_t* out) { return
 void prnSetStreamCharset(uint8_t charset) {
   if (charset == streamCharset) return;
   if (job.open && !job.failed && prnBufferFill != 0) {
+    // The bytes of the old kind are converted (and handed on, as far as the printer takes them).
     drain();
+    if (!job.failed && !needsConversion()) drainAll();
     recomputeLimit();
   }
   streamCharset = charset;
@@ -580,9 +690,45 @@ uint16_t prnFlush() {
   return job.failed ? dosErrWriteFault : dosOk;
 }
 
+uint64_t prnBytesHanded() { return job.base + prnBufferFill; }
+
+uint64_t prnBytesTaken() { return job.failed ? job.failedAt : job.base + job.sent; }
+
+bool prnBehind() {
+  if (!job.open || job.failed) return false;
+  const uint32_t write = job.device ? kPrnDeviceWriteBytes : kPrnWriteBytes;
+  if (pendingBytes() < write) return false;
+  if (!drain()) return false;
+  recomputeLimit();
+  return pendingBytes() >= write;
+}
+
+bool prnPending() {
+  if (!job.open || job.failed) return false;
+  if (!drain()) return false;
+  recomputeLimit();
+  return pendingBytes() > 0;
+}
+
+void prnWaitPrinter(int ms) {
+  if (!job.open || job.failed) return;
+  waitForTarget(ms);
+  if (drain()) recomputeLimit();
+}
+
+uint16_t prnPageEnd() {
+  if (job.device) return prnFlush();
+  return job.failed ? dosErrWriteFault : dosOk;
+}
+
+uint16_t prnAbandonJob() {
+  closeTarget(false);
+  return dosErrWriteFault;
+}
+
 uint16_t prnEndJob() {
   bool ok = true;
-  if (job.open && !job.failed) ok = drain();
+  if (job.open && !job.failed) ok = drainAll();
   bool failed = job.failed;
   bool wasOpen = job.open;
   bool closed = closeTarget(wasOpen);
@@ -596,8 +742,10 @@ void prnRestartJob() {
 
 void printerDropState() {
   if (job.fd >= 0) close(job.fd);
+  if (job.pid > 0) kill(job.pid, SIGTERM);
   if (job.pid > 0) reapCommand();
   job = Job{};
+  stageAt = stageLength = 0;
   streamCharset = charsetCp437;
   streamDecoder = Utf8Decoder{};
   prnBufferFill = 0;

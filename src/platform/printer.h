@@ -3,15 +3,23 @@
 // (anything with '/') is appended to; "|COMMAND" pipes each job to /bin/sh -c COMMAND. Any other
 // value names no printer: every write fails, with the reason that the value is not a route.
 //
-// A job is opened by its first byte and finished by prnEndJob. Bytes are buffered (at most
-// kPrnBufferBytes); a failed write is kept and reported by the next prnHandleWrite, prnFlush or
-// prnEndJob, so a caller that flushes at each page end and before each question sees every
-// failure in time. After a failure the job stays failed (every later byte is refused) until
-// prnEndJob or prnRestartJob. In the headless harness the bytes go to the capture instead.
+// A job is opened by its first byte and finished by prnEndJob. Bytes are buffered and handed on
+// in large writes (kPrnWriteBytes; a device takes kPrnDeviceWriteBytes at a time); a failed write
+// is kept and reported by the next prnHandleWrite, prnFlush or prnEndJob, and prnBytesTaken says
+// how far the printer got. After a failure the job stays failed (every later byte is refused)
+// until prnEndJob or prnRestartJob. In the headless harness the bytes go to the capture instead.
+//
+// Writes never wait for a printer that stops taking bytes (a command that does not read, a busy
+// device): what it does not take stays in the buffer, which has room for kPrnSpareBytes more, and
+// prnBehind tells the caller to wait with prnWaitPrinter while it keeps the keyboard and the screen
+// going. (A CUPS connection is written to as the library does it, waiting.)
 #pragma once
 #include <cstdint>
 
-constexpr int kPrnBufferBytes = 4096;
+constexpr uint32_t kPrnWriteBytes = 128 * 1024;
+constexpr uint32_t kPrnDeviceWriteBytes = 4096;
+constexpr uint32_t kPrnSpareBytes = 64 * 1024;
+constexpr uint32_t kPrnBufferBytes = kPrnWriteBytes + kPrnSpareBytes;
 
 // The standard printer handle (4): returns a DOS error code; a failed write reports an error.
 uint16_t prnHandleWrite(const void* data, uint16_t count, uint16_t* written);
@@ -41,6 +49,26 @@ uint8_t prnStreamCharset();
 // The route in force takes plain text (cups, cups:QUEUE): no printer control codes but the page
 // break reach it.
 bool prnTakesText();
+// Bytes of the current job handed to the printer so far, and how many of them it took; after a
+// failed write the second is the offset of the first byte that did not reach the printer.
+uint64_t prnBytesHanded();
+uint64_t prnBytesTaken();
+// The printer is behind: a write's worth of bytes (or more) waits that it did not take. Hands
+// them on first, without waiting; false once the job has failed (the next byte reports it).
+bool prnBehind();
+// Bytes wait that the printer has not taken (after a try to hand them on, without waiting).
+bool prnPending();
+// Waits up to `ms` for the printer to take bytes, and hands them on. On a terminal the keyboard
+// and the screen are looked at meanwhile (keys go to the key buffer, a resize is redrawn); in the
+// harness a wait delivers the next scripted event.
+void prnWaitPrinter(int ms);
+// Drops a job whose printer has stopped taking bytes: what waits is thrown away, the CUPS job
+// cancelled, the command's pipe closed and the command stopped. Returns a DOS error code (the job
+// did not end well).
+uint16_t prnAbandonJob();
+// A page has ended: a device is written to now (small writes, a failure seen at the end of its
+// page); other routes wait for a write's worth. Returns a DOS error code as prnFlush.
+uint16_t prnPageEnd();
 
 // Why the printer last failed, in one line that names the route and the host's cause
 // ("QUILPRN=cups:office: no such queue on the print server", "/dev/usb/lp0: Permission denied",
@@ -55,10 +83,10 @@ enum : uint8_t {
 };
 
 // The buffer behind both routes. prnBufferLimit is 0 while no job is open or the job has failed,
-// so that the next byte takes the slow path (open, report); otherwise the buffer's room.
+// so that the next byte takes the slow path (open, report); otherwise where the next write is due.
 extern uint8_t prnBufferBytes[kPrnBufferBytes];
-extern uint16_t prnBufferFill;
-extern uint16_t prnBufferLimit;
+extern uint32_t prnBufferFill;
+extern uint32_t prnBufferLimit;
 uint16_t prnHandleWriteSlow(uint8_t ch);
 void prnOutputCharSlow(uint8_t ch);
 

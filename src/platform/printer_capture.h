@@ -13,6 +13,10 @@ bool captureCanOpen();                                   // false while "not rea
 size_t captureWrite(const uint8_t* data, size_t count);  // bytes taken before the fail point
 long captureRoom();                                      // bytes until the fail point, -1 none
 void captureJobEnded();
+bool captureStalled();                                   // takes no bytes now (a stall)
+// A wait for the stalled printer: true when the stall counts it (and may end with it), false
+// when the stall lasts until the script's input ends it.
+bool captureWaitEndsStall();
 void captureRestart();                                   // the printer is back on line
 
 // The route side, in printer.cpp: forget every job without finishing it.

@@ -105,7 +105,8 @@ void endOfPage(bool numberFollows) {
     sendFormFeedCode();
   }
   prnLastChar = kFormFeed;
-  if (!suppressOutput) prnFlushChannel();
+  // The bytes from here on are the new page's: a write that fails later names it.
+  if (!suppressOutput) prnMarkPage(pageNumber);
 }
 
 // A line end (a line feed, or a wrap past the print width). The form feed of a full page goes
@@ -612,7 +613,13 @@ void startFile() {
   lineOnPage = headerOn() ? kHeaderLines : 0;
   linesPerPage = computeLinesPerPage();
   settings.linesPerPage = linesPerPage;
+  prnResetPageMarks();
   if (settings.lineNumbers) numberLine();
+}
+
+void showFailedPage() {
+  pageNumber = prnFailedPage();
+  showPageNumber();
 }
 
 void endFile() {

@@ -50,6 +50,9 @@ void startFile();
 void endFile();
 // End of a page.
 void pageBreak();
+// After a failed write: the page that holds the first byte the printer did not take becomes the
+// current page and is shown in the status window (the page to resume at).
+void showFailedPage();
 // The number of the line that starts now (carriage return, five places, a blank).
 void numberLine();
 // The user's box character for a byte from 0x7F up; lower bytes pass unchanged.

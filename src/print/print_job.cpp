@@ -139,6 +139,9 @@ FileResult printOneFile() {
       if (got == 0) break;
       formatFileBlock(jobFile, listArea.fileBuffer, got);
       for (uint32_t i = 0; i < got;) {
+        // A printer that has stopped taking bytes is waited for here, never inside a write: the
+        // keyboard and the screen stay alive, and an Esc typed meanwhile reaches pollEsc below.
+        prnWaitWhileBehind();
         // The formatter takes a slice of the block and stops early at a byte that ends the
         // range or fails at the printer, so both are still seen after the byte that caused them.
         const uint32_t slice = got - i < kEscSlice ? got - i : kEscSlice;
@@ -148,6 +151,7 @@ FileResult printOneFile() {
           return fileEndsJob;
         }
         if (prnError != prnErrorNone) {
+          showFailedPage();
           askResumeAfterError();
           if (prnError == prnErrorDeclined) {
             closeJobFile();
@@ -172,6 +176,17 @@ FileResult printOneFile() {
       }
     }
     if (restart) continue;
+    // The file's last pages go to the printer now: a write that fails among them is asked about
+    // as one in the middle of the file.
+    prnFlushChannel();
+    if (prnError != prnErrorNone) {
+      showFailedPage();
+      askResumeAfterError();
+      closeJobFile();
+      if (prnError == prnErrorDeclined) return fileEndsJob;
+      sendSetupCodes();
+      continue;
+    }
     closeJobFile();
     moveTo(walkCursorRow, walkCursorCol);
     endFile();
@@ -305,6 +320,7 @@ void runPrintJob() {
   lastFile = 0;
   markedJob = 0;
   stopAfterPage = 0;
+  escChoice = 0;
   jobCursorRow = console.cursorRow;
   jobCursorCol = console.cursorCol;
   walkCursorRow = jobCursorRow;
@@ -364,8 +380,15 @@ void runPrintJob() {
     beep();
     if (prnError != prnErrorDeclined) {
       if (!prnNotReady) {
+        // The printer may still be taking the last pages: Esc asks as during the file, and T or
+        // Esc give up what it has not taken.
+        while (escChoice != 2 && prnPending()) {
+          escChoice = pollEsc();
+          if (escChoice == 1) escChoice = 2;
+          if (escChoice != 2) prnWaitPrinter(20);
+        }
         sendEndCode();
-        prnFinishJob();
+        prnFinishJob(escChoice == 2);  // after Abort ALL a stalled printer is not waited for
       }
       if (prnNotReady) showNotReady();
     } else {

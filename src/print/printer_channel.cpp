@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/input.h"
 #include "platform/text_charset.h"
 #include "print/page_formatter.h"
 
@@ -38,7 +39,7 @@ uint32_t prnPutBlock(const uint8_t* run, uint32_t count) {
     const uint32_t room = prnBufferLimit > prnBufferFill ? prnBufferLimit - prnBufferFill : 0;
     const uint32_t n = room < count - i ? room : count - i;
     memcpy(prnBufferBytes + prnBufferFill, run + i, n);
-    prnBufferFill = static_cast<uint16_t>(prnBufferFill + n);
+    prnBufferFill += n;
     i += n;
     if (i == count) break;
     prnPutChar(run[i++]);  // a full buffer: written out, or a job opened, by the route
@@ -64,8 +65,74 @@ void prnFlushChannel() {
   if (prnFlush() != 0 && settings.printerSerial != 1) prnWriteFailed();
 }
 
-bool prnFinishJob() {
+namespace {
+
+constexpr uint8_t kEscKey = 0x1B;
+constexpr int kPrinterWaitMs = 20;
+
+// The page of each mark, and the printer offset where its bytes start; a ring of the newest.
+struct PageMark {
+  uint64_t at;
+  uint16_t page;
+};
+constexpr uint32_t kPageMarks = 1024;
+PageMark pageMarks[kPageMarks];
+uint32_t pageMarkCount = 0;
+
+// A key waiting in the buffer: true for Esc (left there), any other is thrown away.
+bool escWaiting() {
+  uint16_t key = 0;
+  while (peekKey(&key)) {
+    if (keyChar(key) == kEscKey) return true;
+    readKey();
+  }
+  return false;
+}
+
+}  // namespace
+
+void prnWaitWhileBehind() {
+  while (prnBehind()) {
+    if (escWaiting()) return;
+    prnWaitPrinter(kPrinterWaitMs);
+  }
+}
+
+bool prnFinishJob(bool giveUp) {
+  bool abandon = false;
+  while (!abandon && prnPending()) {
+    if (giveUp || escWaiting()) {
+      abandon = true;
+      break;
+    }
+    prnWaitPrinter(kPrinterWaitMs);
+  }
+  if (abandon) {
+    // Given up by the user: the rest is dropped without an error of its own. The Esc that gave
+    // up is answered here, not by the next screen.
+    flushKeys();
+    prnAbandonJob();
+    return true;
+  }
   if (prnEndJob() == 0 || settings.printerSerial == 1) return true;  // Serial has no error result
   prnWriteFailed();
   return false;
+}
+
+void prnResetPageMarks() { pageMarkCount = 0; }
+
+void prnMarkPage(uint16_t page) {
+  pageMarks[pageMarkCount++ % kPageMarks] = {prnBytesHanded(), page};
+  if (prnPageEnd() != 0 && settings.printerSerial != 1) prnWriteFailed();
+}
+
+uint16_t prnFailedPage() {
+  const uint64_t lost = prnBytesTaken();
+  const uint32_t kept = pageMarkCount < kPageMarks ? pageMarkCount : kPageMarks;
+  for (uint32_t k = 0; k < kept; ++k) {
+    const PageMark& m = pageMarks[(pageMarkCount - 1 - k) % kPageMarks];
+    if (m.at <= lost) return m.page;
+  }
+  // Before every mark: the file's first page, or the oldest page still known.
+  return pageMarkCount <= kPageMarks ? 1 : pageMarks[pageMarkCount % kPageMarks].page;
 }

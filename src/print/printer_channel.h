@@ -59,4 +59,17 @@ void prnPutRaw(uint8_t ch);
 void prnFlushChannel();
 // Ends the printer job (the CUPS job, the command, the file). On the Parallel route a job that
 // did not end well returns false and sets prnError = 1 and prnNotReady; Serial always ends well.
-bool prnFinishJob();
+// A printer that has stopped taking bytes is waited for as prnWaitWhileBehind does, until Esc
+// gives it up (what waits is then dropped, and the job counts as ended); with `giveUp` (the user
+// has just aborted) it is given up at once.
+bool prnFinishJob(bool giveUp = false);
+// While the printer is behind (it has stopped taking bytes), waits for it with the keyboard and
+// the screen kept going: an Esc is left in the key buffer and ends the wait (the caller's Esc
+// poll takes it), any other key is thrown away, as the poll would. Returns at once otherwise.
+void prnWaitWhileBehind();
+// Page marks: the page whose bytes start at the printer's present offset. The formatter marks
+// each page's start (a device is written to then, and a failure seen); after a failed write prnFailedPage names the page that holds the first byte
+// that did not reach the printer (the page to resume at).
+void prnResetPageMarks();
+void prnMarkPage(uint16_t page);
+uint16_t prnFailedPage();

@@ -298,6 +298,39 @@ TEST_F(PrintEndToEnd, ThePageCounterMovesWhileASlowPrinterTakesTheFileAndEscAbor
   EXPECT_TRUE(s.restored());
 }
 
+// A printer command that never reads: the program stays alive while it waits. Esc opens the
+// abort question at once, Esc ends the job, and no Esc is left over for the Quit menu.
+TEST_F(PrintEndToEnd, APrinterThatNeverReadsLeavesEscWorking) {
+  const std::string work = root + "/WORK";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of the report\r\n";
+  writeFile(work + "/BIG.TXT", big);
+  TmuxSession s;
+  ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=|sleep 600"})) << s.capture();
+  ASSERT_TRUE(s.waitForRow(7, "BIG.TXT", 5000)) << s.capture();
+  s.sendKeys({"Down", "Down"});
+  ASSERT_TRUE(s.waitForRow(1, "BIG.TXT", 5000)) << s.row(1);
+  const std::string before = s.row(7);
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText(" Printing. Press [Esc] to abort", 5000)) << s.capture();
+  usleep(300000);  // the pipe is full: the printer has stopped taking bytes
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 2000)) << s.capture();
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 5000)) << s.capture();
+  usleep(300000);
+  EXPECT_EQ(s.capture().find("Quit Quillmark?"), std::string::npos) << s.capture();
+  EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos) << s.capture();
+  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_TRUE(s.restored());
+}
+
 TEST_F(QmclEndToEnd, ModeTwoWithTheHeaderGivesFiftyFiveLinesThenFiftyFour) {
   settingsFromQuillmark(data, 2, 0);
   writeFile(root + "/REPORT.TXT", numberedLines(200));

@@ -314,6 +314,95 @@ TEST_F(PrintJob, APrinterErrorResumesAtTheGivenPageOrEndsTheJob) {
   EXPECT_EQ(prnError, prnErrorNone);
 }
 
+// A write that fails long after its bytes were formatted (the printer takes large writes) names
+// the page of the first byte that did not reach the printer, and resuming there loses nothing.
+TEST_F(PrintJob, AFailureSeenAtTheWriteShowsThePageItHappenedOn) {
+  std::string body;
+  for (int p = 1; p <= 6; ++p) body += lines("p" + std::to_string(p) + "-", 60);
+  file("SIX.TXT", body);
+  rebuild();
+  const size_t page3 = 1 + lines("p1-", 60).size() + 1 + lines("p2-", 60).size() + 1;  // I, pages, FFs
+  harnessPrinterFailAtByte(static_cast<long>(page3 + 40), true);
+  harnessKey(keyEnter);  // confirmation; nobody answers the error question
+  EXPECT_THROW(runPrintJob(), HarnessInputExhausted);
+  EXPECT_EQ(text(3, 2, 30), "Print Error!  Continue?  (y/n)");
+  EXPECT_EQ(pageNumber, 3);  // the status beneath the question shows it
+
+  harnessResetPrinter();
+  windowStackReset();
+  prnError = prnErrorNone;
+  prnNotReady = 0;
+  rebuild();
+  harnessPrinterFailAtByte(static_cast<long>(page3 + 40), true);
+  harnessKey(keyEnter);
+  harnessKey('y');
+  harnessText("3");
+  harnessKey(keyEnter);
+  runPrintJob();
+  const std::string out = printed();
+  // The printer took the first pages up to the fault, then the set-up code and page 3 again.
+  EXPECT_EQ(out.substr(page3, 5), "p3-1\r");
+  const size_t again = out.find("Ip3-1\r", page3);
+  ASSERT_NE(again, std::string::npos) << out.size();
+  EXPECT_NE(out.find("p6-60", again), std::string::npos);
+  EXPECT_EQ(out.back(), 'E');
+}
+
+// A printer that stops taking bytes (a command that does not read) never holds the keyboard: the
+// Esc typed during the stall opens the question at once, T and C go on waiting, Esc ends the job,
+// and no Esc is left for the next screen.
+TEST_F(PrintJob, AStalledPrinterLeavesEscWorkingAndNoStrayKey) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"abort all", {keyEsc, keyEsc}},
+      {"this file, then abort while the last pages wait", {keyEsc, 't', keyEsc, keyEsc}},
+      {"continue, then abort", {keyEsc, 'c', keyEsc, keyEsc}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harnessResetPrinter();
+    windowStackReset();
+    file("BIG.TXT", lines("line of the long report ", 20000));  // far more than the buffer holds
+    rebuild();
+    harnessPrinterStallAtByte(1000);
+    harnessKey(keyEnter);  // confirmation
+    for (uint16_t k : c.keys) harnessKey(k);
+    runPrintJob();
+    EXPECT_GE(harnessPrinterWaits(), 1);
+    EXPECT_EQ(printed().size(), 1000u);
+    EXPECT_EQ(harnessPendingInput(), 0u);
+    uint16_t key = 0;
+    EXPECT_FALSE(peekKey(&key)) << key;
+    EXPECT_EQ(text(10, 21, 5), "     ");  // no not-ready box: the user ended the job
+    EXPECT_EQ(prnNotReady, 0);
+  }
+}
+
+// A stall that ends by itself: the job waits, throws away the keys typed meanwhile, and prints
+// the file exactly as without it.
+TEST_F(PrintJob, AStallThatEndsPrintsTheWholeFile) {
+  const std::string body = lines("line of the long report ", 12000);
+  file("BIG.TXT", body);
+  rebuild();
+  harnessKey(keyEnter);
+  runPrintJob();
+  const std::string plain = printed();
+
+  harnessResetPrinter();
+  windowStackReset();
+  rebuild();
+  harnessPrinterStallAtByte(5000, 40);
+  harnessKey(keyEnter);
+  harnessKeyWhileBusy('x');
+  runPrintJob();
+  EXPECT_EQ(harnessPrinterWaits(), 40);
+  EXPECT_EQ(printed(), plain);
+  uint16_t key = 0;
+  EXPECT_FALSE(peekKey(&key));
+}
+
 TEST_F(PrintJob, AnEarlierFailureShowsTheNotReadyBoxAndPrintsNothing) {
   file("A.TXT", "a\r\n");
   rebuild();

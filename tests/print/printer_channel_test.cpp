@@ -97,7 +97,7 @@ TEST_F(ChannelTest, BlockEntryIsTheSameAsByteByByte) {
       {"serial, loses bytes", 0, 0, 1, 0, 5000},
   };
   std::string longRun;
-  for (int i = 0; i < 3 * kPrnBufferBytes + 77; ++i) longRun += static_cast<char>('A' + i % 23);
+  for (uint32_t i = 0; i < 3 * kPrnBufferBytes + 77; ++i) longRun += static_cast<char>('A' + i % 23);
   struct Outcome {
     std::string bytes;
     uint32_t taken;

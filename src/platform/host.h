@@ -9,6 +9,7 @@ namespace host {
 // Headless (the harness) or a real terminal.
 extern bool headless;
 extern bool terminalActive;
+extern bool terminalCannotAddress;  // the last start found a terminal without cursor addressing
 
 // The video BIOS state.
 extern int cursorRow, cursorCol;

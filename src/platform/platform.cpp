@@ -34,3 +34,5 @@ bool platformStart(PlatformMode mode) {
 }
 
 void platformEnd() { host::terminalEnd(); }
+
+bool platformTerminalCannotAddress() { return host::terminalCannotAddress; }

@@ -8,5 +8,8 @@ bool platformHasTerminal();
 // Terminal: alternate screen, raw keys, mouse reporting, signal handlers that restore the terminal.
 // Headless: the harness (see harness.h). Returns false when the terminal cannot be set up.
 bool platformStart(PlatformMode mode);
+// After platformStart(terminal) failed: true when the terminal is there but has no cursor
+// addressing (TERM=dumb), so that no full screen can be shown on it.
+bool platformTerminalCannotAddress();
 // Restores the terminal (normal screen, cursor visible, mouse off, line mode). Safe to call twice.
 void platformEnd();

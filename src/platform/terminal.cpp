@@ -291,14 +291,27 @@ void readSize() {
   }
 }
 
+// The notice, wrapped at word boundaries to the terminal's width (a word wider than that is cut)
+// and shown from the top left. Keys and clicks made while it is up are dropped (deliverDecoded).
 void showSizeNotice() {
-  std::string notice = "Quillmark needs a terminal of at least 80x25 characters; this one is " +
-                       std::to_string(termCols) + "x" + std::to_string(termRows) + ".";
-  if (static_cast<int>(notice.size()) > termCols) notice.resize(static_cast<size_t>(termCols));
+  const std::string notice = "Quillmark needs a terminal of at least 80x25 characters; this one is " +
+                             std::to_string(termCols) + "x" + std::to_string(termRows) +
+                             ". Keys and clicks are ignored until it is big enough.";
   std::string out = "\x1b[0m";
   out += capOr("clear", "\x1b[H\x1b[2J");
-  out += "\x1b[H";
-  out += notice;
+  const size_t width = static_cast<size_t>(std::max(termCols, 1));
+  size_t at = 0;
+  for (int row = 0; row < termRows && at < notice.size(); ++row) {
+    size_t end = std::min(notice.size(), at + width);
+    if (end < notice.size()) {
+      const size_t space = notice.rfind(' ', end);
+      if (space != std::string::npos && space > at) end = space;
+    }
+    out += "\x1b[" + std::to_string(row + 1) + ";1H";
+    out.append(notice, at, end - at);
+    at = end;
+    while (at < notice.size() && notice[at] == ' ') ++at;
+  }
   writeString(out);
   output.invalidate();
 }
@@ -436,6 +449,16 @@ InputEvent heldKey;
 bool holdingKey = false;
 
 bool deliverDecoded() {
+  if (tooSmall) {
+    // The screen is not shown: what is typed or clicked now would act unseen. Only a release
+    // counts, so that no button stays down.
+    InputEvent e;
+    while (decoder.pop(&e)) {
+      if (e.isMouse && e.mouse.action == MouseReport::release)
+        host::mouseApplyReport({MouseReport::release, -1, -1, -1});
+    }
+    return false;
+  }
   bool got = false;
   if (holdingKey) {
     if (!host::keyBufferPut(heldKey.key)) return false;
@@ -464,6 +487,7 @@ bool deliverDecoded() {
 namespace host {
 
 bool terminalActive = false;
+bool terminalCannotAddress = false;
 
 void terminalDropTypedAhead() {
   holdingKey = false;
@@ -486,7 +510,16 @@ bool terminalStart() {
   const char* codeset = nl_langinfo(CODESET);
   const bool utf8 = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
   int err = 0;
-  if (setupterm(nullptr, kOut, &err) != OK) return false;
+  terminalCannotAddress = false;
+  if (setupterm(nullptr, kOut, &err) != OK) {
+    terminalCannotAddress = err == 0;  // an unknown or a hard-copy terminal
+    return false;
+  }
+  // Without cursor addressing (TERM=dumb, a glass tty) no screen can be drawn: nothing is sent.
+  if (cap("cup") == nullptr) {
+    terminalCannotAddress = true;
+    return false;
+  }
   if (tcgetattr(kIn, &savedTermios) != 0) return false;
   haveSavedTermios = true;
 

@@ -3,6 +3,7 @@
 #include "shell/quillmark.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "browser/drive_dir.h"
@@ -356,7 +357,13 @@ int quillmarkMain() {
     return 1;
   }
   if (!platformStart(PlatformMode::terminal)) {
-    std::fputs("quillmark: cannot set up the terminal\n", stderr);
+    if (platformTerminalCannotAddress()) {
+      const char* term = std::getenv("TERM");
+      std::fprintf(stderr, "quillmark: this terminal cannot show full-screen programs (TERM=%s)\n",
+                   term ? term : "");
+    } else {
+      std::fputs("quillmark: cannot set up the terminal\n", stderr);
+    }
     return 1;
   }
   int code = runQuillmark();

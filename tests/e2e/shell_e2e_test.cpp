@@ -78,3 +78,44 @@ TEST(ShellEndToEnd, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
+
+// A terminal without cursor addressing cannot show the screen: quillmark says so before it sends
+// anything and ends with status 1; qmcl prints its file as it does without a terminal.
+TEST(ShellEndToEnd, ATerminalWithoutCursorAddressingIsRefused) {
+  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string dir = makeTempDir("dumb");
+  ASSERT_FALSE(dir.empty());
+  {
+    std::ofstream(dir + "/NOTE.TXT") << "one line\r\n";
+  }
+  for (const char* term : {"dumb", "glasstty"}) {
+    TmuxSession s;
+    TmuxOptions o;
+    o.term = term;
+    o.command = QM_BINARY_DIR "/quillmark";
+    o.env = {"QUILDATA=" + dir};
+    o.dir = dir;
+    ASSERT_TRUE(s.start(o));
+    ASSERT_TRUE(s.waitForExit(5000)) << term << "\n" << s.capture();
+    EXPECT_EQ(s.exitStatus(), 1) << term;
+    EXPECT_EQ(s.row(0), std::string("quillmark: this terminal cannot show full-screen programs (TERM=") + term + ")")
+        << s.capture();
+    EXPECT_FALSE(s.alternateScreen()) << term;
+    EXPECT_FALSE(s.mouseReporting()) << term;
+    EXPECT_TRUE(s.restored()) << term;
+
+    TmuxSession q;
+    o.command = QM_BINARY_DIR "/qmcl NOTE.TXT";
+    o.env = {"QUILDATA=" + dir, "QUILPRN=./OUT.PRN"};
+    ASSERT_TRUE(q.start(o));
+    ASSERT_TRUE(q.waitForExit(5000)) << term << "\n" << q.capture();
+    EXPECT_EQ(q.exitStatus(), 0) << term << "\n" << q.capture();
+    EXPECT_FALSE(q.alternateScreen()) << term;
+    const std::vector<unsigned char> printed = readBytes(dir + "/OUT.PRN");
+    const std::string text(printed.begin(), printed.end());
+    EXPECT_NE(text.find("one line"), std::string::npos) << term;
+    unlink((dir + "/OUT.PRN").c_str());
+  }
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}

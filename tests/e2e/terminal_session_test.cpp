@@ -222,16 +222,36 @@ TEST_F(TerminalSession, NoColorMakesTheDisplayMonochrome) {
   ASSERT_TRUE(session.waitForExit(5000));
 }
 
+// The notice fits the width (wrapped at words) and says the size; what is typed or clicked while
+// it is up is dropped, so nothing acts on the hidden screen.
 TEST_F(TerminalSession, ASmallTerminalShowsANoticeUntilItGrows) {
-  ASSERT_TRUE(startDemo(60, 20));
-  ASSERT_TRUE(session.waitForText("at least 80x25", 10000)) << session.capture();
-  EXPECT_EQ(session.capture().find("TERMINAL CHECK"), std::string::npos);
-  session.resize(90, 30);
-  EXPECT_TRUE(session.waitForText("TERMINAL CHECK", 5000)) << session.capture();
-  EXPECT_EQ(session.row(24).substr(70), "LAST ROW");
-  session.sendKeys({"q"});
-  ASSERT_TRUE(session.waitForExit(5000));
-  EXPECT_TRUE(session.restored());
+  for (int cols : {20, 40, 79}) {
+    ASSERT_TRUE(startDemo(cols, 12));
+    ASSERT_TRUE(session.waitForText("at least", 10000)) << session.capture();
+    ASSERT_TRUE(session.waitForText("enough.", 2000)) << session.capture();
+    std::string joined;
+    for (int r = 0; r < 12; ++r) {
+      const std::string row = session.row(r);
+      EXPECT_LE(row.size(), static_cast<size_t>(cols)) << row;
+      if (row.empty()) continue;
+      if (!joined.empty()) joined += ' ';
+      joined += row;
+    }
+    EXPECT_EQ(joined, "Quillmark needs a terminal of at least 80x25 characters; this one is " +
+                          std::to_string(cols) + "x12. Keys and clicks are ignored until it is big enough.");
+    EXPECT_EQ(session.capture().find("TERMINAL CHECK"), std::string::npos);
+    session.sendKeys({"Up"});
+    session.sendText("\x1b[<0;3;3M\x1b[<0;3;3m");
+    usleep(200 * 1000);
+    session.resize(90, 30);
+    EXPECT_TRUE(session.waitForText("TERMINAL CHECK", 5000)) << session.capture();
+    EXPECT_EQ(session.row(24).substr(70), "LAST ROW");
+    EXPECT_EQ(session.capture().find("KEY "), std::string::npos) << cols << "\n" << session.capture();
+    EXPECT_EQ(session.capture().find("BUTTONS"), std::string::npos) << cols << "\n" << session.capture();
+    session.sendKeys({"q"});
+    ASSERT_TRUE(session.waitForExit(5000));
+    EXPECT_TRUE(session.restored());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // or delete them.
 #include "browser/file_ops.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "browser/listing.h"
@@ -12,7 +13,9 @@
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/video.h"
 #include "settings/settings_record.h"
 
 uint8_t diskFull;
@@ -120,6 +123,24 @@ void showStatus(const char* text, const char* more) {
   moveTo(2, 3);
   printText(text);
   if (more) printText(more);
+}
+
+// How far a long copy is, on the free row of the status window: shown once the copy has taken
+// kProgressMs, then again every kProgressMs.
+constexpr uint64_t kProgressMs = 150;
+
+void showCopyProgress(uint64_t done, uint64_t total) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  char text[64];
+  const unsigned percent = total > 0 ? static_cast<unsigned>(done * 100 / total) : 100;
+  std::snprintf(text, sizeof text, "%3u%% copied: %llu of %llu MB", percent,
+                static_cast<unsigned long long>(done / kMiB), static_cast<unsigned long long>(total / kMiB));
+  const uint8_t attr = console.attr;
+  console.attr = settings.colorHighlight;
+  moveTo(3, 3);
+  printText(text);
+  console.attr = attr;
+  videoFlush();
 }
 
 // A framed message window on rows 5-7 with its text at row 6, column 9; left open.
@@ -277,6 +298,7 @@ FileResult cannotOpen(uint16_t code) {
 // Copies (or moves) the file named by currentFileName, whose cell is at row and col, to dest.path.
 FileResult copyOneFile(uint8_t row, uint8_t col) {
   showStatus(dest.moving ? kMovingTo : kCopyingTo, dest.path);
+  videoFlush();  // on the screen before the first byte is copied
   if (dest.noPath) {
     writeError(dosErrPathNotFound);
     return FileResult::stop;
@@ -334,12 +356,31 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
   diskFull = 0;
 
   // The contents go across in large steps, in the kernel where the host can; a step that copies
-  // less than asked without reaching the source's end has found the disk full.
-  constexpr uint64_t kCopyStep = uint64_t{64} << 20;
+  // less than asked without reaching the source's end has found the disk full. Between steps a
+  // long copy shows how far it is.
+  constexpr uint64_t kCopyStep = uint64_t{16} << 20;
+  uint64_t total = 0;
+  {
+    uint64_t here = 0;
+    dosSeek(dest.source, 0, 1, &here);
+    total = sizeOf(dest.source);
+    dosSeek(dest.source, static_cast<int64_t>(here), 0, &here);
+  }
+  uint64_t done = 0;
+  const uint64_t started = monotonicMs();
+  uint64_t shown = started;
   for (;;) {
     uint64_t copied = 0;
     bool ended = false;
     code = dosCopyBytes(dest.source, dest.target, kCopyStep, &copied, &ended);
+    done += copied;
+    if (!ended && total > kCopyStep) {
+      const uint64_t now = monotonicMs();
+      if (now - shown >= kProgressMs) {
+        shown = now;
+        showCopyProgress(done, total);
+      }
+    }
     if (code != dosOk) {
       dropTarget();
       writeError(code);

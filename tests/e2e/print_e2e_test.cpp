@@ -331,6 +331,42 @@ TEST_F(PrintEndToEnd, APrinterThatNeverReadsLeavesEscWorking) {
   EXPECT_TRUE(s.restored());
 }
 
+// A copy of the marked-files menu on a file that takes a while: "Copying to:" is on the screen
+// while the copy runs (not only after it), and the free row of the status says how far it is.
+TEST_F(PrintEndToEnd, ALongCopyShowsItsStatusAndHowFarItIs) {
+  const std::string work = root + "/WORK";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((root + "/TEMP").c_str(), 0755), 0);
+  constexpr off_t kBytes = off_t{1} << 30;
+  {
+    std::ofstream f(work + "/BIG.DAT");
+  }
+  ASSERT_EQ(::truncate((work + "/BIG.DAT").c_str(), kBytes), 0);
+  TmuxSession s;
+  ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data})) << s.capture();
+  ASSERT_TRUE(s.waitForRow(7, "BIG.DAT", 5000)) << s.capture();
+  s.sendKeys({"Down", "Down"});
+  ASSERT_TRUE(s.waitForRow(1, "BIG.DAT", 5000)) << s.row(1);
+  const std::string before = s.row(7);
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+  s.sendKeys({"f"});
+  ASSERT_TRUE(s.waitForText("[C]opy", 5000)) << s.capture();
+  s.sendKeys({"c"});
+  ASSERT_TRUE(s.waitForText("Enter path to copy to:", 5000)) << s.capture();
+  s.sendText("TEMP");
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitForText("Copying to: \\TEMP\\BIG.DAT", 5000)) << s.capture();
+  EXPECT_TRUE(s.waitForText("% copied: ", 5000)) << s.capture();
+  ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 60000)) << s.capture();
+  struct stat st{};
+  ASSERT_EQ(::stat((root + "/TEMP/BIG.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kBytes);
+  ::unlink((root + "/TEMP/BIG.DAT").c_str());
+  ::unlink((work + "/BIG.DAT").c_str());
+  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+}
+
 TEST_F(QmclEndToEnd, ModeTwoWithTheHeaderGivesFiftyFiveLinesThenFiftyFour) {
   settingsFromQuillmark(data, 2, 0);
   writeFile(root + "/REPORT.TXT", numberedLines(200));

@@ -1,6 +1,7 @@
-// The main screen over a directory of 1,900 files: the first complete screen (the directory read
-// cold, sorted, the first page drawn with its today tests, the frame), a rescan (Ctrl-R: the same
-// with the directory's names already known), and the bytes a cursor move sends to the terminal.
+// The main screen over a directory of 1,900 and of 20,000 files: the first complete screen (the
+// directory read cold, sorted, the first page drawn with its today tests, the frame), a rescan
+// (Ctrl-R: the same with the directory's names already known), a page turned with PgDn and PgUp,
+// and the bytes a cursor move sends to the terminal.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "browser/list_loop.h"
@@ -26,9 +28,9 @@
 
 namespace {
 
-std::string& treeDir() {
-  static std::string dir;
-  return dir;
+std::map<long, std::string>& trees() {
+  static std::map<long, std::string> t;
+  return t;
 }
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
@@ -36,20 +38,20 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
   return 0;
 }
 
-void removeTree() {
-  if (!treeDir().empty()) nftw(treeDir().c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+void removeTrees() {
+  for (auto& [n, dir] : trees()) nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-// 1,900 files with 8.3 names in an order that the sort has to work on.
-const std::string& tree() {
-  if (!treeDir().empty()) return treeDir();
+// n files with 8.3 names in an order that the sort has to work on.
+const std::string& tree(long n) {
+  auto it = trees().find(n);
+  if (it != trees().end()) return it->second;
+  if (trees().empty()) std::atexit(removeTrees);
   char templ[] = "/tmp/qm-bench-browse-XXXXXX";
   if (!mkdtemp(templ)) std::abort();
-  treeDir() = templ;
-  std::atexit(removeTree);
   const char* exts[] = {"TXT", "DOC", "BAT", "C", "H", ""};
-  for (int i = 0; i < 1900; ++i) {
-    unsigned scrambled = (static_cast<unsigned>(i) * 7919u) % 1900u;
+  for (long i = 0; i < n; ++i) {
+    unsigned scrambled = static_cast<unsigned>((i * 7919L) % n);
     char name[64];
     std::snprintf(name, sizeof name, "%s/N%05u%s%s", templ, scrambled, *exts[i % 6] ? "." : "",
                   exts[i % 6]);
@@ -58,7 +60,7 @@ const std::string& tree() {
     if (::write(fd, "text\n", 5) != 5) std::abort();
     ::close(fd);
   }
-  return treeDir();
+  return trees().emplace(n, templ).first->second;
 }
 
 void startHeadless() {
@@ -89,7 +91,7 @@ void rebuildScreen() {
 }
 
 void BM_FirstScreen(benchmark::State& state) {
-  const std::string& dir = tree();
+  const std::string& dir = tree(state.range(0));
   startHeadless();
   for (auto _ : state) {
     harnessResetDrives();  // nothing of the directory is known yet
@@ -100,10 +102,10 @@ void BM_FirstScreen(benchmark::State& state) {
   state.counters["entries"] = listState.totalCount;
   platformEnd();
 }
-BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstScreen)->Arg(1900)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_Rescan(benchmark::State& state) {
-  const std::string& dir = tree();
+  const std::string& dir = tree(state.range(0));
   startHeadless();
   harnessMapDrive('C', dir);
   rebuildScreen();
@@ -113,12 +115,28 @@ void BM_Rescan(benchmark::State& state) {
   }
   platformEnd();
 }
-BENCHMARK(BM_Rescan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rescan)->Arg(1900)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One PgDn or PgUp in the list: the page cleared and drawn again from another entry.
+void BM_PageTurn(benchmark::State& state) {
+  const std::string& dir = tree(state.range(0));
+  startHeadless();
+  harnessMapDrive('C', dir);
+  rebuildScreen();
+  long turns = 0;
+  for (auto _ : state) {
+    harnessKey(turns++ % 2 ? keyPgUp : keyPgDn);
+    listLoop();
+    benchmark::DoNotOptimize(videoMemory[0]);
+  }
+  platformEnd();
+}
+BENCHMARK(BM_PageTurn)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 // Bytes sent to a 16-colour UTF-8 terminal for one Down in the list (the old cell repainted,
 // the bar on the new one, the information line of the new entry).
 void BM_CursorMoveBytes(benchmark::State& state) {
-  const std::string& dir = tree();
+  const std::string& dir = tree(1900);
   startHeadless();
   harnessMapDrive('C', dir);
   rebuildScreen();

@@ -186,6 +186,10 @@ Outcome handleKey(uint16_t key, uint8_t* command) {
         showNextPage();
         drawMenuBar();
         return Outcome::leave;
+      case scanOf(keyPgUp):
+        showPreviousPage();
+        drawMenuBar();
+        return Outcome::leave;
       case scanOf(keyF1): *command = 'H'; return Outcome::leave;
       case scanOf(keyF4): choosePrinterModel(); return Outcome::leave;
       case scanOf(keyF5): makeDirectory(); return Outcome::leave;

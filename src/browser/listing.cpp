@@ -27,6 +27,16 @@ bool sortingDirectories;
 // The sort box stands on rows 1-3 until the first page has been drawn.
 bool sortBoxShown;
 
+// Groups up to this size are bubble sorted, larger ones merge sorted. Both give the same order;
+// the bubble sort also leaves the extension sort's working offsets in the settings as they have
+// always been left for a directory of that size.
+constexpr uint16_t kBubbleSortEntries = 1900;
+
+// The first entry of the page on screen.
+uint16_t pageFrom;
+// The other half of a merge while a group is sorted.
+FileEntry sortScratch[kMaxEntries];
+
 // The directory the user was last told about (the list had no room for all of it).
 bool toldAboutDirectory;
 uint8_t toldDrive;
@@ -100,29 +110,42 @@ bool pairOutOfOrder(const FileEntry& a, const FileEntry& b) {
   return keyGreater(a, offset, b, offset, settings.sortKeyLength);
 }
 
-// One pass of the reader: accepts directories (attribute exactly 0x10) or everything else.
-// Returns the code that ended the pass; *full is set when an entry found no room.
-uint16_t readPass(const char* spec, uint16_t mask, bool directories, bool* full) {
+// The reader: one walk over the directory with the directory mask, which finds the directories
+// and the normal files alike. Directories (attribute exactly 0x10) go to the list as they come;
+// files (no directory, hidden or system bit: what the mask of normal files finds) wait in the
+// sort area and follow them. Directories get the room first, files what is left, as two walks
+// would leave them, with the directory looked up once instead of twice. Returns the code that
+// ended the walk; *full is set when an entry found no room.
+uint16_t readEntries(const char* spec, bool* full) {
+  constexpr uint8_t kNotAFile = dosAttrDirectory | dosAttrHidden | dosAttrSystem;
+  uint16_t directories = 0;
+  uint16_t files = 0;
   dosSetDta(&findArea);
   std::memset(findArea.name, ' ', sizeof findArea.name);
-  uint16_t rc = dosFindFirst(spec, mask);
+  // Names and kinds only: sizes and dates are read for the cells drawn.
+  uint16_t rc = dosFindFirst(spec, dosAttrDirectory | dosFindNamesOnly);
   while (rc == dosOk) {
-    bool isDirectory = findArea.attribute == dosAttrDirectory;
-    if (isDirectory == directories) {
-      if (listState.totalCount >= kMaxEntries) {
-        *full = true;
-        return dosErrNoMoreFiles;
-      }
-      std::memcpy(listArea.entries[listState.totalCount].name, findArea.name, 12);
-      ++listState.totalCount;
-      ++listState.groupCount;
-      listState.listNotEmpty = 1;
+    if (findArea.attribute == dosAttrDirectory) {
+      if (directories < kMaxEntries) std::memcpy(listArea.entries[directories++].name, findArea.name, 12);
+      else *full = true;
+    } else if ((findArea.attribute & kNotAFile) == 0) {
+      if (files < kMaxEntries) std::memcpy(sortScratch[files++].name, findArea.name, 12);
+      else *full = true;
     }
     std::memset(findArea.name, ' ', sizeof findArea.name);
     rc = dosFindNext();
   }
   // Nothing matching the file spec is an empty group, not a failure.
   if (rc == dosErrFileNotFound) rc = dosErrNoMoreFiles;
+  if (files > kMaxEntries - directories) {
+    files = static_cast<uint16_t>(kMaxEntries - directories);
+    *full = true;
+  }
+  std::memcpy(&listArea.entries[directories], sortScratch, files * sizeof(FileEntry));
+  listState.groupStart = directories;
+  listState.groupCount = directories;
+  listState.totalCount = static_cast<uint16_t>(directories + files);
+  if (listState.totalCount) listState.listNotEmpty = 1;
   return rc;
 }
 
@@ -140,18 +163,15 @@ void listingSpec(char spec[69]) {
   if (*pattern == 0) std::memcpy(spec, kEverything, sizeof kEverything);
 }
 
-// A pass that failed under a specification of the user's is made again with *.*: a
+// A read that failed under a specification of the user's is made again with *.*: a
 // specification that cannot be read must not make every directory unreadable.
-uint16_t readPassOrEverything(char spec[69], uint16_t mask, bool directories, bool* full) {
-  const uint16_t start = listState.totalCount;
-  uint16_t rc = readPass(spec, mask, directories, full);
+uint16_t readEntriesOrEverything(char spec[69], bool* full) {
+  uint16_t rc = readEntries(spec, full);
   if (rc == dosErrNoMoreFiles || std::strcmp(spec, kEverything) == 0) return rc;
-  listState.totalCount = start;
-  listState.groupCount = 0;
-  listState.listNotEmpty = start != 0;
+  listState.listNotEmpty = 0;
   *full = false;
   std::memcpy(spec, kEverything, sizeof kEverything);
-  return readPass(spec, mask, directories, full);
+  return readEntries(spec, full);
 }
 
 void readFailedAfter(uint16_t rc, uint16_t savedLength, uint16_t savedOffset) {
@@ -181,6 +201,7 @@ void noteTooManyEntries(bool full) {
 // Draws entries from next entry into the cells in column order, from the cursor on.
 void drawPage() {
   listState.pageFull = 0;
+  pageFrom = listState.nextEntry;
   while (listState.nextIndex <= listState.totalCount) {
     std::memset(currentFileName, 0, sizeof currentFileName);
     drawEntryCell();
@@ -210,6 +231,7 @@ void showPageDnHint() {
 }
 
 void startPage() {
+  pageFrom = 0;
   listState.nextIndex = 1;
   listState.nextEntry = 0;
   listState.lastCellRow = kListTopRow;
@@ -271,12 +293,13 @@ void readDirectory() {
   listingSpec(spec);
   bool full = false;
 
-  uint16_t rc = readPassOrEverything(spec, dosAttrDirectory, true, &full);
+  uint16_t rc = readEntriesOrEverything(spec, &full);
   if (rc != dosErrNoMoreFiles) {
     readFailedAfter(rc, savedLength, savedOffset);
     listState.skipSortBox = 0;
     return;
   }
+  const uint16_t fileCount = static_cast<uint16_t>(listState.totalCount - listState.groupStart);
   bool showBox = !listState.skipSortBox;
   listState.skipSortBox = 0;
   if (showBox) drawSortBox();
@@ -286,13 +309,7 @@ void readDirectory() {
   settings.sortKeyLength = savedLength;
   settings.sortKeyOffset = savedOffset;
 
-  listState.groupStart = listState.totalCount;
-  listState.groupCount = 0;
-  rc = readPassOrEverything(spec, 0, false, &full);
-  if (rc != dosErrNoMoreFiles) {
-    readFailedAfter(rc, savedLength, savedOffset);
-    return;
-  }
+  listState.groupCount = fileCount;
   sortGroup(listState.groupStart, listState.groupCount);
   listState.lastFindResult = rc;
   noteTooManyEntries(full);
@@ -303,19 +320,41 @@ void sortGroup(uint16_t first, uint16_t count) {
   if (first >= kMaxEntries) return;
   if (count > kMaxEntries - first) count = static_cast<uint16_t>(kMaxEntries - first);
   FileEntry* group = &listArea.entries[first];
-  // Bubble sort; the entries after a pass's last swap are in place, so the next pass stops there.
-  uint16_t end = count;
-  while (end > 1) {
-    uint16_t lastSwap = 0;
-    for (uint16_t i = 1; i < end; ++i) {
-      if (pairOutOfOrder(group[i - 1], group[i])) {
-        FileEntry t = group[i - 1];
-        group[i - 1] = group[i];
-        group[i] = t;
-        lastSwap = i;
+  if (count <= kBubbleSortEntries) {
+    // Bubble sort; the entries after a pass's last swap are in place, so the next pass stops there.
+    uint16_t end = count;
+    while (end > 1) {
+      uint16_t lastSwap = 0;
+      for (uint16_t i = 1; i < end; ++i) {
+        if (pairOutOfOrder(group[i - 1], group[i])) {
+          FileEntry t = group[i - 1];
+          group[i - 1] = group[i];
+          group[i] = t;
+          lastSwap = i;
+        }
       }
+      end = lastSwap;
     }
-    end = lastSwap;
+    return;
+  }
+  // A stable merge sort, runs of 1, 2, 4 ... merged side by side: equal keys keep the order the
+  // directory gave, as the bubble sort leaves them, at a cost that grows as n log n. Two runs
+  // already in order (the usual case: the listing comes in name order) cost one comparison.
+  for (uint32_t width = 1; width < count; width *= 2) {
+    for (uint32_t left = 0; left + width < count; left += 2 * width) {
+      const uint32_t mid = left + width;
+      const uint32_t right = mid + width < count ? mid + width : count;
+      if (!pairOutOfOrder(group[mid - 1], group[mid])) continue;
+      std::memcpy(sortScratch, group + left, (mid - left) * sizeof(FileEntry));
+      uint32_t a = 0, b = mid, out = left;
+      const uint32_t aEnd = mid - left;
+      while (a < aEnd && b < right) {
+        // The right run's entry goes first only when the left one's key is greater.
+        if (pairOutOfOrder(sortScratch[a], group[b])) group[out++] = group[b++];
+        else group[out++] = sortScratch[a++];
+      }
+      while (a < aEnd) group[out++] = sortScratch[a++];
+    }
   }
 }
 
@@ -325,6 +364,33 @@ void showFirstPage() {
   drawPage();
   clearSortBox();
   if (listState.pageFull) showPageDnHint();
+  moveTo(kListTopRow, kListColumns[0]);
+}
+
+void showPreviousPage() {
+  if (listState.nextIndex < 113) return;
+  constexpr uint16_t kPageCells = 114;
+  uint16_t from = static_cast<uint16_t>(pageFrom - kPageCells);
+  if (pageFrom < kPageCells) {
+    from = listState.totalCount == 0
+               ? 0
+               : static_cast<uint16_t>((listState.totalCount - 1) / kPageCells * kPageCells);
+  }
+  Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorNormal;
+  setWindow(1, 0, 23, 79);
+  clearWindow();
+  console = saved;
+  drawTitleBox();
+  drawTitleLine();
+  listState.nextEntry = from;
+  listState.nextIndex = static_cast<uint16_t>(from + 1);
+  listState.firstPageAgain = from == 0 ? 1 : 0;
+  if (from == 0) listState.listNotEmpty = 0;
+  moveTo(kListTopRow, kListColumns[0]);
+  drawPage();
+  showPageDnHint();
   moveTo(kListTopRow, kListColumns[0]);
 }
 
@@ -475,9 +541,9 @@ void tellTooManyEntries() {
   console.transparentSpaces = 0;
   openFramedWindow(10, 10, 14, 69, settings.colorHighlight, settings.colorHighlight);
   moveTo(11, 13);
-  printText("This directory holds more than 1,900 entries.");
+  printText("This directory holds more than 65,000 entries.");
   moveTo(13, 13);
-  printText("Only the first 1,900 entries are shown.");
+  printText("Only the first 65,000 entries are shown.");
   beep();
   holdUntilKeyOrClick();
   closeWindow();

@@ -5,7 +5,8 @@
 
 #include "console/list_page.h"
 
-constexpr int kMaxEntries = 1900;
+// Room for the entries of one directory; the 16-bit counters of the list hold one more.
+constexpr int kMaxEntries = 65000;
 constexpr int kFileBufferBytes = 22800;
 
 struct FileEntry {
@@ -27,6 +28,8 @@ void readDirectory();
 void sortGroup(uint16_t first, uint16_t count);
 void showFirstPage();
 void showNextPage();
+// PgUp: the page before the one shown; from the first page, the last.
+void showPreviousPage();
 void drawEntryCell();
 void nameUnderCursor();
 // From the cursor's cell: true with currentFileName set when a marked entry was found.

@@ -113,6 +113,7 @@ uint16_t dosGetAttributes(const char* path, uint16_t* attribute) {
   struct stat st;
   if (!hostAttributes(-1, parent.c_str(), r.last, c && c->readOnlyFs, &attr, &st))
     return errnoToDos(errno, dosErrFileNotFound);
+  if (!r.lastIsDots) noteLookedUp(parent, r.last, st);
   if (r.lastIsDots) attr &= uint8_t(~dosAttrHidden);
   *attribute = attr;
   return dosOk;

@@ -87,7 +87,7 @@ bool inGroup(gid_t g) {
 // Whether the user may write the file, from its permission bits. The superuser, who may write
 // anything, still sees a file without any write bit as read-only, as the file's owner meant it.
 bool userMayWrite(const struct stat& st) {
-  uid_t u = geteuid();
+  static const uid_t u = geteuid();  // the program never changes its user
   if (u == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   if (st.st_uid == u) return (st.st_mode & S_IWUSR) != 0;
   if (inGroup(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;

@@ -90,6 +90,10 @@ struct FindData {
 void dosSetDta(FindData* dta);
 // Wildcards (*, ?) match DOS-style against the 8.3 name. Normal files always match; the mask adds
 // directories (0x10), hidden (0x02) and system (0x04) entries. 18 when nothing (more) matches.
+// With dosFindNamesOnly in the mask a wildcard search over a large directory looks no plain file
+// up: its attribute comes from the directory's reading (read-only is not told), its size, date
+// and time are 0. Directories, links and entries of unknown type are looked up as ever.
+constexpr uint16_t dosFindNamesOnly = 0x100;
 uint16_t dosFindFirst(const char* spec, uint16_t attributeMask);
 uint16_t dosFindNext();
 // A search with wildcards lists a directory. Until the next listing, a delete, rename or

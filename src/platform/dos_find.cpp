@@ -9,6 +9,7 @@
 // A search with wildcards is how the program lists a directory: the file each entry it returns
 // stands for (device and inode) is kept for the directory listed last, so that a later delete,
 // rename or overwrite of that name acts only on the very file that was listed.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +207,20 @@ uint16_t step(Search& s, FindData* dta) {
   while (size_t(s.position) < entries.size()) {
     DirEntry& e = entries[size_t(s.position++)];
     if (!fcbMatch(s.pattern, e.shortName)) continue;
+    if ((s.mask & dosFindNamesOnly) && e.type == DT_REG) {
+      // A plain file, as the directory's reading saw it; the file it stands for is noted when
+      // its name is first looked up (drawn on the page). Directories are looked up at once.
+      attr = e.host[0] == '.' ? dosAttrHidden : 0;
+      if (!maskAllows(attr, s.mask)) continue;
+      dta->attribute = attr;
+      dta->time = 0;
+      dta->date = 0;
+      dta->size = 0;
+      dta->size64 = 0;
+      const size_t n = std::strlen(e.shortName);
+      std::memcpy(dta->name, e.shortName, n + 1);
+      return dosOk;
+    }
     if (!hostAttributes(s.dirFd, s.hostDir.c_str(), e.host, s.dir->readOnlyFs, &attr, &st))
       continue;  // gone since the directory was read
     if (!maskAllows(attr, s.mask)) continue;
@@ -223,6 +238,17 @@ void clearSearches() {
   for (Search& s : searches) release(s);
   currentDta = &defaultDta;
   listing = Listing();
+}
+
+void noteLookedUp(const std::string& hostDir, const std::string& host, const struct stat& st) {
+  if (!listing.dir || hostDir != listing.dir->hostPath) return;
+  int k = listing.dir->findHost(host);
+  if (k < 0) return;
+  DirEntry& e = listing.dir->entries[size_t(k)];
+  if (e.listed) return;
+  e.listed = true;
+  e.listedDev = st.st_dev;
+  e.listedIno = st.st_ino;
 }
 
 uint16_t checkListed(const std::string& hostDir, const std::string& host) {

@@ -27,6 +27,7 @@ struct DirEntry {
   bool listed = false; // a listing returned it, for the file below
   dev_t listedDev = 0;
   ino_t listedIno = 0;
+  uint8_t type = 0;    // the entry's type as the directory's reading gave it (DT_*; 0 unknown)
 };
 
 struct DirCache {
@@ -127,6 +128,9 @@ uint16_t errnoToDos(int e, uint16_t notFound = 2);
 // last and the name was listed for another file than the one it names now (the listing is then
 // out of date: dosListedFileChanged tells it), else 0.
 uint16_t checkListed(const std::string& hostDir, const std::string& host);
+// A name of the directory listed last, looked up: a listing that took names only (a plain file
+// looked nothing up) notes here the file the name stands for, when it has not yet.
+void noteLookedUp(const std::string& hostDir, const std::string& host, const struct stat& st);
 
 // Handles and searches.
 void closeAllHandles();

@@ -504,11 +504,14 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
   struct statvfs vfs;
   c->readOnlyFs = statvfs(hostDir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
   std::vector<std::string> hosts;
+  std::vector<uint8_t> types;  // beside hosts, until the names are sorted
   errno = 0;
   while (struct dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     hosts.emplace_back(e->d_name);
+    types.push_back(e->d_type);
   }
+  std::vector<std::string> readOrder(hosts);
   int readErr = errno;
   closedir(d);
   if (readErr != 0) {
@@ -535,6 +538,10 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
   for (uint32_t k = 0; k < order.size(); ++k) position[order[k]] = k;
   buildIndex(c->entries, position, false, &c->byHost);
   buildIndex(c->entries, position, true, &c->byUpper);
+  for (size_t i = 0; i < readOrder.size(); ++i) {
+    int k = c->findHost(readOrder[i]);
+    if (k >= 0) c->entries[size_t(k)].type = types[i];
+  }
   return c;
 }
 

@@ -1,5 +1,12 @@
 // Reading, sorting and drawing the directory on real temporary directories.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "listing_fixture.h"
 
@@ -25,6 +32,30 @@ std::string entryAt(int i) {
   return s;
 }
 
+// count empty files named as files(count) names them: empty, so that making and removing tens of
+// thousands stays quick (no data blocks).
+void emptyFiles(const std::string& root, int count) {
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.TXT", i);
+    const int fd = ::open((root + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
+  }
+}
+
+// The names files(count) makes, in the listing's order (their byte order).
+std::vector<std::string> sortedFileNames(int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.TXT", i);
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 struct PagingCase {
@@ -32,6 +63,7 @@ struct PagingCase {
   bool hint;        // "[~Page Dn~]" on the first page
   bool pageFull;
   const char* afterPgDn;  // "same" (nothing happens), "first" (the first page again), "second"
+  const char* afterPgUp;  // the first entry shown after PgUp on the first page; "" for no change
 };
 
 class PagingTest : public ListingTest, public ::testing::WithParamInterface<PagingCase> {};
@@ -74,14 +106,30 @@ TEST_P(PagingTest, FirstPageHintAndPgDn) {
     EXPECT_EQ(entryName(113), "F0113.TXT");
     EXPECT_EQ(listState.firstPageAgain, 1);
   }
+
+  // PgUp on the first page: the last page, under the same rule as PgDn.
+  rebuild();
+  moveTo(cellRow(5), cellCol(5));
+  paintCursorBar();
+  const std::string first(reinterpret_cast<const char*>(videoMemory) + 160 * 5, 160 * 19);
+  EXPECT_EQ(press(keyPgUp), 0);
+  const std::string upped(reinterpret_cast<const char*>(videoMemory) + 160 * 5, 160 * 19);
+  if (std::string(c.afterPgUp).empty()) {
+    EXPECT_EQ(first, upped);
+  } else {
+    EXPECT_EQ(entryName(0), c.afterPgUp);
+    EXPECT_EQ(listState.firstPageAgain, std::string(c.afterPgUp) == "F0000.TXT" ? 1 : 0);
+    EXPECT_EQ(hintShown(), c.hint);
+    cursorAt(5, 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, PagingTest,
-                         ::testing::Values(PagingCase{111, false, false, "same"},
-                                           PagingCase{112, false, false, "first"},
-                                           PagingCase{113, true, false, "first"},
-                                           PagingCase{114, true, true, "first"},
-                                           PagingCase{115, true, true, "second"}),
+                         ::testing::Values(PagingCase{111, false, false, "same", ""},
+                                           PagingCase{112, false, false, "first", "F0000.TXT"},
+                                           PagingCase{113, true, false, "first", "F0000.TXT"},
+                                           PagingCase{114, true, true, "first", "F0000.TXT"},
+                                           PagingCase{115, true, true, "second", "F0114.TXT"}),
                          [](const ::testing::TestParamInfo<PagingCase>& i) {
                            return std::to_string(i.param.files) + "Entries";
                          });
@@ -94,6 +142,42 @@ TEST_F(ListingTest, EveryPgDnShowsTheNextPage) {
     EXPECT_EQ(press(keyPgDn), 0);
     EXPECT_EQ(entryName(0), first);
   }
+}
+
+TEST_F(ListingTest, EveryPgUpShowsThePreviousPageAndDropsTheMarks) {
+  files(300);  // three pages: 114, 114, 72
+  rebuild();
+  keys({keySpace});  // a mark on the first page
+  const char* firsts[] = {"F0228.TXT", "F0114.TXT", "F0000.TXT", "F0228.TXT"};
+  for (const char* first : firsts) {
+    EXPECT_EQ(press(keyPgUp), 0);
+    EXPECT_EQ(entryName(0), first);
+    EXPECT_EQ(status(5, 1), statusPlain) << first;
+  }
+  EXPECT_EQ(name(listState.lastCellRow, listState.lastCellCol), "F0299.TXT");
+  EXPECT_EQ(press(keyPgDn), 0);  // PgDn from the last page wraps as ever
+  EXPECT_EQ(entryName(0), "F0000.TXT");
+}
+
+TEST_F(ListingTest, TwentyThousandEntriesArePagedBothWays) {
+  emptyFiles(root, 20000);
+  rebuild();
+  EXPECT_EQ(listState.totalCount, 20000);
+  EXPECT_EQ(listState.tooManyEntries, 0);
+  const std::vector<std::string> sorted = sortedFileNames(20000);
+  // 176 pages: 175 of 114 entries and one of 50. Down page by page, then up again.
+  const int pages = (20000 + 113) / 114;
+  for (int page = 1; page < pages; ++page) {
+    press(keyPgDn);
+    ASSERT_EQ(entryName(0), sorted[page * 114]) << "page " << page;
+  }
+  EXPECT_EQ(name(listState.lastCellRow, listState.lastCellCol), sorted.back());
+  for (int page = pages - 2; page >= 0; --page) {
+    press(keyPgUp);
+    ASSERT_EQ(entryName(0), sorted[page * 114]) << "page " << page;
+  }
+  press(keyPgUp);
+  EXPECT_EQ(entryName(0), sorted[(pages - 1) * 114]);
 }
 
 TEST_F(ListingTest, RootLabelOnlyAfterPgDnWrappedInASubdirectory) {
@@ -332,40 +416,41 @@ TEST_F(ListingTest, AReadThatFailsBeepsSelectsTheStartDriveAndSaysSo) {
   EXPECT_EQ(dosGetDrive(), startDrive);
 }
 
-TEST_F(ListingTest, TwoThousandFiveHundredEntriesShowTheFirst1900AndTellOnce) {
-  files(2500);
+TEST_F(ListingTest, MoreEntriesThanTheRoomShowTheFirst65000AndTellOnce) {
+  emptyFiles(root, kMaxEntries + 1);
+  const std::vector<std::string> sorted = sortedFileNames(kMaxEntries + 1);  // the last finds no room
   rebuild();
   EXPECT_EQ(listState.totalCount, kMaxEntries);
   EXPECT_EQ(listState.tooManyEntries, 1);
-  // The list loop tells the user in a framed window; a key closes it.
+  // The list loop tells the user in a framed window, waiting for a key.
+  try {
+    listLoop();
+    FAIL() << "the list loop returned";
+  } catch (const HarnessInputExhausted&) {
+  }
+  EXPECT_EQ(harnessChar(10, 10), 0xC9);
+  EXPECT_NE(harnessRowText(11).find("This directory holds more than 65,000 entries."), std::string::npos);
+  EXPECT_NE(harnessRowText(13).find("Only the first 65,000 entries are shown."), std::string::npos);
+  windowStackReset();
+  rebuild();
+  listState.tooManyEntries = 1;
   harnessKey(keySpace);  // closes the message (not a mark)
   harnessKey(keyEsc);
   EXPECT_EQ(listLoop(), 0x1B);
   EXPECT_EQ(status(5, 1), statusPlain);
   EXPECT_EQ(windowDepth(), 0);
-  EXPECT_EQ(listState.tooManyEntries, 0);
   // A rescan of the same directory does not tell again.
   rebuild();
   EXPECT_EQ(listState.tooManyEntries, 0);
-  // Page through all of it: 17 pages, the last one ends with F1899.
-  for (int page = 1; page < 17; ++page) press(keyPgDn);
-  EXPECT_EQ(entryName(0), "F1824.TXT");
-  EXPECT_EQ(name(listState.lastCellRow, listState.lastCellCol), "F1899.TXT");
+  // PgUp reaches the last page at once: 570 full pages, then 20 entries.
+  press(keyPgUp);
+  EXPECT_EQ(entryName(0), sorted[570 * 114]);
+  EXPECT_EQ(name(listState.lastCellRow, listState.lastCellCol), sorted[kMaxEntries - 1]);
+  press(keyPgUp);
+  EXPECT_EQ(entryName(0), sorted[569 * 114]);
   press(keyPgDn);
-  EXPECT_EQ(entryName(0), "F0000.TXT");
-}
-
-TEST_F(ListingTest, TheTooManyMessageIsAFramedWindow) {
-  files(1901);
-  rebuild();
-  try {
-    listLoop();  // no input: the message waits
-    FAIL() << "the list loop returned";
-  } catch (const HarnessInputExhausted&) {
-  }
-  EXPECT_EQ(harnessChar(10, 10), 0xC9);
-  EXPECT_NE(harnessRowText(13).find("Only the first 1,900 entries are shown."), std::string::npos);
-  windowStackReset();
+  press(keyPgDn);
+  EXPECT_EQ(entryName(0), sorted[0]);
 }
 
 TEST_F(ListingTest, MarkedEntryWalkFindsTheMarkedFilesInColumnOrder) {

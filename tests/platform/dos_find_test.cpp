@@ -67,6 +67,26 @@ TEST_F(Find, AttributesOfEachKind) {
   EXPECT_EQ(attr, dosAttrDirectory);
 }
 
+TEST_F(Find, NamesOnlyFindsTheSameEntriesOfTheSameKinds) {
+  // Every mask gives the same names; each kind the same attribute but read-only, which is not
+  // told; nothing is looked up for a plain file, so it has no size or date.
+  for (uint16_t mask : {0, 0x02, 0x04, 0x10, 0x16}) {
+    SCOPED_TRACE(mask);
+    std::map<std::string, uint8_t> full, quick;
+    for (const Found& f : findAll("*.*", mask)) full[f.name] = f.attribute;
+    for (const Found& f : findAll("*.*", mask | dosFindNamesOnly)) quick[f.name] = f.attribute;
+    full["LOCKED.TXT"] &= uint8_t(~dosAttrReadOnly);
+    EXPECT_EQ(quick, full);
+  }
+  FindData dta;
+  dosSetDta(&dta);
+  ASSERT_EQ(dosFindFirst("READ*.*", dosFindNamesOnly), dosOk);
+  EXPECT_STREQ(dta.name, "README.TXT");
+  EXPECT_EQ(dta.size64, 0u);
+  EXPECT_EQ(dta.date, 0);
+  dosSetDta(nullptr);
+}
+
 TEST_F(Find, DotEntriesInSubdirectoriesOnly) {
   uint16_t end = 0;
   EXPECT_EQ(names(findAll("C:\\DOS\\*.*", dosAttrDirectory, &end)),

@@ -1,7 +1,6 @@
 // The PRN device on the host: CUPS, a file or device, or a command's standard input.
 #include "platform/printer.h"
 
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
@@ -21,6 +20,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/cups_library.h"
 #include "platform/dos_files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -81,23 +81,23 @@ void setReason(const char* format, ...) {
 
 // The print server as a user names it: a socket path, or host:port.
 std::string serverName() {
-  const char* server = cupsServer();
+  const char* server = cupsLib.server();
   if (server && server[0] == '/') return server;
-  return std::string(server ? server : "localhost") + ":" + std::to_string(ippPort());
+  return std::string(server ? server : "localhost") + ":" + std::to_string(cupsLib.port());
 }
 
 // True when the print server takes a connection; otherwise the reason says why not. (The
 // client library's own errors say "not found" or "host is down" for every cause.)
 bool serverReachable(const std::string& label) {
   char port[16];
-  snprintf(port, sizeof port, "%d", ippPort());
-  http_addrlist_t* list = httpAddrGetList(cupsServer(), AF_UNSPEC, port);
-  std::string why = list ? "" : cupsLastErrorString();
+  snprintf(port, sizeof port, "%d", cupsLib.port());
+  http_addrlist_t* list = cupsLib.addrGetList(cupsLib.server(), AF_UNSPEC, port);
+  std::string why = list ? "" : cupsLib.lastErrorString();
   bool reached = false;
   for (http_addrlist_t* a = list; a && !reached; a = a->next) {
-    const int fd = socket(httpAddrFamily(&a->addr), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = socket(cupsLib.addrFamily(&a->addr), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int error = fd < 0 ? errno : 0;
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a->addr), httpAddrLength(&a->addr)) != 0) {
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a->addr), cupsLib.addrLength(&a->addr)) != 0) {
       error = errno;
       pollfd p = {fd, POLLOUT, 0};
       socklen_t length = sizeof error;
@@ -108,7 +108,7 @@ bool serverReachable(const std::string& label) {
     reached = error == 0;
     if (!reached) why = strerror(error);
   }
-  if (list) httpAddrFreeList(list);
+  if (list) cupsLib.addrFreeList(list);
   if (!reached)
     setReason("%s: cannot reach the print server at %s (%s)", label.c_str(), serverName().c_str(), why.c_str());
   return reached;
@@ -167,12 +167,16 @@ Target parseTarget() {
 
 // A destination that exists, accepts jobs and is not stopped; nullptr otherwise, with the reason.
 cups_dest_t* usableDest(const Target& t) {
+  if (!cupsLibraryLoad()) {
+    setReason("%s: %s", t.label.c_str(), cupsLibraryError());
+    return nullptr;
+  }
   const std::string& queue = t.text;
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
+  cups_dest_t* dest = cupsLib.getNamedDest(CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
   if (!dest) {
     // The client library answers "not found" for a server it cannot reach as well: ask it.
-    const ipp_status_t status = cupsLastError();
-    const std::string why = cupsLastErrorString();
+    const ipp_status_t status = cupsLib.lastError();
+    const std::string why = cupsLib.lastErrorString();
     if (!serverReachable(t.label)) return nullptr;
     if (status != IPP_STATUS_ERROR_NOT_FOUND) {
       setReason("%s: %s", t.label.c_str(), why.c_str());
@@ -183,13 +187,13 @@ cups_dest_t* usableDest(const Target& t) {
     }
     return nullptr;
   }
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const char* accepting = cupsLib.getOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* state = cupsLib.getOption("printer-state", dest->num_options, dest->options);
   const bool rejecting = accepting && strcmp(accepting, "false") == 0;
   if (rejecting || (state && strcmp(state, "5") == 0)) {
     setReason(rejecting ? "%s: the queue rejects jobs (cupsaccept %s)" : "%s: the queue is stopped (cupsenable %s)",
               t.label.c_str(), dest->name);
-    cupsFreeDests(1, dest);
+    cupsLib.freeDests(1, dest);
     return nullptr;
   }
   return dest;
@@ -263,16 +267,16 @@ bool openCupsTarget(const Target& t) {
   cups_dest_t* dest = usableDest(t);
   if (!dest) return false;
   job.queue = dest->name;
-  cupsFreeDests(1, dest);
-  job.cupsJob = cupsCreateJob(CUPS_HTTP_DEFAULT, job.queue.c_str(), "Quillmark", 0, nullptr);
+  cupsLib.freeDests(1, dest);
+  job.cupsJob = cupsLib.createJob(CUPS_HTTP_DEFAULT, job.queue.c_str(), "Quillmark", 0, nullptr);
   if (job.cupsJob == 0) {
-    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLastErrorString());
+    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
     return false;
   }
-  if (cupsStartDocument(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, "Quillmark",
+  if (cupsLib.startDocument(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, "Quillmark",
                         t.raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE) {
-    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLastErrorString());
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
+    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
+    cupsLib.cancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
     job.cupsJob = 0;
     return false;
   }
@@ -437,9 +441,9 @@ bool writePiece(const uint8_t* data, size_t n, size_t* took) {
       return true;
     }
     case Route::cups:
-      if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
+      if (cupsLib.writeRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
         setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
-                  cupsLastErrorString());
+                  cupsLib.lastErrorString());
         return false;
       }
       *took = n;
@@ -535,11 +539,11 @@ bool closeTarget(bool finish) {
     case Route::cups:
       if (job.cupsJob != 0) {
         if (finish && !job.failed) {
-          ok = cupsFinishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str()) == IPP_STATUS_OK;
-          if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLastErrorString());
+          ok = cupsLib.finishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str()) == IPP_STATUS_OK;
+          if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
         } else {
-          cupsFinishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str());
-          cupsCancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
+          cupsLib.finishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str());
+          cupsLib.cancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
         }
       }
       break;
@@ -776,7 +780,7 @@ uint8_t lptStatus(uint16_t) {
     case Route::cups: {
       cups_dest_t* dest = usableDest(t);
       if (!dest) return lptStatusNotReady;
-      cupsFreeDests(1, dest);
+      cupsLib.freeDests(1, dest);
       return lptStatusReady;
     }
   }

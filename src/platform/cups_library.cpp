@@ -1,0 +1,52 @@
+#include "platform/cups_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+CupsLibrary cupsLib{};
+
+namespace {
+
+bool tried = false;
+bool loaded = false;
+char why[256] = "";
+
+template <typename F>
+bool take(void* library, const char* name, F* into) {
+  void* p = dlsym(library, name);
+  if (!p) {
+    std::snprintf(why, sizeof why, "the CUPS library has no %s", name);
+    return false;
+  }
+  *into = reinterpret_cast<F>(p);
+  return true;
+}
+
+}  // namespace
+
+bool cupsLibraryLoad() {
+  if (tried) return loaded;
+  tried = true;
+  void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* error = dlerror();
+    std::snprintf(why, sizeof why, "the CUPS library cannot be loaded (%s)", error ? error : "libcups.so.2");
+    return false;
+  }
+  CupsLibrary c{};
+  loaded = take(library, "cupsServer", &c.server) && take(library, "ippPort", &c.port) &&
+           take(library, "httpAddrGetList", &c.addrGetList) && take(library, "httpAddrFamily", &c.addrFamily) &&
+           take(library, "httpAddrLength", &c.addrLength) && take(library, "httpAddrFreeList", &c.addrFreeList) &&
+           take(library, "cupsLastError", &c.lastError) &&
+           take(library, "cupsLastErrorString", &c.lastErrorString) &&
+           take(library, "cupsGetNamedDest", &c.getNamedDest) && take(library, "cupsGetOption", &c.getOption) &&
+           take(library, "cupsFreeDests", &c.freeDests) && take(library, "cupsCreateJob", &c.createJob) &&
+           take(library, "cupsStartDocument", &c.startDocument) && take(library, "cupsCancelJob2", &c.cancelJob2) &&
+           take(library, "cupsWriteRequestData", &c.writeRequestData) &&
+           take(library, "cupsFinishDocument", &c.finishDocument);
+  if (loaded) cupsLib = c;
+  return loaded;
+}
+
+const char* cupsLibraryError() { return why; }

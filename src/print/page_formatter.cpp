@@ -332,7 +332,7 @@ const BlockTables& tablesForSettings() {
     if (squeeze && b == kFormFeed && !filter) k = byteInk;  // sent without ending the page
     if (utf8 && boxOn && i >= 0x80) k = byteSlow;  // translated character by character
     t.kind[i] = k;
-    t.plainLineFeed[i] = !squeeze && b == kLineFeed;
+    t.plainLineFeed[i] = !squeeze && b == kLineFeed && !(utf8 && boxOn && i >= 0x80);
   }
   return t;
 }
@@ -365,27 +365,22 @@ inline uint32_t columnsOf(const uint8_t* p, uint32_t n) {
 // byte none; a line feed starts the line again), with the decoder left as formatByte leaves it.
 inline uint32_t columnsOneByOne(const uint8_t* p, uint32_t n, uint8_t col, uint16_t* line, Utf8Decoder* d) {
   for (uint32_t k = 0; k < n; ++k) {
-    uint8_t b = p[k];
-    if (d->need == 0 && b == kLineFeed) {
+    const uint8_t b = p[k];
+    char32_t cp;
+    if (d->need != 0) {
+      const uint8_t step = utf8Step(*d, b, &cp);
+      if (step == utf8More) continue;
+      ++col;  // a whole character, or the broken sequence before this byte
+      if (step == utf8Character) continue;
+    }
+    if (b == kLineFeed) {
       col = 0;
       ++*line;
-      continue;
-    }
-    if (d->need == 0 && b < 0x80) {
+    } else if (b < 0x80) {
       ++col;
-      continue;
-    }
-    char32_t cp;
-    uint8_t step = utf8Step(*d, b, &cp);
-    if (step == utf8InvalidThen) {  // the broken sequence, then the byte on its own
+    } else if (utf8Step(*d, b, &cp) == utf8Invalid && !utf8Continuation(b)) {
       ++col;
-      if (b < 0x80) {
-        ++col;
-        continue;
-      }
-      step = utf8Step(*d, b, &cp);
     }
-    if (step == utf8Character || (step == utf8Invalid && !utf8Continuation(b))) ++col;
   }
   return col;
 }
@@ -453,7 +448,7 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
     if (i != runStart) {
       const uint32_t n = i - runStart;
       const uint32_t took = prnPutBlock(src + runStart, n);
-      if (took != n) {  // a write failed: the counters as far as the byte that failed
+      if (took != n || prnError != 0) {  // a write failed: the counters as far as that byte
         col = runCol;
         line = runLine;
         blanks = runBlanks;
@@ -478,7 +473,7 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
           }
         }
         i = runStart + took;
-        break;
+        break;  // a carriage return in column 0 after the failed byte waits for the resume
       }
       if (prnError != 0) break;  // the run's last byte failed: a byte not sent after it waits
     }
@@ -559,7 +554,7 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
       }
       if (!t.utf8) {
         column = static_cast<uint8_t>(col + took);
-      } else if (took == j) {
+      } else if (took == j && prnError == 0) {
         column = static_cast<uint8_t>(col + columnsOf(src, took));
       } else {  // a failed write cut the run: the columns as byte by byte counts them
         uint16_t line = lineOnPage;

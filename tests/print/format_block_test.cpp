@@ -258,7 +258,7 @@ TEST_F(BlockTest, AFailedWriteInsideUtf8TextCountsColumnsAsByteByByte) {
   utf8 = true;
   const std::string lines[] = {std::string(50, '\xE8') + "\n",
                                "ab\xE8\xE8\xE8" "cd\xC3\xA9\xC3\xA9\xE2\x82\xAC\r\n",
-                               "\xF0\x9F\x98\x80\xFF\x80\x80x\xC3(\r\n"};
+                               "\xF0\x9F\x98\x80\xFF\x80\x80x\xC3(\r\n", "\xF0\nV\xE2\x82\n"};
   for (const std::string& line : lines)
     for (uint8_t mode : {0, 1, 2})
       for (long failAt = 0; failAt < 12; ++failAt) {
@@ -267,4 +267,18 @@ TEST_F(BlockTest, AFailedWriteInsideUtf8TextCountsColumnsAsByteByByte) {
         const Setup s{mode, 0, 1, 0, 0, 0, 0, 1, 0, failAt};
         EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text)) << "mode " << int(mode) << " fail " << failAt;
       }
+}
+
+// A UTF-8 file with user box characters: a byte from 0x80 up is part of a character, never the
+// code-page-437 graphic whose box character is a line feed.
+TEST_F(BlockTest, Utf8BytesAreNeverTakenForTheLineFeedOfACodePageGraphic) {
+  std::mt19937 rng(4);
+  utf8 = true;
+  uint8_t chars[12];
+  for (uint8_t& c : chars) c = '\n';
+  const std::string text = "\xDF" "a\xC3\xA9 \xE2\x94\x80\xE2\x94\x82 \xDF\xA4 x\r\n\xDF";
+  for (uint8_t mode : {0, 1, 2}) {
+    const Setup s{mode, 1, 0, 0, 0, 95, 3, 1, 3, -1, chars};
+    EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text)) << "mode " << int(mode);
+  }
 }

@@ -401,4 +401,55 @@ TEST_F(QuillmarkThroughCups, EachRouteGetsTheJobsOfTheFileRoute) {
   }
   expectNoMoreJobs(rawq, textq);
 }
+// quillmark asks "Print Error!  Continue?" with the print server's reason on the row below: for a
+// queue that does not exist, at the job's first byte, and for a daemon killed in the middle of
+// the job. Declined, the job ends without the not-ready box and prints nothing.
+TEST_F(QuillmarkThroughCups, ThePrintErrorQuestionSaysWhy) {
+  struct Case {
+    const char* quilprn;
+    bool killMidJob;
+    std::string reason;
+  } cases[] = {
+      {"cups:nosuch", false, "QUILPRN=cups:nosuch: no such queue on the print server"},
+      {"cups-raw:textq", true, "QUILPRN=cups-raw:textq: the connection to the print server at " + cups.socketPath() + " broke"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quilprn);
+    TmuxSession s;
+    ASSERT_TRUE(start(s, c.quilprn)) << s.capture();
+    ASSERT_TRUE(goTo(s, "BIG.TXT")) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("\u2551BIG.TXT      \u2551", 5000)) << s.capture();
+    if (c.killMidJob) cups.pause(true);
+    s.sendKeys({"Enter"});
+    if (c.killMidJob) {
+      // Let the daemon go a moment at a time until the page counter shows the job under way, far
+      // from the end of the file.
+      auto page = [&s]() {
+        const std::string row = s.row(2);
+        const size_t at = row.find(" PAGE # : ");
+        return at == std::string::npos ? -1 : std::atoi(row.substr(at + 10, 5).c_str());
+      };
+      for (int i = 0; i < 5000 && page() < 3; ++i) {
+        cups.pause(false);
+        usleep(200);
+        cups.pause(true);
+      }
+      ASSERT_GE(page(), 3) << s.capture();
+      cups.kill();
+
+    }
+    ASSERT_TRUE(s.waitForRow(3, "Print Error!  Continue?  (y/n)", 10000)) << s.capture();
+    const std::string shown = c.reason.substr(0, 76);  // cut at the frame
+    EXPECT_EQ(s.row(4).substr(0, 4 + shown.size()), "\u2551 " + shown) << s.row(4);
+    s.sendKeys({"n"});
+    ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 5000)) << s.capture();
+    EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos);
+    ASSERT_TRUE(quit(s)) << s.capture();
+  }
+  expectNoMoreJobs(0, 0);
+}
+
 }  // namespace

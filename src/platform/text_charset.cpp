@@ -75,6 +75,7 @@ static_assert(kBoxTable.slot[0x50] == boxHorizontal && kBoxTable.slot[0x57] == b
 // give, and how many bytes at the end start a sequence the sample cuts off.
 struct Scan {
   bool strong = false;
+  uint32_t likely = 0;  // pairs that a code-page-437 text gives only rarely
   uint32_t cutTail = 0;
   bool invalid = false;
 };
@@ -112,9 +113,11 @@ Scan scanUtf8(const uint8_t* p, uint32_t n) {
       s.cutTail = avail;
       return s;
     }
-    // Two code-page-437 graphics in a row ("═╗", "─┐") read as a valid pair; anything else is
-    // something such a file would not hold.
-    if (len > 2 || b <= 0xC3 || p[i + 1] < 0xB0) s.strong = true;
+    // Two code-page-437 graphics in a row ("═╗", "─┐") read as a valid pair and prove nothing; a
+    // graphic before an accented letter ("═é") is rare there, so it takes two such pairs; a lead
+    // byte 0xC2 or 0xC3 (accented Latin letters) and the longer sequences prove UTF-8.
+    if (len > 2 || b <= 0xC3) s.strong = true;
+    else if (p[i + 1] < 0xB0) ++s.likely;
     i += len;
   }
   return s;
@@ -137,7 +140,7 @@ uint8_t decide(const uint8_t* data, uint32_t count, uint16_t handle, bool mayRea
   const Scan s = scanUtf8(data + first, count - first);
   if (s.invalid) return charsetCp437;
   const uint32_t scanned = count - first;
-  if (mayReadAhead && (s.cutTail != 0 || (!s.strong && scanned < kEnoughBytes))) {
+  if (mayReadAhead && (s.cutTail != 0 || (!s.strong && s.likely < 2 && scanned < kEnoughBytes))) {
     // Too little after the first non-ASCII byte: the block's cut tail and what follows it.
     static uint8_t more[kEnoughBytes + 4];
     const uint32_t keep = s.cutTail;
@@ -145,9 +148,9 @@ uint8_t decide(const uint8_t* data, uint32_t count, uint16_t handle, bool mayRea
     const uint16_t got = dosReadAhead(handle, more + keep, kEnoughBytes);
     const Scan t = scanUtf8(more, keep + got);
     if (t.invalid) return charsetCp437;
-    return s.strong || t.strong ? charsetUtf8 : charsetCp437;
+    return s.strong || t.strong || s.likely + t.likely >= 2 ? charsetUtf8 : charsetCp437;
   }
-  return s.strong ? charsetUtf8 : charsetCp437;
+  return s.strong || s.likely >= 2 ? charsetUtf8 : charsetCp437;
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // A file is UTF-8 when its non-ASCII bytes form valid UTF-8 that a code-page-437 text would not
 // give: the decision is made from the first block that holds a non-ASCII byte, from that byte to
 // the end of the block (and a few kilobytes after it when the block holds too little), and
-// needs no invalid sequence there and at least one sequence that is not a pair of code-page-437
-// box or block graphics (0xC4-0xDF followed by 0xB0-0xBF, such as "═╗" = 0xCD 0xBB). Until a
+// needs no invalid sequence there and enough sequences that a code-page-437 text would not give:
+// one of three or four bytes or with the lead 0xC2 or 0xC3, or two pairs of a lead 0xC4-0xDF and
+// 0x80-0xAF; pairs of code-page-437 box or block graphics (0xC4-0xDF followed by 0xB0-0xBF, such
+// as "═╗" = 0xCD 0xBB) count for nothing. Until a
 // non-ASCII byte is met nothing is decided: ASCII reads the same either way. QUILCHARSET
 // ("auto", "cp437", "utf-8") overrides the decision.
 #pragma once
@@ -35,6 +37,21 @@ inline uint8_t utf8SequenceLength(uint8_t lead) {
   return 0;
 }
 inline bool utf8Continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+// The length of `p[0..n)` without the sequence its end cuts off (and a lone lead byte before
+// that): a block cut there never splits a character.
+inline uint32_t utf8WholeLength(const uint8_t* p, uint32_t n) {
+  for (;;) {
+    uint32_t cut = n;
+    for (uint32_t back = 1; back <= 3 && back <= n; ++back) {
+      const uint8_t b = p[n - back];
+      if (utf8Continuation(b)) continue;
+      if (utf8SequenceLength(b) > back) cut = n - back;
+      break;
+    }
+    if (cut == n) return n;
+    n = cut;
+  }
+}
 
 // A byte-by-byte UTF-8 decoder for text from 0x80 up.
 struct Utf8Decoder {

@@ -337,21 +337,7 @@ const BlockTables& tablesForSettings() {
   return t;
 }
 
-// UTF-8 text: the length of `p[0..n)` without the sequence its end cuts off (and a lone lead
-// byte before that), so that a run never ends inside a character.
-inline uint32_t wholeCharacters(const uint8_t* p, uint32_t n) {
-  for (;;) {
-    uint32_t cut = n;
-    for (uint32_t back = 1; back <= 3 && back <= n; ++back) {
-      const uint8_t b = p[n - back];
-      if (utf8Continuation(b)) continue;
-      if (utf8SequenceLength(b) > back) cut = n - back;
-      break;
-    }
-    if (cut == n) return n;
-    n = cut;
-  }
-}
+inline uint32_t wholeCharacters(const uint8_t* p, uint32_t n) { return utf8WholeLength(p, n); }
 
 // UTF-8 text: the columns the bytes take (every byte but the continuation bytes).
 inline uint32_t columnsOf(const uint8_t* p, uint32_t n) {

@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
+#include "platform/text_charset.h"
 #include "print/page_formatter.h"
 #include "settings/settings_record.h"
 
@@ -29,6 +30,8 @@ constexpr uint8_t kAttrSourceError = 0x40;             // black on red
 // block.
 uint8_t lastWasCR;
 uint8_t dropNextLF;
+// The source's charset: a UTF-8 source gives a UTF-8 target.
+uint8_t redirectCharset;
 
 LineBuffer targetEntry;
 char targetName[66];
@@ -163,6 +166,7 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
 }  // namespace
 
 void startConversion() {
+  redirectCharset = charsetSetting();
   blankRun = 0;
   lastWasCR = 0;
   dropNextLF = 0;
@@ -287,6 +291,74 @@ uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out) {
   lastWasCR = wasCR;
   return n;
 }
+
+namespace {
+
+// A UTF-8 source with box characters on, one block of whole characters: each character becomes its
+// user box character, in place (never longer). Returns the new length.
+uint16_t boxCharactersInPlace(uint8_t* p, uint16_t count) {
+  Utf8Decoder d{};
+  uint16_t n = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t b = p[i];
+    if (b < 0x80 && d.need == 0) {
+      p[n++] = translateBox(b);
+      continue;
+    }
+    char32_t cp = 0;
+    const uint8_t step = utf8Step(d, b, &cp);
+    if (step == utf8More) continue;
+    p[n++] = settings.userBoxChars[step == utf8Character ? boxSlotOfCharacter(cp) : 11];
+    if (step == utf8InvalidThen) --i;  // the byte that broke the sequence, on its own
+  }
+  if (d.need != 0) p[n++] = settings.userBoxChars[11];  // the file ends inside a character
+  return n;
+}
+
+// The converted bytes from 0x80 up (user box characters) as UTF-8, in place from the end.
+uint16_t userCharactersAsUtf8(uint8_t* p, uint16_t count) {
+  uint8_t one[3];
+  uint16_t length = 0;
+  for (uint16_t i = 0; i < count; ++i) length = static_cast<uint16_t>(length + cp437ToUtf8Text(p + i, 1, one));
+  uint16_t at = length;
+  for (uint16_t i = count; i-- > 0;) {
+    const size_t n = cp437ToUtf8Text(p + i, 1, one);
+    at = static_cast<uint16_t>(at - n);
+    std::memcpy(p + at, one, n);
+  }
+  return length;
+}
+
+// A block just read from the source: decides the source's charset; a UTF-8 block with box
+// characters on is cut to whole characters and translated (`wide`: some user character is from
+// 0x80 up). Returns the block's new length.
+uint16_t redirectSourceBlock(uint16_t source, uint16_t got, uint16_t wanted, uint8_t* block, bool* wide) {
+  *wide = false;
+  redirectCharset = charsetAfterBlock(redirectCharset, source, block, got);
+  if (redirectCharset != charsetUtf8 || settings.userBoxOn == 0) return got;
+  if (got == wanted) {
+    // The block ends on a whole character: what it cuts off is read again with the next block.
+    const uint16_t whole = static_cast<uint16_t>(utf8WholeLength(block, got));
+    if (whole != 0 && whole != got) {
+      uint64_t at = 0;
+      dosSeek(source, static_cast<int64_t>(whole) - got, 1, &at);
+      got = whole;
+    }
+  }
+  for (uint8_t c : settings.userBoxChars) *wide = *wide || c >= 0x80;
+  return boxCharactersInPlace(block, got);
+}
+
+uint16_t convertTranslatedBlock(const uint8_t* in, uint16_t count, uint8_t* out, bool wide) {
+  const uint8_t boxOn = settings.userBoxOn;
+  settings.userBoxOn = 0;  // translated already
+  uint16_t n = convertBlock(in, count, out);
+  settings.userBoxOn = boxOn;
+  if (wide) n = userCharactersAsUtf8(out, n);
+  return n;
+}
+
+}  // namespace
 
 void notTextFileBox() {
   const uint8_t savedAttr = console.attr;
@@ -422,8 +494,20 @@ void redirectFile() {
             complete = true;
             break;
           }
-          const uint16_t out = convertBlock(listArea.fileBuffer, got, kConverted);
-          const WriteResult result = writeConverted(handle, out);
+          bool wide = false;
+          const uint16_t length = redirectSourceBlock(source, got, kHalfBuffer, listArea.fileBuffer, &wide);
+          WriteResult result = writeOk;
+          if (redirectCharset != charsetUtf8 || settings.userBoxOn == 0) {
+            result = writeConverted(handle, convertBlock(listArea.fileBuffer, got, kConverted));
+          } else {
+            // UTF-8 with box characters: user characters from 0x80 up grow to three bytes each, so
+            // the block goes out in thirds when there are such.
+            const uint16_t piece = wide ? kHalfBuffer / 3 - 1 : length;
+            for (uint16_t at = 0; at < length && result == writeOk; at = static_cast<uint16_t>(at + piece)) {
+              const uint16_t n = static_cast<uint16_t>(length - at < piece ? length - at : piece);
+              result = writeConverted(handle, convertTranslatedBlock(listArea.fileBuffer + at, n, kConverted, wide));
+            }
+          }
           if (result == writeDiskFull) targetOpen = false;
           if (result != writeOk) break;
         }

@@ -373,3 +373,78 @@ TEST_F(RedirectDialog, NotATextFileBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The target keeps the source's charset; with box characters on each character becomes one.
+class RedirectCharset : public RedirectDialog {
+ protected:
+  std::string redirect(const std::string& content) {
+    write("SRC.TXT", content);
+    if (exists("OUT.TXT")) ::unlink((root + "/OUT.TXT").c_str());
+    cursorOn("SRC.TXT");
+    harnessText("OUT.TXT");
+    harnessKey(keyEnter);
+    redirectFile();
+    return read("OUT.TXT");
+  }
+  static std::string repeated(const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  }
+};
+
+TEST_F(RedirectCharset, EachSourceKeepsItsCharsetInEveryModeWithBoxCharactersOnAndOff) {
+  // "é" cut by the 11,400-byte block's end, "╔" and "日" further on.
+  const std::string cut = std::string(11399, 'a') + "\xC3\xA9\r\n\xE2\x95\x94\xE2\x95\x90 \xE6\x97\xA5\r\n";
+  const struct {
+    const char* what;
+    std::string in;
+    std::string boxOff;  // mode 1, filter on
+    std::string boxOn;   // mode 1, filter on, box characters "+" ... "#"
+  } cases[] = {
+      {"ASCII", "plain\r\n", "plain\r\n", "plain\r\n"},
+      {"code-page-437 box art", "\xC9\xCD\xBB caf\x82\r\n", "\xC9\xCD\xBB caf\x82\r\n", "+-+ caf#\r\n"},
+      {"UTF-8 Latin", "Gr\xC3\xBC\xC3\x9F" "e\r\n", "Gr\xC3\xBC\xC3\x9F" "e\r\n", "Gr##e\r\n"},
+      {"UTF-8 CJK and emoji", "\xE6\x97\xA5 \xF0\x9F\x98\x80\r\n", "\xE6\x97\xA5 \xF0\x9F\x98\x80\r\n", "# #\r\n"},
+      {"UTF-8 box drawing", "\xE2\x94\x8C\xE2\x94\x80\xE2\x95\x97\r\n\xE2\x94\x82\r\n",
+       "\xE2\x94\x8C\xE2\x94\x80\xE2\x95\x97\r\n\xE2\x94\x82\r\n", "+-+\r\n|\r\n"},
+      {"invalid UTF-8", "caf\xC3\xA9 \xE9t\xE9\r\n", "caf\xC3\xA9 \xE9t\xE9\r\n", "caf+# #t#\r\n"},
+      {"a character cut by the block's end", cut, cut, std::string(11399, 'a') + "#\r\n+- #\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.printMode = 1;
+    settings.userBoxOn = 0;
+    EXPECT_EQ(redirect(c.in), c.boxOff);
+    settings.userBoxOn = 1;
+    EXPECT_EQ(redirect(c.in), c.boxOn);
+    for (uint8_t mode : {0, 2, 3}) {
+      settings.printMode = mode;
+      for (uint8_t box : {0, 1}) {
+        settings.userBoxOn = box;
+        const std::string out = redirect(c.in);
+        if (box) {
+          for (unsigned char ch : out) ASSERT_LT(ch, 0x80) << int(mode);
+        } else {
+          EXPECT_EQ(out, c.boxOff) << int(mode);  // no empty lines, no control bytes
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RedirectCharset, UserBoxCharactersFrom0x80UpAreWrittenAsUtf8ToAUtf8Target) {
+  settings.printMode = 1;
+  settings.userBoxOn = 1;
+  memcpy(settings.userBoxChars, "\xDA\xBF\xC0\xD9\xC5\xB3\xC4\xC3\xB4\xC2\xC1\xFE", 12);
+  // Three blocks' worth of characters that all become three-byte user characters.
+  const std::string in = repeated("\xE2\x95\x90\xC3\xA9", 7000) + "\r\n";
+  const std::string out = redirect(in);
+  EXPECT_EQ(out, repeated("\xE2\x94\x80\xE2\x96\xA0", 7000) + "\r\n");  // ─ and ■
+  // A code-page-437 source keeps its bytes.
+  EXPECT_EQ(redirect("\xCD\x82\r\n"), "\xC4\xFE\r\n");
+}
+
+}  // namespace

@@ -338,3 +338,42 @@ TEST(CompanionName, TheCommandLineLosesItsBlanksUnlessOneArgumentNamesAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The header's name line: "│ Filename:     │ " + the name field + "│".
+std::string tail(const std::string& out, const std::string& end) {
+  return out.size() < end.size() ? out : out.substr(out.size() - end.size());
+}
+
+std::string nameLine(const std::string& out) {
+  const size_t at = out.find("\r\n") + 2;
+  return out.substr(at, out.find("\r\n", at) - at);
+}
+
+TEST_F(Companion, AUtf8FileAndItsUtf8NamePrintAsCharactersOnEachRouteKind) {
+  write("Gr\xC3\xBC\xC3\x9F" "e.txt", "K\xC3\xB6ln \xE2\x80\x94 \xE6\x97\xA5\r\n");
+  // A raw printer: code page 437, the name field 59 characters wide as always.
+  EXPECT_EQ(print("Gr\xC3\xBC\xC3\x9F" "e.txt", false), companionPrinted);
+  std::string out = harnessPrinterBytes();
+  EXPECT_EQ(nameLine(out), "\xB3 Filename:     \xB3 Gr\x81\xE1" "e.txt" + std::string(50, ' ') + "\xB3");
+  EXPECT_EQ(tail(out, "\r\nK\x94ln - \xFE\r\n\f"), "\r\nK\x94ln - \xFE\r\n\f");
+  // A plain-text queue: UTF-8 throughout, the box's right edge in the same column.
+  harnessResetPrinter();
+  harnessPrinterTextRoute(true);
+  EXPECT_EQ(print("Gr\xC3\xBC\xC3\x9F" "e.txt", false), companionPrinted);
+  out = harnessPrinterBytes();
+  EXPECT_EQ(nameLine(out), "\u2502 Filename:     \u2502 Gr\u00FC\u00DF" "e.txt" + std::string(50, ' ') + "\u2502");
+  EXPECT_EQ(tail(out, "\r\nK\xC3\xB6ln \xE2\x80\x94 \xE6\x97\xA5\r\n\f"), "\r\nK\xC3\xB6ln \xE2\x80\x94 \xE6\x97\xA5\r\n\f");
+  // QUILCHARSET=cp437: every byte of the text a code-page-437 character, as always (the name is
+  // shown in code page 437 either way).
+  harnessResetPrinter();
+  setenv("QUILCHARSET", "cp437", 1);
+  EXPECT_EQ(print("Gr\xC3\xBC\xC3\x9F" "e.txt", false), companionPrinted);
+  unsetenv("QUILCHARSET");
+  out = harnessPrinterBytes();
+  EXPECT_EQ(nameLine(out), "\xB3 Filename:     \xB3 Gr\x81\xE1" "e.txt" + std::string(50, ' ') + "\xB3");
+  EXPECT_EQ(tail(out, "\r\nK\xC3\xB6ln \xE2\x80\x94 \xE6\x97\xA5\r\n\f"), "\r\nK\xC3\xB6ln \xE2\x80\x94 \xE6\x97\xA5\r\n\f");
+}
+
+}  // namespace

@@ -13,11 +13,15 @@ inline std::string makeBenchDirectory(const char* tag) {
   return templ;
 }
 
-// Writes at least `bytes` bytes of the benchmark text to `path`.
-inline void writeBenchText(const std::string& path, long long bytes) {
+// Writes at least `bytes` bytes of the benchmark text to `path`. `utf8`: the same text in UTF-8:
+// its box line (two "─") and one word ("Köln" for "quill") as UTF-8 characters.
+inline void writeBenchText(const std::string& path, long long bytes, bool utf8 = false) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
-  const char* words[] = {"print", "the", "page", "header", "quill", "\t", "line", "of", "text", "\xC4\xC4"};
+  const char* cp437Words[] = {"print", "the", "page", "header", "quill", "\t", "line", "of", "text", "\xC4\xC4"};
+  const char* utf8Words[] = {"print", "the",  "page", "header", "K\xC3\xB6ln",
+                             "\t",     "line", "of",   "text",   "\xE2\x94\x80\xE2\x94\x80"};
+  const char* const* words = utf8 ? utf8Words : cp437Words;
   unsigned seed = 12345;
   std::string line;
   long long written = 0;

@@ -1,6 +1,9 @@
 // Printing an 80 MB text file: the print engine in mode 1 with the page header (formatter,
 // channel and the file route of QUILPRN, with the per-byte error test of the print job) against
-// `pr -l 66` and `cat -s` on the same file in the same run, by wall time. maxRssKiB shows that memory stays
+// `pr -l 66` and `cat -s` on the same file in the same run, by wall time. The same engine on the
+// same 80 MB text in UTF-8 (its box lines and an accented word as UTF-8 characters) against it, on
+// the file route (code page 437 out) and on the plain-text route (UTF-8 out, into the harness's
+// capture). maxRssKiB shows that memory stays
 // flat: the engine's buffers are fixed, whatever the file's size. The files are removed at exit.
 // QM_BENCH_OUT names another target (QM_BENCH_OUT=/dev/null: the engine without the file system).
 #include <benchmark/benchmark.h>
@@ -39,6 +42,7 @@ void removeAll() {
   const std::string& dir = benchDir();
   if (dir.empty()) return;
   ::unlink((dir + "/TEXT.TXT").c_str());
+  ::unlink((dir + "/UTF8.TXT").c_str());
   ::unlink((dir + "/OUT.PRN").c_str());
   ::rmdir(dir.c_str());
 }
@@ -50,6 +54,7 @@ const std::string& setUp() {
   dir = makeBenchDirectory("print");
   std::atexit(removeAll);
   writeBenchText(dir + "/TEXT.TXT", kFileBytes);
+  writeBenchText(dir + "/UTF8.TXT", kFileBytes, true);
   return dir;
 }
 
@@ -59,7 +64,7 @@ long maxRssKiB() {
   return usage.ru_maxrss;
 }
 
-void BM_PrintEngineModeOneWithHeader(benchmark::State& state) {
+void printToFileRoute(benchmark::State& state, const char* text) {
   const std::string& dir = setUp();
   harnessPrinterCapture(false);
   const std::string out = dir + "/OUT.PRN";
@@ -72,7 +77,7 @@ void BM_PrintEngineModeOneWithHeader(benchmark::State& state) {
     state.PauseTiming();
     ::unlink(out.c_str());
     state.ResumeTiming();
-    if (!printThroughEngine((dir + "/TEXT.TXT").c_str(), out.c_str())) {
+    if (!printThroughEngine((dir + "/" + text).c_str(), out.c_str())) {
       state.SkipWithError("the printer refused the job");
       break;
     }
@@ -87,6 +92,32 @@ void BM_PrintEngineModeOneWithHeader(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kFileBytes);
   unsetenv("QUILPRN");
 }
+
+void BM_PrintEngineModeOneWithHeader(benchmark::State& state) { printToFileRoute(state, "TEXT.TXT"); }
+void BM_PrintEngineUtf8ModeOneWithHeader(benchmark::State& state) { printToFileRoute(state, "UTF8.TXT"); }
+
+// The plain-text route: what CUPS would get, into the capture (emptied before each run).
+void printToTextRoute(benchmark::State& state, const char* text) {
+  const std::string& dir = setUp();
+  settings = builtInSettings;
+  takeDateTimeSnapshot();
+  for (auto _ : state) {
+    state.PauseTiming();
+    harnessResetPrinter();
+    harnessPrinterTextRoute(true);
+    state.ResumeTiming();
+    if (!printThroughEngine((dir + "/" + text).c_str(), text)) {
+      state.SkipWithError("the printer refused the job");
+      break;
+    }
+  }
+  state.counters["outBytes"] = static_cast<double>(harnessPrinterBytes().size());
+  state.SetBytesProcessed(state.iterations() * kFileBytes);
+  harnessPrinterCapture(false);
+}
+
+void BM_PrintEngineTextRoute(benchmark::State& state) { printToTextRoute(state, "TEXT.TXT"); }
+void BM_PrintEngineUtf8TextRoute(benchmark::State& state) { printToTextRoute(state, "UTF8.TXT"); }
 
 void runCommand(benchmark::State& state, const std::string& command) {
   for (auto _ : state) {
@@ -107,6 +138,9 @@ void BM_CatSqueezeCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PrintEngineModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintEngineUtf8ModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintEngineTextRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintEngineUtf8TextRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PrCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_CatSqueezeCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -115,5 +149,7 @@ BENCHMARK(BM_CatSqueezeCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 int main(int argc, char** argv) {
   return runBenchmarksWithRatios(argc, argv,
                                  {{"BM_PrintEngineModeOneWithHeader", "BM_CatSqueezeCommand"},
+                                  {"BM_PrintEngineUtf8ModeOneWithHeader", "BM_PrintEngineModeOneWithHeader"},
+                                  {"BM_PrintEngineUtf8TextRoute", "BM_PrintEngineTextRoute"},
                                   {"BM_PrCommand", "BM_PrintEngineModeOneWithHeader"}});
 }

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 
@@ -284,18 +288,170 @@ inline size_t putReplacementText(uint8_t* out, size_t at) {
 }
 }  // namespace
 
+namespace {
+
+// cp437ForCharacter for a printer, by table: U+0000-U+07FF, then U+2000-U+26FF, then one entry
+// for everything else (the replacement mark; from U+0800 up the page has nothing else). 0 where
+// cp437ForCharacter gives no byte or three (the byte-order mark, "…").
+constexpr uint32_t kPrinterHigh = 0x800;
+constexpr uint32_t kPrinterOther = kPrinterHigh + 0x700;
+struct PrinterTable {
+  uint8_t byte[kPrinterOther + 1];
+};
+
+PrinterTable makePrinterTable() {
+  PrinterTable t{};
+  uint8_t out[3];
+  for (char32_t cp = 0; cp < 0x80; ++cp) t.byte[cp] = static_cast<uint8_t>(cp);
+  for (char32_t cp = 0x80; cp < 0x800; ++cp) t.byte[cp] = cp437ForCharacter(cp, out, false) == 1 ? out[0] : 0;
+  for (char32_t cp = 0x2000; cp < 0x2700; ++cp)
+    t.byte[kPrinterHigh + cp - 0x2000] = cp437ForCharacter(cp, out, false) == 1 ? out[0] : 0;
+  t.byte[kPrinterOther] = kCp437Replacement;
+  return t;
+}
+
+inline uint32_t printerIndex(char32_t cp) {
+  const uint32_t high = cp - 0x2000 < 0x700 ? kPrinterHigh + (cp - 0x2000) : kPrinterOther;
+  return cp < 0x800 ? cp : high;
+}
+
+const PrinterTable& printerTable() {
+  static const PrinterTable table = makePrinterTable();
+  return table;
+}
+
+}  // namespace
+
+namespace {
+
+// The sequence of two to four bytes at p[i] (of `n`) when it is whole and valid: its length and
+// character; 0 otherwise.
+inline uint8_t sequenceAt(const uint8_t* p, size_t i, size_t n, char32_t* cp) {
+  const uint8_t b = p[i];
+  const uint8_t length = utf8SequenceLength(b);
+  if (length == 0 || n - i < length) return 0;
+  const uint8_t c1 = p[i + 1];
+  if (!utf8Continuation(c1) || (b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 > 0x9F) ||
+      (b == 0xF0 && c1 < 0x90) || (b == 0xF4 && c1 > 0x8F))
+    return 0;
+  if (length == 2) {
+    *cp = (char32_t{b} & 0x1F) << 6 | (c1 & 0x3Fu);
+    return 2;
+  }
+  const uint8_t c2 = p[i + 2];
+  if (!utf8Continuation(c2)) return 0;
+  if (length == 3) {
+    *cp = (char32_t{b} & 0x0F) << 12 | char32_t{c1 & 0x3Fu} << 6 | (c2 & 0x3Fu);
+    return 3;
+  }
+  const uint8_t c3 = p[i + 3];
+  if (!utf8Continuation(c3)) return 0;
+  *cp = (char32_t{b} & 0x07) << 18 | char32_t{c1 & 0x3Fu} << 12 | char32_t{c2 & 0x3Fu} << 6 | (c3 & 0x3Fu);
+  return 4;
+}
+
+// From p[i] on: past the ASCII bytes, eight at a time.
+inline size_t skipAscii(const uint8_t* p, size_t i, size_t n) {
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) break;
+    i += 8;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+size_t utf8ValidLength(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  for (;;) {
+    i = skipAscii(p, i, n);
+    if (i == n) return n;
+    char32_t cp = 0;
+    const uint8_t length = sequenceAt(p, i, n, &cp);
+    if (length == 0) return i;
+    i += length;
+  }
+}
+
+namespace {
+
+// UTF-8 to code page 437 for a printer while the characters are whole and valid; returns how
+// many bytes were taken and adds what went out to *at.
+size_t validUtf8ToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* at) {
+  const PrinterTable& table = printerTable();
+  size_t i = 0;
+  size_t o = *at;
+  while (i < n) {
+    // ASCII as it is, up to sixteen bytes a step (the bytes stored past it are written over).
+    while (i + 16 <= n) {
+#if defined(__SSE2__)
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), x);
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(x));
+#else
+      unsigned high = 0;
+      for (unsigned k = 0; k < 16; ++k) {
+        out[o + k] = in[i + k];
+        high |= (in[i + k] >> 7u) << k;
+      }
+#endif
+      if (high == 0) {
+        i += 16;
+        o += 16;
+        continue;
+      }
+      const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high));
+      i += ascii;
+      o += ascii;
+      break;
+    }
+    while (i < n && in[i] < 0x80) out[o++] = in[i++];
+    if (i == n) break;
+    char32_t cp = 0;
+    uint8_t length = 0;
+    const uint8_t b = in[i];
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && utf8Continuation(in[i + 1])) {
+      cp = (char32_t{b} & 0x1F) << 6 | (in[i + 1] & 0x3Fu);
+      length = 2;
+    } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && utf8Continuation(in[i + 1]) &&
+               utf8Continuation(in[i + 2])) {
+      cp = (char32_t{b} & 0x0F) << 12 | char32_t{in[i + 1] & 0x3Fu} << 6 | (in[i + 2] & 0x3Fu);
+      length = 3;
+    } else {
+      length = sequenceAt(in, i, n, &cp);
+    }
+    if (length == 0) break;
+    const uint8_t byte = table.byte[printerIndex(cp)];
+    if (byte != 0) {
+      out[o++] = byte;
+    } else {
+      o += cp437ForCharacter(cp, out + o, false);
+    }
+    i += length;
+  }
+  *at = o;
+  return i;
+}
+
+}  // namespace
+
 size_t utf8ToUtf8Text(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out) {
   size_t at = 0;
   size_t i = 0;
   while (i < count) {
-    const uint8_t b = in[i];
-    if (b < 0x80 && d.need == 0) {
-      out[at++] = b;
-      ++i;
-      continue;
+    if (d.need == 0) {
+      // Valid characters as they are.
+      const size_t valid = utf8ValidLength(in + i, count - i);
+      std::memcpy(out + at, in + i, valid);
+      at += valid;
+      i += valid;
+      if (i == count) break;
     }
     char32_t cp = 0;
-    const uint8_t step = utf8Step(d, b, &cp);
+    const uint8_t step = utf8Step(d, in[i], &cp);
     if (step == utf8More) {
       ++i;
     } else if (step == utf8Character) {
@@ -315,14 +471,12 @@ size_t utf8ToCp437(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out
   size_t at = 0;
   size_t i = 0;
   while (i < count) {
-    const uint8_t b = in[i];
-    if (b < 0x80 && d.need == 0) {
-      out[at++] = b;
-      ++i;
-      continue;
+    if (d.need == 0) {
+      i += validUtf8ToCp437(in + i, count - i, out, &at);
+      if (i == count) break;
     }
     char32_t cp = 0;
-    const uint8_t step = utf8Step(d, b, &cp);
+    const uint8_t step = utf8Step(d, in[i], &cp);
     if (step == utf8More) {
       ++i;
     } else if (step == utf8Character) {

@@ -88,6 +88,8 @@ uint8_t boxSlotOfCharacter(char32_t cp);
 // Plain-text queues: code page 437 as UTF-8 (0xFF as a no-break space), bytes below 0x80 as they
 // are; `out` holds 3 bytes for each byte in.
 size_t cp437ToUtf8Text(const uint8_t* in, size_t count, uint8_t* out);
+// How many bytes from the start of `p[0..n)` are valid UTF-8 made of whole characters.
+size_t utf8ValidLength(const uint8_t* p, size_t n);
 // Plain-text queues, a UTF-8 stream: valid characters unchanged, each invalid sequence as U+FFFD.
 // A sequence cut by the end of `in` is kept in `d` for the next call. `out` holds 3 bytes for
 // each byte in, and 3 more.

@@ -301,6 +301,45 @@ inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTable
   return j;
 }
 
+// Bits set in a 16-bit mask.
+inline uint32_t bitsIn(uint32_t m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return (m + (m >> 8)) & 0x1Fu;
+}
+
+// scanPlainRun for UTF-8 text, counting on the way the continuation bytes of the run (they take
+// no column).
+inline uint32_t scanPlainRunUtf8(const uint8_t* src, uint32_t room, const BlockTables& t, uint32_t* continuations) {
+  uint32_t j = 0;
+  uint32_t cont = 0;
+#if defined(__SSE2__)
+  if (t.filterOn) {
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8(kTab);
+    const __m128i ret = _mm_set1_epi8(kReturn);
+    const __m128i continuation = _mm_set1_epi8(-64);
+    for (; j + 16 <= room; j += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
+      const __m128i passes = _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, ret));
+      const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(passes, low)));
+      const unsigned conts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x, continuation)));
+      if (stop != 0) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(stop));
+        *continuations = cont + bitsIn(conts & ((1u << k) - 1));
+        return j + k;
+      }
+      cont += bitsIn(conts);
+    }
+  }
+#endif
+  for (; j < room && t.kind[src[j]] >= byteBlank; ++j) cont += utf8Continuation(src[j]);
+  *continuations = cont;
+  return j;
+}
+
 BlockTables blockTables{};
 
 const BlockTables& tablesForSettings() {
@@ -341,8 +380,19 @@ inline uint32_t wholeCharacters(const uint8_t* p, uint32_t n) { return utf8Whole
 
 // UTF-8 text: the columns the bytes take (every byte but the continuation bytes).
 inline uint32_t columnsOf(const uint8_t* p, uint32_t n) {
-  uint32_t c = 0;
-  for (uint32_t i = 0; i < n; ++i) c += !utf8Continuation(p[i]);
+  uint32_t c = n;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(-64);  // 0x80-0xBF, as signed bytes
+  __m128i count = _mm_setzero_si128();
+  for (; i + 16 <= n && i < 16 * 255; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    count = _mm_sub_epi8(count, _mm_cmplt_epi8(x, below));  // +1 in each lane for a continuation
+  }
+  const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+  c -= static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+#endif
+  for (; i < n; ++i) c -= utf8Continuation(p[i]);
   return c;
 }
 
@@ -401,7 +451,8 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
         break;
       }
       if (t.utf8 && col == 0 && utf8Continuation(src[i])) break;  // a stray byte of no column
-      const uint32_t j = scanPlainRun(src + i, room, t);
+      uint32_t continuations = 0;  // UTF-8 text: bytes of the run that take no column
+      const uint32_t j = t.utf8 ? scanPlainRunUtf8(src + i, room, t, &continuations) : scanPlainRun(src + i, room, t);
       // UTF-8 text: whole characters only, each one column.
       const uint32_t taken = t.utf8 && j == room ? wholeCharacters(src + i, j) : j;
       if (squeeze && blanks != 0) {
@@ -412,7 +463,7 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
           }
         }
       }
-      col = static_cast<uint8_t>(col + (t.utf8 ? columnsOf(src + i, taken) : taken));
+      col = static_cast<uint8_t>(col + (!t.utf8 ? taken : taken == j ? j - continuations : columnsOf(src + i, taken)));
       i += taken;
       if (taken != j) {
         if (taken == 0) break;  // the next character takes formatByte

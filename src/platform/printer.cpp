@@ -380,8 +380,12 @@ const uint8_t* routeBytes(const uint8_t* in, size_t* n) {
   static uint8_t converted[kPrnBufferBytes * 3 + 8];
   const bool text = jobTakesText();
   if (streamCharset == charsetUtf8) {
-    // Valid UTF-8 of whole characters goes to a plain-text queue as it is.
-    if (text && streamDecoder.need == 0 && utf8ValidLength(in, *n) == *n) return in;
+    // Valid UTF-8 of whole characters goes to a plain-text queue as it is (copied: the buffer
+    // fills again while the route still takes the converted piece).
+    if (text && streamDecoder.need == 0 && utf8ValidLength(in, *n) == *n) {
+      std::memcpy(converted, in, *n);
+      return converted;
+    }
     *n = text ? utf8ToUtf8Text(streamDecoder, in, *n, converted) : utf8ToCp437(streamDecoder, in, *n, converted);
     return converted;
   }

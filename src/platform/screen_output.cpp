@@ -1,6 +1,7 @@
 #include "platform/screen_output.h"
 
 #include <climits>
+#include <cmath>
 #include <cwchar>
 
 #include "platform/cp437.h"
@@ -29,6 +30,75 @@ void appendNumber(std::string& out, int value) {
   while (n > 0) out.push_back(buf[--n]);
 }
 
+// xterm's standard 16 colours (ANSI order): what most terminals show for SGR 30-37 and 90-97.
+constexpr uint32_t kTermPalette[16] = {
+    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+double luminance(uint32_t rgb) {
+  const double weight[3] = {0.2126, 0.7152, 0.0722};
+  double l = 0;
+  for (int i = 0; i < 3; ++i) {
+    const double c = static_cast<double>((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+    l += weight[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+
+double contrast(uint32_t a, uint32_t b) {
+  const double la = luminance(a), lb = luminance(b);
+  return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+
+uint32_t termColor(int pc) { return kTermPalette[ansiOf(pc & 7) | (pc & 8)]; }
+
+int distance(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int x = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    d += x * x;
+  }
+  return d;
+}
+
+// The foreground shown for a PC pairing on a terminal's own 16 colours. Where that palette makes
+// the text harder to read than the PC's colours did and below 4.5:1 (xterm's yellow is its brown,
+// so yellow on brown is yellow on yellow), the nearest colour to the PC's foreground that reads
+// as well as the PC's (at most 4.5:1 asked) takes its place; the background stays, so that the
+// colour roles keep their look.
+struct ReadableForegrounds {
+  uint8_t fg[8][16];
+  ReadableForegrounds() {
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < 16; ++fg) {
+        const double onPc = contrast(kVga[fg], kVga[bg]);
+        const double shown = contrast(termColor(fg), termColor(bg));
+        this->fg[bg][fg] = static_cast<uint8_t>(fg);
+        if (shown >= 4.5 || shown >= onPc) continue;
+        const double want = onPc < 4.5 ? onPc : 4.5;
+        int best = -1, fallback = fg;
+        double most = shown;
+        for (int c = 0; c < 16; ++c) {
+          const double k = contrast(termColor(c), termColor(bg));
+          if (k > most) {
+            most = k;
+            fallback = c;
+          }
+          if (k >= want && (best < 0 || distance(termColor(c), kVga[fg]) < distance(termColor(best), kVga[fg])))
+            best = c;
+        }
+        this->fg[bg][fg] = static_cast<uint8_t>(best >= 0 ? best : fallback);
+      }
+    }
+  }
+};
+
+int readableForeground(int fg, int bg) {
+  static const ReadableForegrounds table;
+  return table.fg[bg & 7][fg & 15];
+}
+
 }  // namespace
 
 CellStyle styleOf(uint8_t attr, ColorDepth depth) {
@@ -45,12 +115,15 @@ CellStyle styleOf(uint8_t attr, ColorDepth depth) {
       return s;
     }
     s.bold = (attr & 0x08) != 0;
-    if (colours == 0x70) s.reverse = true;
+    // A background from red up (red, magenta, brown, light grey) is reverse video, as 0x70 is on
+    // the adapter: so the cursor bar (yellow on brown by default) is plainly seen without colour.
+    if ((colours & 0x40) != 0) s.reverse = true;
     else if ((attr & 0x07) == 0x01) s.underline = true;
     return s;
   }
   s.fg = attr & 0x0F;
   s.bg = (attr >> 4) & 0x07;
+  if (depth == ColorDepth::c8 || depth == ColorDepth::c16) s.fg = readableForeground(s.fg, s.bg);
   if (depth == ColorDepth::c8 && (s.fg & 8)) {
     s.bold = true;
     s.fg &= 7;

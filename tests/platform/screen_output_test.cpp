@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -201,6 +203,63 @@ TEST(ScreenOutput, PcColoursKeepTheirMeaning) {
   EXPECT_EQ(styleOf(0xF0, ColorDepth::c16).bg, 7);
 }
 
+// With 8 or 16 colours the terminal's own palette shows the PC colours (xterm's standard
+// palette here, a bold colour shown bright). Every pairing of foreground and background that is
+// readable in the PC's colours (contrast at least 4.5:1) must stay readable there; pairings that
+// already are keep their colours; with 256 and direct colour every pairing is shown as it is.
+TEST(ScreenOutput, PairingsReadableOnThePcStayReadableOnTheTerminalsPalette) {
+  // xterm's standard palette in ANSI order.
+  constexpr uint32_t kXterm[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD,
+                                   0x00CDCD, 0xE5E5E5, 0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                   0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  constexpr uint32_t kPc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  auto luminance = [](uint32_t rgb) {
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int i = 0; i < 3; ++i) {
+      const double c = ((rgb >> (16 - 8 * i)) & 0xFF) / 255.0;
+      l += weight[i] * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    return l;
+  };
+  auto contrast = [&](uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  auto ansi = [](int pc) { return (pc & 8) | (pc & 2) | ((pc & 1) << 2) | ((pc & 4) >> 2); };
+  for (ColorDepth depth : {ColorDepth::c8, ColorDepth::c16}) {
+    for (int attr = 0; attr < 0x80; ++attr) {
+      const int fg = attr & 15, bg = attr >> 4;
+      const CellStyle s = styleOf(static_cast<uint8_t>(attr), depth);
+      const int shownFg = s.fg | (s.bold ? 8 : 0);
+      const double onPc = contrast(kPc[fg], kPc[bg]);
+      const double asItIs = contrast(kXterm[ansi(fg)], kXterm[ansi(bg)]);
+      const double shown = contrast(kXterm[ansi(shownFg)], kXterm[ansi(s.bg)]);
+      EXPECT_EQ(s.bg, bg) << std::hex << attr;
+      if (onPc >= 4.5) {
+        EXPECT_GE(shown, 4.5) << "depth " << int(depth) << " attr " << std::hex << attr;
+      }
+      if (asItIs >= 4.5) {
+        EXPECT_EQ(shownFg, fg) << "depth " << int(depth) << " attr " << std::hex << attr;
+      }
+    }
+    // The default cursor bar, yellow on brown: the palette's brown is its yellow.
+    const CellStyle bar = styleOf(0x6E, depth);
+    EXPECT_EQ(bar.fg | (bar.bold ? 8 : 0), 0) << int(depth);
+    EXPECT_EQ(bar.bg, 6) << int(depth);
+  }
+  for (ColorDepth depth : {ColorDepth::c256, ColorDepth::direct}) {
+    for (int attr = 0; attr < 0x100; ++attr) {
+      const CellStyle s = styleOf(static_cast<uint8_t>(attr), depth);
+      EXPECT_EQ(s.fg, attr & 15) << std::hex << attr;
+      EXPECT_EQ(s.bg, (attr >> 4) & 7) << std::hex << attr;
+      EXPECT_FALSE(s.bold) << std::hex << attr;
+    }
+  }
+}
+
 TEST(ScreenOutput, MonochromeShowsWhatAnMdaShows) {
   struct { uint8_t attr; bool bold, underline, reverse, blink, hidden; } cases[] = {
       {0x07, false, false, false, false, false}, {0x0F, true, false, false, false, false},
@@ -208,6 +267,10 @@ TEST(ScreenOutput, MonochromeShowsWhatAnMdaShows) {
       {0x70, false, false, true, false, false},  {0xF0, false, false, true, true, false},
       {0x87, false, false, false, true, false},  {0x00, false, false, false, false, true},
       {0x88, false, false, false, false, true},  {0x1F, true, false, false, false, false},
+      // A background from red up shows as reverse video: the default cursor bar (0x6E) stands
+      // out against today's files (0x09), marked ones (0x1F) and the rest.
+      {0x6E, true, false, true, false, false},   {0x4E, true, false, true, false, false},
+      {0xEE, true, false, true, true, false},    {0x31, false, true, false, false, false},
   };
   for (const auto& c : cases) {
     CellStyle s = styleOf(c.attr, ColorDepth::mono);

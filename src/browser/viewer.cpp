@@ -1,5 +1,10 @@
 // The View pull-down and the file viewer: 24 rows of text over a key bar, read through the
 // 22,800-byte file buffer that slides over the file in 11,400-byte halves.
+//
+// A line longer than the buffer shows as rows of 22,800 bytes each: a row also ends at every file
+// offset that is a multiple of 22,800 and lies at least 22,800 bytes after the start of its line.
+// So no key ever reads more than a few buffers' worth to find where a row starts, whatever the
+// file holds (a file of zeros without a single line feed included).
 #include "browser/viewer.h"
 
 #include <cstring>
@@ -22,6 +27,7 @@ constexpr uint16_t kWindow = 22800;
 constexpr uint16_t kDataFull = 0xFFFF;
 constexpr uint64_t kNothingLoaded = ~uint64_t{0};
 constexpr uint8_t kTextRows = 24;
+constexpr uint64_t kLongLine = kWindow;  // the bytes of a row of a longer line
 constexpr uint8_t kKeyBarRow = 24;
 
 static_assert(kWindow == kFileBufferBytes);
@@ -198,37 +204,83 @@ void home() {
   clearTextArea();
 }
 
+// The first offset past `lineStart` where a row of that line is cut: the first multiple of the
+// long-line length at least that far from the line's start.
+uint64_t firstCut(uint64_t lineStart) {
+  uint64_t at = lineStart + kLongLine;
+  return (at + kLongLine - 1) / kLongLine * kLongLine;
+}
+
+// The start of the line that the row starting at `rowStart` belongs to, as far as the cuts need
+// it: the row itself after a line feed (or at the start of the file), else a long line's row,
+// whose line began at least a long line's length before.
+uint64_t lineStartOf(uint64_t rowStart) {
+  if (rowStart == 0) return 0;
+  placeAt(rowStart);
+  uint8_t byte = 0;
+  if (previousByte(&byte) && byte == 0x0A) return rowStart;
+  return rowStart >= kLongLine ? rowStart - kLongLine : 0;
+}
+
+// Where the row after the one starting at `rowStart` starts; false at the end of the file.
+bool nextRowStart(uint64_t rowStart, uint64_t* next) {
+  uint64_t cut = firstCut(lineStartOf(rowStart));
+  while (cut <= rowStart) cut += kLongLine;
+  placeAt(rowStart);
+  uint8_t byte = 0;
+  for (;;) {
+    if (!nextByte(&byte)) return false;
+    const uint64_t at = positionOffset();
+    if (byte == 0x0A || at == cut) {
+      *next = at;
+      return true;
+    }
+  }
+}
+
+// Where the row before the one starting at `rowStart` starts; false when that is the start of the
+// file. Reads back to the first line feed, or to one long line's length below the last cut before
+// `rowStart`, whichever comes first.
+bool previousRowStart(uint64_t rowStart, uint64_t* previous) {
+  if (rowStart < 2) return false;
+  placeAt(rowStart - 1);  // the byte just before the row (its line feed) is passed over
+  uint64_t cut = 0;       // a cut below rowStart, taken when no line feed lies close below it
+  uint8_t byte = 0;
+  while (previousByte(&byte)) {
+    const uint64_t after = positionOffset() + 1;  // a row would start after this byte
+    if (cut != 0 && after + kLongLine <= cut) break;
+    if (byte == 0x0A) {
+      *previous = after;
+      return true;
+    }
+    if (cut == 0 && after % kLongLine == 0) cut = after;
+  }
+  if (cut == 0) return false;
+  *previous = cut;
+  return true;
+}
+
 // One line down; false when nothing moved.
 bool lineDown() {
   if (view.endReached) return false;
-  placeAt(view.top);
-  uint8_t byte = 0;
-  for (;;) {
-    if (!nextByte(&byte)) {
-      // The last line: top stays at its start.
-      view.endReached = 1;
-      return false;
-    }
-    if (byte == 0x0A) break;
+  uint64_t next = 0;
+  if (!nextRowStart(view.top, &next)) {
+    // The last line: top stays at its start.
+    view.endReached = 1;
+    return false;
   }
-  view.top = positionOffset();
+  view.top = next;
   scrollTextUp();
   return true;
 }
 
 void lineUp() {
   view.endReached = 0;
-  placeAt(view.top);
-  uint8_t byte = 0;
-  // Back over the line feed that ends the previous line, then on to the one before it.
-  bool more = previousByte(&byte);
-  while (more) {
-    more = previousByte(&byte);
-    if (more && byte == 0x0A) {
-      view.top = positionOffset() + 1;
-      scrollTextDown();
-      return;
-    }
+  uint64_t previous = 0;
+  if (previousRowStart(view.top, &previous)) {
+    view.top = previous;
+    scrollTextDown();
+    return;
   }
   home();
   view.startReached = 1;
@@ -263,51 +315,38 @@ void showReadingBox() {
   videoFlush();
 }
 
-// End: the last line on the bottom row and the 23 lines before it. The line that starts the
-// last screen is found by counting line ends back from the end of the file, so the time taken
-// does not grow with the file.
+// End: the last line on the bottom row and the 23 lines before it. The row that starts the last
+// screen is found by stepping back row by row from the end of the file, so the time taken does
+// not grow with the file.
 void end() {
   if (view.endReached == 2) return;
   showReadingBox();
   uint64_t size = 0;
   dosSeek(view.handle, 0, 2, &size);
+  // The rows that start at or before the end: the one after a final line feed counts too.
   uint64_t target = 0;
-  bool found = false;
-  uint64_t firstLineEnd = kNothingLoaded;
-  int lineEnds = 0;
-  uint64_t blockEnd = size;
-  while (blockEnd > 0 && !found) {
-    uint64_t blockStart = blockEnd > kWindow ? blockEnd - kWindow : 0;
-    uint16_t want = static_cast<uint16_t>(blockEnd - blockStart);
-    uint16_t got = readInto(blockStart, 0, want);
-    if (got < want) break;
-    for (uint16_t i = want; i > 0 && !found; --i) {
-      if (windowBytes()[i - 1] != 0x0A) continue;
-      firstLineEnd = blockStart + i - 1;
-      if (++lineEnds == kTextRows) {
-        target = firstLineEnd + 1;
-        found = true;
-      }
-    }
-    blockEnd = blockStart;
+  int rows = 0;
+  uint64_t from = size + 1;
+  uint64_t start = 0;
+  while (rows < kTextRows && previousRowStart(from, &start)) {
+    target = start;
+    from = start;
+    ++rows;
   }
-  // The window's bytes were used for the count: nothing is loaded now.
-  view.windowOffset = kNothingLoaded;
-  if (!found) {
-    // Fewer line ends than a screen: the screen starts at the second line, as paging up to the
-    // start and one line down gives.
-    target = firstLineEnd == kNothingLoaded ? 0 : firstLineEnd + 1;
-  }
+  // Fewer rows than a screen: the screen starts at the second line, as paging up to the start and
+  // one line down gives.
   placeAt(target);
   view.top = target;
   view.startReached = 0;
-  view.endReached = lineEnds == 0 ? 1 : 2;
+  view.endReached = rows == 0 ? 1 : 2;
   clearTextArea();
 }
 
 // Draws rows 0-23 from top; true when the end of the file was met.
 bool drawScreen() {
   mouseHide();
+  uint64_t cut = firstCut(lineStartOf(view.top));
+  while (cut <= view.top) cut += kLongLine;
   placeAt(view.top);
   if (view.reloaded) {
     clearRowsFrom(0, 0);
@@ -331,40 +370,52 @@ bool drawScreen() {
     ++col;
     if (col > shown) shown = col;
   };
+  // One byte of a row's text.
+  auto text = [&]() {
+    if (byte == 0x0D || byte == 0x1A || passOver) return;
+    if (byte == 0x09) {
+      for (int n = 8 - (col & 7); n > 0 && !passOver; --n) show(' ');
+      return;
+    }
+    if (byte == 0x08) {
+      if (col > 0) --col;
+      return;
+    }
+    if (byte < 0x20 && settings.filterControls == 1) return;
+    if (byte >= 0x80 && view.charset == charsetUtf8) {
+      // A character that a long line's cut would split shows as one replacement mark.
+      const uint64_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (positionOffset() + length - 1 > cut) {
+        show(kCp437Replacement);
+        return;
+      }
+      uint8_t cells[3];
+      const uint8_t n = utf8Cells(byte, cells);
+      for (uint8_t k = 0; k < n; ++k) show(cells[k]);
+      return;
+    }
+    show(byte);
+  };
   for (;;) {
     if (!nextByte(&byte)) {
       endMet = true;
       break;
     }
-    if (byte == 0x0D || byte == 0x1A) continue;
-    if (byte == 0x0A) {
-      for (uint8_t c = shown; c < kScreenCols; ++c) putText(row, c, ' ', normal);
-      ++view.rowsDrawn;
-      ++view.linesCounted;
-      ++row;
-      col = 0;
-      shown = 0;
-      passOver = false;
-      if (row >= kTextRows) break;
-      continue;
+    if (byte != 0x0A) {
+      text();
+      if (positionOffset() != cut) continue;
+      cut += kLongLine;  // a long line goes on in the next row
+    } else {
+      cut = firstCut(positionOffset());
     }
-    if (passOver) continue;
-    if (byte == 0x09) {
-      for (int n = 8 - (col & 7); n > 0 && !passOver; --n) show(' ');
-      continue;
-    }
-    if (byte == 0x08) {
-      if (col > 0) --col;
-      continue;
-    }
-    if (byte < 0x20 && settings.filterControls == 1) continue;
-    if (byte >= 0x80 && view.charset == charsetUtf8) {
-      uint8_t cells[3];
-      const uint8_t n = utf8Cells(byte, cells);
-      for (uint8_t k = 0; k < n; ++k) show(cells[k]);
-      continue;
-    }
-    show(byte);
+    for (uint8_t c = shown; c < kScreenCols; ++c) putText(row, c, ' ', normal);
+    ++view.rowsDrawn;
+    ++view.linesCounted;
+    ++row;
+    col = 0;
+    shown = 0;
+    passOver = false;
+    if (row >= kTextRows) break;
   }
   if (endMet) clearRowsFrom(row, shown);
   mouseShow();

@@ -1,4 +1,5 @@
 // The file viewer on real files: what the 24 text rows show after keys and clicks.
+#include <cstring>
 #include <vector>
 
 #include "browser/viewer.h"
@@ -218,6 +219,62 @@ TEST_F(ViewerTest, EndWithAFinalLineFeedLeavesTheEmptyLastLineOnTheBottomRow) {
   // End from a screen that already shows the end gives the same screen.
   viewWithKeys({keyEnd, keyUp, keyUp, keyEnd});
   expectLinesFrom(lines, lines.size() - 23);
+}
+
+TEST_F(ViewerTest, ALineLongerThanTheBufferShowsAsRowsOfTheBuffersLength) {
+  // A long line from offset 6 to 100,006: its rows are cut where the file offset is a multiple of
+  // 22,800 at least 22,800 bytes into the line, at 45,600, 68,400 and 91,200.
+  std::string bytes = "first\n";
+  std::string longLine(100000, '.');
+  auto mark = [&](size_t offset, const char* text) { longLine.replace(offset - 6, std::strlen(text), text); };
+  mark(6, "START");
+  mark(45600, "CUT1");
+  mark(68400, "CUT2");
+  mark(91200, "CUT3");
+  bytes += longLine + "\n";
+  auto lines = numberedLines(40);
+  bytes += joined(lines, true);
+  std::vector<std::string> rows = {"first", "START" + std::string(75, '.'), "CUT1" + std::string(76, '.'),
+                                   "CUT2" + std::string(76, '.'), "CUT3" + std::string(76, '.')};
+  rows.insert(rows.end(), lines.begin(), lines.end());
+  viewText("LONGLINE.TXT", bytes);
+  struct Case {
+    std::vector<uint16_t> keys;
+    size_t firstRow;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{keyDown, keyDown}, 2},
+      {{keyDown, keyDown, keyDown, keyDown, keyUp, keyUp}, 2},
+      {{keyPgDn, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp,
+        keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp}, 2},
+      {{keyEnd}, rows.size() - 23},  // the final line feed leaves an empty last row
+      {{keyEnd, keyPgUp}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.size());
+    viewWithKeys(c.keys);
+    expectLinesFrom(rows, c.firstRow);
+  }
+}
+
+TEST_F(ViewerTest, TwoGigabytesOfZerosWithoutALineFeedAreViewedEndToEnd) {
+  const std::string path = host("ZEROS.TXT");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const off_t size = off_t{1} << 31;
+  ASSERT_EQ(::pwrite(fd, "BEGIN", 5, 0), 5);
+  ASSERT_EQ(::pwrite(fd, "THE END", 7, size - 7), 7);
+  ::close(fd);
+  viewed = "ZEROS.TXT";
+  viewWithKeys({});
+  EXPECT_EQ(row(0), padded("BEGIN"));  // the zeros are control bytes: not shown
+  viewWithKeys({keyEnd});
+  EXPECT_EQ(row(23), padded("THE END"));
+  viewWithKeys({keyEnd, keyPgUp, keyHome});
+  EXPECT_EQ(row(0), padded("BEGIN"));
+  viewWithKeys({keyPgDn, keyPgDn, keyUp, keyDown, keyEnd, keyUp, keyDown});
+  EXPECT_EQ(row(23), padded("THE END"));
 }
 
 TEST_F(ViewerTest, KeyBarLabelsMoveTheText) {

@@ -11,7 +11,8 @@
 #   RUNS             rounds (default: 5)
 #   OTHER_BUILD_DIR  another build's qmcl run in the same rounds (an earlier version, say): its
 #                    time is then given as a ratio against this build's
-# QM_BENCH_NO_STRACE=1 leaves out the system-call counts. The files are removed at exit.
+# Then qmcl's start-up on a 6-byte file against pr's. QM_BENCH_NO_STRACE=1 leaves out the
+# system-call counts. The files are removed at exit.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
@@ -112,6 +113,31 @@ for text in CRLF LF; do
   done
 done
 echo "worst qmcl / cat -s: $worst (target at most 1.00)"
+
+# Start-up: a 6-byte file, 30 interleaved rounds.
+printf 'hello\n' > "$work/TINY.TXT"
+declare -A small
+for round in $(seq 30); do
+  for name in pr qmcl other; do
+    [ "$name" != other ] || [ -n "$other" ] || continue
+    case $name in
+      pr) c="pr -l 66 -n TINY.TXT > OUT.PRN" ;;
+      qmcl) c="QUILPRN='$work/OUT.PRN' QUILDATA='$work/set-1-on' '$build/qmcl' TINY.TXT" ;;
+      other) c="QUILPRN='$work/OUT.PRN' QUILDATA='$work/set-1-on' '$other/qmcl' TINY.TXT" ;;
+    esac
+    rm -f "$work/OUT.PRN"
+    t0=$(date +%s%N)
+    (cd "$work" && eval "$c") < /dev/null > /dev/null 2>&1
+    t1=$(date +%s%N)
+    small[$name]="${small[$name]:-} $(( (t1 - t0) / 1000 ))"
+  done
+done
+smallmed() { printf '%s\n' ${small[$1]} | sort -n | sed -n 15p; }
+echo
+printf 'start-up on a 6-byte file (median of 30): qmcl %s ms, pr %s ms, qmcl / pr %s' \
+  "$(ms "$(smallmed qmcl)")" "$(ms "$(smallmed pr)")" "$(ratio "$(smallmed qmcl)" "$(smallmed pr)")"
+[ -z "$other" ] || printf ', other / qmcl %s' "$(ratio "$(smallmed other)" "$(smallmed qmcl)")"
+echo
 
 if [ "${QM_BENCH_NO_STRACE:-}" = "" ] && command -v strace > /dev/null; then
   echo

@@ -502,6 +502,24 @@ TEST_F(QmclEndToEnd, OnATerminalTheStatusWindowsShowWhilePrinting) {
   EXPECT_EQ(printed.back(), '\f');
 }
 
+// On a terminal a printer that never reads does not hold qmcl: Esc ends it at once.
+TEST_F(QmclEndToEnd, OnATerminalEscEndsAJobWhosePrinterNeverReads) {
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "line " + std::to_string(i) + " of the report\r\n";
+  writeFile(root + "/BIG.TXT", big);
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl BIG.TXT";
+  o.env = env("|sleep 600");
+  o.dir = root;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("Printing...", 5000)) << s.capture();
+  usleep(300000);  // the pipe is full
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForExit(3000)) << s.capture();
+  EXPECT_TRUE(s.restored());
+}
+
 TEST_F(QmclEndToEnd, OnATerminalAMissingFileShowsTheBoxUntilAKey) {
   TmuxSession s;
   TmuxOptions o;

@@ -21,7 +21,7 @@ namespace {
 void wallClock(int* year, int* month, int* day, int* weekday, int* hour, int* minute, int* second,
                int* hundredths) {
   if (host::headless) {
-    host::harnessWallClock(year, month, day, weekday, hour, minute, second, hundredths);
+    host::headlessSide->wallClock(year, month, day, weekday, hour, minute, second, hundredths);
     return;
   }
   timespec ts;
@@ -60,7 +60,7 @@ void dosGetTime(uint8_t* hour, uint8_t* minute, uint8_t* second, uint8_t* hundre
 
 void delayMs(unsigned ms) {
   if (host::headless) {
-    host::harnessDelay(ms);
+    host::headlessSide->delay(ms);
     return;
   }
   if (!host::terminalActive) {
@@ -89,13 +89,13 @@ void delayMs(unsigned ms) {
 }
 
 uint64_t monotonicMs() {
-  if (host::headless) return host::harnessNowMs();
+  if (host::headless) return host::headlessSide->nowMs();
   return host::realMs();
 }
 
 void speakerBeep() {
   if (host::headless) {
-    host::harnessCountBeep();
+    host::headlessSide->countBeep();
     return;
   }
   host::terminalBell();

@@ -56,11 +56,7 @@ void pushKey(uint16_t key, bool whileBusy) {
   script.push_back(e);
 }
 
-}  // namespace
-
-namespace host {
-
-void harnessResetState() {
+void resetState() {
   script.clear();
   virtualMs = 0;
   clockBaseMs = 0;
@@ -68,16 +64,16 @@ void harnessResetState() {
   beeps = 0;
 }
 
-bool harnessDeliver() {
-  if (script.empty()) return false;
+// A wait for input with nothing left in the script ends the test's run at once.
+void deliver() {
+  if (script.empty()) throw HarnessInputExhausted{};
   ScriptEvent e = script.front();
   script.pop_front();
   apply(e);
   virtualMs += 1;
-  return true;
 }
 
-void harnessDelay(unsigned ms) {
+void delay(unsigned ms) {
   virtualMs += ms;
   if (!script.empty() && script.front().kind == ScriptEvent::mouse) {
     apply(script.front());
@@ -85,7 +81,7 @@ void harnessDelay(unsigned ms) {
   }
 }
 
-void harnessBusyPoll() {
+void busyPoll() {
   if (!script.empty() && script.front().whileBusy &&
       (script.front().afterPrinted == 0 || harnessPrinterBytes().size() >= script.front().afterPrinted)) {
     apply(script.front());
@@ -93,10 +89,10 @@ void harnessBusyPoll() {
   }
 }
 
-uint64_t harnessNowMs() { return virtualMs; }
+uint64_t nowMs() { return virtualMs; }
 
-void harnessWallClock(int* year, int* month, int* day, int* weekday, int* hour, int* minute,
-                      int* second, int* hundredths) {
+void wallClock(int* year, int* month, int* day, int* weekday, int* hour, int* minute, int* second,
+               int* hundredths) {
   const uint64_t elapsed = virtualMs - clockBaseMs;
   time_t now = clockBase + static_cast<time_t>(elapsed / 1000);
   tm t{};
@@ -111,12 +107,15 @@ void harnessWallClock(int* year, int* month, int* day, int* weekday, int* hour, 
   *hundredths = static_cast<int>(elapsed % 1000 / 10);
 }
 
-void harnessCountBeep() { ++beeps; }
+void countBeep() { ++beeps; }
 
-}  // namespace host
+const host::Headless scripted{deliver, delay, busyPoll, nowMs, wallClock, countBeep};
+
+}  // namespace
 
 void harnessReset() {
   if (host::terminalActive) host::terminalEnd();
+  host::headlessSide = &scripted;
   host::headless = true;
   for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
     videoMemory[2 * i] = 0x20;
@@ -130,7 +129,7 @@ void harnessReset() {
   host::keyBufferClear();
   host::mouseClear();
   host::mouseAvailable = true;
-  host::harnessResetState();
+  resetState();
   harnessResetDrives();
   harnessResetPrinter();
 }

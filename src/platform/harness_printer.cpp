@@ -15,10 +15,48 @@ int jobsEnded = 0;
 long stallAt = -1;
 int stallWaits = -1;
 int waitsSeen = 0;
+
+bool canOpen() { return !notReady; }
+
+size_t writeBytes(const uint8_t* data, size_t count) {
+  size_t take = count;
+  for (long point : {failAt, stallAt}) {
+    if (point < 0) continue;
+    long room = point - static_cast<long>(captured.size());
+    if (room < 0) room = 0;
+    if (static_cast<size_t>(room) < take) take = static_cast<size_t>(room);
+  }
+  captured.append(reinterpret_cast<const char*>(data), take);
+  return take;
+}
+
+long roomLeft() {
+  if (failAt < 0 || failSeenAtWrite) return -1;
+  long room = failAt - static_cast<long>(captured.size());
+  return room < 0 ? 0 : room;
+}
+
+void jobEnded() { ++jobsEnded; }
+
+bool stalled() { return stallAt >= 0 && static_cast<long>(captured.size()) >= stallAt; }
+
+bool waitEndsStall() {
+  ++waitsSeen;
+  if (stallWaits < 0) return false;
+  if (stallWaits > 0) --stallWaits;
+  if (stallWaits == 0) stallAt = -1;
+  return true;
+}
+
+void restart() { failAt = -1; }
+
+const PrinterCapture capture{canOpen, writeBytes, roomLeft, jobEnded, stalled, waitEndsStall, restart};
+
 }  // namespace
 
 void harnessResetPrinter() {
   printerDropState();
+  printerCapture = &capture;
   printerCaptureOn = true;
   captured.clear();
   failAt = -1;
@@ -38,6 +76,7 @@ void harnessPrinterTextRoute(bool on) {
 
 void harnessPrinterCapture(bool on) {
   printerDropState();
+  printerCapture = &capture;
   printerCaptureOn = on;
 }
 
@@ -62,38 +101,4 @@ void harnessPrinterStallAtByte(long index, int waits) {
 
 int harnessPrinterWaits() { return waitsSeen; }
 
-bool captureStalled() { return stallAt >= 0 && static_cast<long>(captured.size()) >= stallAt; }
-
-bool captureWaitEndsStall() {
-  ++waitsSeen;
-  if (stallWaits < 0) return false;
-  if (stallWaits > 0) --stallWaits;
-  if (stallWaits == 0) stallAt = -1;
-  return true;
-}
-
 int harnessPrinterJobsEnded() { return jobsEnded; }
-
-bool captureCanOpen() { return !notReady; }
-
-size_t captureWrite(const uint8_t* data, size_t count) {
-  size_t take = count;
-  for (long point : {failAt, stallAt}) {
-    if (point < 0) continue;
-    long room = point - static_cast<long>(captured.size());
-    if (room < 0) room = 0;
-    if (static_cast<size_t>(room) < take) take = static_cast<size_t>(room);
-  }
-  captured.append(reinterpret_cast<const char*>(data), take);
-  return take;
-}
-
-long captureRoom() {
-  if (failAt < 0 || failSeenAtWrite) return -1;
-  long room = failAt - static_cast<long>(captured.size());
-  return room < 0 ? 0 : room;
-}
-
-void captureJobEnded() { ++jobsEnded; }
-
-void captureRestart() { failAt = -1; }

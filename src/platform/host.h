@@ -55,17 +55,22 @@ void terminalBell();
 uint64_t terminalBytesSent();  // every byte written to the terminal so far
 uint64_t realMs();
 
-// The harness.
-void harnessResetState();
-// Delivers the next scripted event to a waiting program; false when the script is empty.
-bool harnessDeliver();
-// A delay: only mouse events are delivered (a held button is released while the program pauses).
-void harnessDelay(unsigned ms);
-// A poll that finds the buffer empty takes a key scripted to arrive while the program is busy.
-void harnessBusyPoll();
-uint64_t harnessNowMs();
-void harnessWallClock(int* year, int* month, int* day, int* weekday, int* hour, int* minute,
-                      int* second, int* hundredths);
-void harnessCountBeep();
+// Headless mode's scripted terminal, virtual clock and beep counter. The headless harness (a
+// library of its own, linked only by the tests and the benchmarks) installs them when it resets;
+// the programs never run headless and hold none of it.
+struct Headless {
+  // Delivers the next scripted event to a waiting program; when the script is empty it ends the
+  // wait its own way (the harness throws), so it never returns without having delivered.
+  void (*deliver)();
+  // A delay: only mouse events are delivered (a held button is released while the program pauses).
+  void (*delay)(unsigned ms);
+  // A poll that finds the buffer empty takes a key scripted to arrive while the program is busy.
+  void (*busyPoll)();
+  uint64_t (*nowMs)();
+  void (*wallClock)(int* year, int* month, int* day, int* weekday, int* hour, int* minute,
+                    int* second, int* hundredths);
+  void (*countBeep)();
+};
+extern const Headless* headlessSide;
 
 }  // namespace host

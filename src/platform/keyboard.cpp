@@ -1,6 +1,5 @@
 #include "platform/keyboard.h"
 
-#include "platform/harness.h"
 #include "platform/host.h"
 #include "platform/video.h"
 
@@ -17,7 +16,7 @@ uint64_t lastLookMs = 0;
 // the clock only on every 32nd call; a peek reads it every time.
 void lookNow(bool everyCall) {
   if (host::headless) {
-    if (head == tail) host::harnessBusyPoll();
+    if (head == tail) host::headlessSide->busyPoll();
     return;
   }
   if (!host::terminalActive) return;
@@ -52,7 +51,7 @@ void keyBufferClear() {
 uint16_t biosReadKey() {
   while (head == tail) {
     if (host::headless) {
-      if (!host::harnessDeliver()) throw HarnessInputExhausted{};
+      host::headlessSide->deliver();
       continue;
     }
     if (!host::terminalActive) return 0x011B;  // no terminal: nothing will ever come
@@ -95,7 +94,7 @@ void biosSetKeyboardFlags(uint16_t flags) { keyboardFlags = flags; }
 void waitForInput(int maxMs) {
   if (head != tail) return;  // a key is already waiting
   if (host::headless) {
-    if (!host::harnessDeliver()) throw HarnessInputExhausted{};
+    host::headlessSide->deliver();
     return;
   }
   if (!host::terminalActive) return;

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "platform/harness.h"
 #include "platform/host.h"
 
 namespace host {
 bool headless = false;
+const Headless* headlessSide = nullptr;
 }  // namespace host
 
 namespace {

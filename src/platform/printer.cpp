@@ -35,6 +35,7 @@ uint32_t prnBufferFill = 0;
 uint32_t prnBufferLimit = 0;
 bool printerCaptureOn = false;
 bool captureTakesText = false;
+const PrinterCapture* printerCapture = nullptr;
 
 namespace {
 

@@ -8,16 +8,28 @@ extern bool printerCaptureOn;
 // Set by harnessPrinterTextRoute: the capture takes what a plain-text CUPS queue takes.
 extern bool captureTakesText;
 
-// The capture side, in harness_printer.cpp.
-bool captureCanOpen();                                   // false while "not ready"
-size_t captureWrite(const uint8_t* data, size_t count);  // bytes taken before the fail point
-long captureRoom();                                      // bytes until the fail point, -1 none
-void captureJobEnded();
-bool captureStalled();                                   // takes no bytes now (a stall)
-// A wait for the stalled printer: true when the stall counts it (and may end with it), false
-// when the stall lasts until the script's input ends it.
-bool captureWaitEndsStall();
-void captureRestart();                                   // the printer is back on line
+// The capture side, installed with printerCaptureOn by the harness (harness_printer.cpp, linked
+// only by the tests and the benchmarks).
+struct PrinterCapture {
+  bool (*canOpen)();                                   // false while "not ready"
+  size_t (*write)(const uint8_t* data, size_t count);  // bytes taken before the fail point
+  long (*room)();                                      // bytes until the fail point, -1 none
+  void (*jobEnded)();
+  bool (*stalled)();                                   // takes no bytes now (a stall)
+  // A wait for the stalled printer: true when the stall counts it (and may end with it), false
+  // when the stall lasts until the script's input ends it.
+  bool (*waitEndsStall)();
+  void (*restart)();                                   // the printer is back on line
+};
+extern const PrinterCapture* printerCapture;
+
+inline bool captureCanOpen() { return printerCapture->canOpen(); }
+inline size_t captureWrite(const uint8_t* data, size_t count) { return printerCapture->write(data, count); }
+inline long captureRoom() { return printerCapture->room(); }
+inline void captureJobEnded() { printerCapture->jobEnded(); }
+inline bool captureStalled() { return printerCapture->stalled(); }
+inline bool captureWaitEndsStall() { return printerCapture->waitEndsStall(); }
+inline void captureRestart() { printerCapture->restart(); }
 
 // The route side, in printer.cpp: forget every job without finishing it.
 void printerDropState();

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/input.h"
-#include "console/screen.h"
-#include "console/windows.h"
+#include "platform/clock.h"
 #include "platform/config_home.h"
 #include "platform/dos_files.h"
+#include "platform/keyboard.h"
 #include "platform/safe_files.h"
+#include "platform/video.h"
 #include "settings/settings_record.h"
 
 char settingsPath[kSettingsPathBytes];
@@ -22,6 +22,11 @@ constexpr size_t kEnvironmentSearched = 32768;
 constexpr size_t kDirectoryChars = 65;
 constexpr char kVariable[] = "QUILDATA";
 constexpr size_t kVariableChars = sizeof kVariable - 1;
+
+// The console's beep: silent when the sound is off.
+void beep() {
+  if (!settings.soundOff) speakerBeep();
+}
 
 }  // namespace
 
@@ -58,13 +63,16 @@ void buildSettingsPath() {
     if (last < 0x20) settingsPath[n - 1] = separator;
     else if (last != '\\' && last != static_cast<uint8_t>(separator)) settingsPath[n++] = separator;
   }
-  const char* name = console.videoSegment == 0xB800 ? "quil58.dat" : "quil58.mon";
+  // The display the console detects: an equipment word with bits 4-5 set is monochrome.
+  const bool monochrome = (biosEquipmentWord() & 0x30) == 0x30;
+  const char* name = monochrome ? "quil58.mon" : "quil58.dat";
   std::memcpy(settingsPath + n, name, 11);
 }
 
 void locateSettingsFile() {
   buildSettingsPath();
-  pollKey();
+  uint16_t key;
+  biosTakeKeyDropRest(&key);
 }
 
 bool readSettingsFile(uint16_t count) {

@@ -4,6 +4,7 @@
 
 #include "browser/drive_dir.h"
 #include "browser/listing.h"
+#include "console/dialog_draw.h"
 #include "console/help.h"
 #include "console/input.h"
 #include "console/main_frame.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "browser/listing.h"
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/list_page.h"
 #include "console/run_state.h"

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 
+#include "console/input.h"
 #include "console/windows.h"
+#include "settings/settings_record.h"
 
 ConsoleView saveView() {
   return ConsoleView{console.cursorRow, console.cursorCol, console.attr,
@@ -74,4 +76,44 @@ void editFieldAt(uint8_t row, uint8_t col, LineBuffer& buffer) {
   showCursor();
   editLine(buffer);
   hideCursor();
+}
+
+void waitRelease() {
+  if (!mouse.mousePresent) {
+    mouse.anyDown = 0;
+    return;
+  }
+  for (int i = 0; i < 255; ++i) {
+    mouseRead();
+    if (!mouse.anyDown) return;
+    pause(1);
+  }
+  // Held for too long: ask for the release instead of waiting for ever.
+  const Console saved = console;
+  openFramedWindow(7, 8, 17, 72, settings.colorHighlight, settings.colorHighlight);
+  console.winLeft = 21;
+  moveTo(8, 21);
+  printText("PLEASE release your Drag button\r\r"
+            "on your Mouse, Trackball or other\r\r"
+            "pointing device.\r\r"
+            "                   THEN PRESS A KEY.");
+  mouse.anyDown = 0;
+  flushKeys();
+  readKey();
+  closeWindow();
+  console = saved;
+  setCursor();
+  mouse.anyDown = 0;
+}
+
+void toggleButtonSwap() {
+  settings.mouseSwap = settings.mouseSwap ? 0 : 1;
+  const Console saved = console;
+  openFramedWindow(10, 25, 14, 55, settings.colorNormal, settings.colorNormal);
+  moveTo(12, 27);
+  printText(settings.mouseSwap ? " MOUSE BUTTONS REVERSE" : "MOUSE BUTTONS SET NORMAL");
+  pause(15);
+  closeWindow();
+  console = saved;
+  setCursor();
 }

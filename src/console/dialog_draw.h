@@ -1,5 +1,6 @@
 // Small drawing steps shared by the dialogs: the console fields saved and put back, a framed
-// window, a text or a character at a position, a three-place number, an entry field.
+// window, a text or a character at a position, a three-place number, an entry field; and the
+// mouse's two small boxes.
 #pragma once
 #include <cstdint>
 
@@ -33,3 +34,9 @@ void cellAt(uint8_t row, uint8_t col, uint8_t ch);
 void code3At(uint8_t row, uint8_t col, uint16_t value);
 // Puts the hardware cursor on (row, col), shows it, reads one entry and hides it again.
 void editFieldAt(uint8_t row, uint8_t col, LineBuffer& buffer);
+
+// Waits until the mouse buttons are up; a button held for too long asks for its release in a
+// box ("PLEASE release your Drag button ...") and waits for a key.
+void waitRelease();
+// Ctrl-B: swaps the two mouse buttons and says so in a box for a moment.
+void toggleButtonSwap();

@@ -1,6 +1,5 @@
 #include "console/input.h"
 
-#include "console/dialog_draw.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/clock.h"
@@ -141,50 +140,10 @@ void waitKeyOrClick() {
   }
 }
 
-void waitRelease() {
-  if (!mouse.mousePresent) {
-    mouse.anyDown = 0;
-    return;
-  }
-  for (int i = 0; i < 255; ++i) {
-    mouseRead();
-    if (!mouse.anyDown) return;
-    pause(1);
-  }
-  // Held for too long: ask for the release instead of waiting for ever.
-  const Console saved = console;
-  openFramedWindow(7, 8, 17, 72, settings.colorHighlight, settings.colorHighlight);
-  console.winLeft = 21;
-  moveTo(8, 21);
-  printText("PLEASE release your Drag button\r\r"
-            "on your Mouse, Trackball or other\r\r"
-            "pointing device.\r\r"
-            "                   THEN PRESS A KEY.");
-  mouse.anyDown = 0;
-  flushKeys();
-  readKey();
-  closeWindow();
-  console = saved;
-  setCursor();
-  mouse.anyDown = 0;
-}
-
 void scrollDelay() {
   const uint8_t s = settings.scrollSpeed;
   if (s >= 100) return;
   delayMs(101u - s);
-}
-
-void toggleButtonSwap() {
-  settings.mouseSwap = settings.mouseSwap ? 0 : 1;
-  const Console saved = console;
-  openFramedWindow(10, 25, 14, 55, settings.colorNormal, settings.colorNormal);
-  moveTo(12, 27);
-  printText(settings.mouseSwap ? " MOUSE BUTTONS REVERSE" : "MOUSE BUTTONS SET NORMAL");
-  pause(15);
-  closeWindow();
-  console = saved;
-  setCursor();
 }
 
 uint8_t menuClick(bool rowSelection) {

@@ -71,9 +71,7 @@ void mousePresses();
 void toText();
 void toPixel();
 void waitKeyOrClick();
-void waitRelease();
 void scrollDelay();
-void toggleButtonSwap();
 // A left click inside an open pull-down (limits set by the menu): 'L' left frame, 'R' right frame,
 // an item number 1-8 when row selection is on and the row holds an item, else 0.
 uint8_t menuClick(bool rowSelection);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/list_page.h"
 #include "console/run_state.h"

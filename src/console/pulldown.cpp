@@ -1,3 +1,4 @@
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"

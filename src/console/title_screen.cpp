@@ -1,6 +1,7 @@
 // The title screen shown once at start-up: the product name in block letters, the version, the
 // display adapter code, and the wait for a key when the pause-at-title setting is on.
 #include "console/banner.h"
+#include "console/dialog_draw.h"
 #include "console/help.h"
 #include "console/input.h"
 #include "console/screen.h"

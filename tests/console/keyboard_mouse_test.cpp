@@ -1,4 +1,5 @@
 #include "console_fixture.h"
+#include "console/dialog_draw.h"
 #include "platform/clock.h"
 
 using KeyboardMouse = ConsoleTest;

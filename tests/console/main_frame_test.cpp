@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/dialog_draw.h"
 #include "console/list_page.h"
 #include "console/main_frame.h"
 #include "console/run_state.h"

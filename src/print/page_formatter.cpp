@@ -1,6 +1,5 @@
 #include "print/page_formatter.h"
 
-#include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -37,22 +36,7 @@ constexpr uint8_t kReturn = 0x0D;
 constexpr uint16_t kEndlessPage = 0xFFFF;
 constexpr uint16_t kHeaderLines = 5;
 constexpr uint16_t kHeaderLinesResumed = 6;
-constexpr uint8_t kPassBox = 0xFF;
 
-// For every byte, the index of its user box character, or kPassBox.
-constexpr std::array<uint8_t, 256> makeBoxSlots() {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = i < 0x7F ? kPassBox : 11;
-  const uint8_t groups[11][4] = {
-      {0xDA, 0xD5, 0xC9, 0xD6}, {0xBF, 0xB8, 0xBB, 0xB7}, {0xC0, 0xD4, 0xC8, 0xD3},
-      {0xD9, 0xBE, 0xBC, 0xBD}, {0xC5, 0xD8, 0xCE, 0xD7}, {0xB3, 0xBA, 0xB3, 0xBA},
-      {0xC4, 0xCD, 0xC4, 0xCD}, {0xC3, 0xC6, 0xCC, 0xC7}, {0xB4, 0xB5, 0xB9, 0xB6},
-      {0xC2, 0xD1, 0xCB, 0xD2}, {0xC1, 0xCF, 0xCA, 0xD0}};
-  for (int slot = 0; slot < 11; ++slot)
-    for (int k = 0; k < 4; ++k) t[groups[slot][k]] = static_cast<uint8_t>(slot);
-  return t;
-}
-constexpr std::array<uint8_t, 256> kBoxSlots = makeBoxSlots();
 
 inline bool headerOn() { return settings.headerOff == 0; }
 
@@ -177,11 +161,6 @@ uint16_t computeLinesPerPage() {
   if (effectivePrintMode() == 0) return length != 0 ? length : kEndlessPage;
   const uint16_t skip = settings.skipLines;
   return length > skip ? static_cast<uint16_t>(length - skip) : kEndlessPage;
-}
-
-uint8_t translateBox(uint8_t b) {
-  if (b < 0x7F) return b;
-  return settings.userBoxChars[kBoxSlots[b]];
 }
 
 namespace {

@@ -55,5 +55,3 @@ void pageBreak();
 void showFailedPage();
 // The number of the line that starts now (carriage return, five places, a blank).
 void numberLine();
-// The user's box character for a byte from 0x7F up; lower bytes pass unchanged.
-uint8_t translateBox(uint8_t b);

@@ -4,7 +4,6 @@
 
 #include "console/input.h"
 #include "platform/text_charset.h"
-#include "print/page_formatter.h"
 
 uint8_t prnLastChar = 0;
 uint8_t suppressOutput = 0;

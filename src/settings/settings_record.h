@@ -121,3 +121,6 @@ static_assert(offsetof(SettingsRecord, reserved20E) == 0x20E);
 extern SettingsRecord settings;
 // The built-in defaults.
 extern const SettingsRecord builtInSettings;
+
+// The user's box character for a byte from 0x7F up; lower bytes pass unchanged.
+uint8_t translateBox(uint8_t b);

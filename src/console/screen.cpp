@@ -131,6 +131,9 @@ void invertAttr() {
   console.attr = static_cast<uint8_t>((a & 0x88) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
 }
 
+const char* const kMonthNames[13] = {"",     "Jan.", "Feb.", "Mar.", "Apr.", "May ", "June",
+                                     "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+
 void writeNumber(uint16_t value, int places, int zeroMode) {
   if (places < 1 || places > 5) places = 5;
   static constexpr uint16_t kPowers[5] = {1, 10, 100, 1000, 10000};
@@ -145,6 +148,19 @@ void writeNumber(uint16_t value, int places, int zeroMode) {
     if (digit != 0) leading = false;
     cell(leading ? ' ' : static_cast<uint8_t>('0' + digit));
   }
+}
+
+void writeDateOnScreen(uint16_t year, uint8_t month, uint8_t day) {
+  if (month > 12) {
+    printText("BOGUS DATE!");
+    return;
+  }
+  printText(kMonthNames[month]);
+  printText(" ");
+  writeNumber(day, 3, 0);
+  printText(" ");
+  writeNumber(year, 5, 0);
+  printText(" ");
 }
 
 void writeTime(uint8_t hour, uint8_t minute) {

@@ -35,6 +35,11 @@ void invertAttr();
 // zeroMode 0: leading zeros as blanks; 1: leading zeros kept.
 void writeNumber(uint16_t value, int places, int zeroMode);
 void writeTime(uint8_t hour, uint8_t minute);
+// The screen form of a date at the current position: "Mar.   3  1991 "; "BOGUS DATE!" for a
+// month above 12.
+void writeDateOnScreen(uint16_t year, uint8_t month, uint8_t day);
+// The four-character month names of both date forms, screen and printed; index 1-12.
+extern const char* const kMonthNames[13];
 void clearWindow();
 void clearScreen();
 void hideCursor();

@@ -133,6 +133,20 @@ uint16_t dosCopyBytes(uint16_t from, uint16_t to, uint64_t count, uint64_t* copi
 uint16_t dosSeek(uint16_t handle, int64_t offset, uint8_t whence, uint64_t* position);
 uint16_t dosGetFileTime(uint16_t handle, uint16_t* time, uint16_t* date);
 uint16_t dosSetFileTime(uint16_t handle, uint16_t time, uint16_t date);
+// A file's last-write date and time, decoded from the packed form. `valid` is 0 when the stamp
+// could not be read.
+struct FileStamp {
+  uint16_t year;
+  uint8_t month;
+  uint8_t day;
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t valid;
+};
+// Opens the file, takes its stamp and closes it again.
+FileStamp readFileStamp(const char* fileName);
+// Packed date: day bits 0-4, month bits 5-8, year-1980 bits 9-15; time: minute bits 5-10, hour 11-15.
+FileStamp decodeFileStamp(uint16_t packedDate, uint16_t packedTime);
 
 uint16_t dosDelete(const char* path);
 uint16_t dosRename(const char* oldPath, const char* newPath);

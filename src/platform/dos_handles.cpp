@@ -431,6 +431,28 @@ uint16_t dosSetFileTime(uint16_t handle, uint16_t time, uint16_t date) {
   return dosOk;
 }
 
+FileStamp decodeFileStamp(uint16_t packedDate, uint16_t packedTime) {
+  FileStamp s{};
+  s.day = static_cast<uint8_t>(packedDate & 0x1F);
+  s.month = static_cast<uint8_t>((packedDate >> 5) & 0x0F);
+  s.year = static_cast<uint16_t>((packedDate >> 9) + 1980);
+  s.minute = static_cast<uint8_t>((packedTime >> 5) & 0x3F);
+  s.hour = static_cast<uint8_t>(packedTime >> 11);
+  s.valid = 1;
+  return s;
+}
+
+FileStamp readFileStamp(const char* fileName) {
+  FileStamp s{};
+  uint16_t handle = 0;
+  if (dosOpen(fileName, 0, &handle) != dosOk) return s;
+  uint16_t time = 0, date = 0;
+  const bool ok = dosGetFileTime(handle, &time, &date) == dosOk;
+  dosClose(handle);
+  if (ok) s = decodeFileStamp(date, time);
+  return s;
+}
+
 bool dosHandleIsFile(uint16_t handle, const char* path) {
   Handle* h = handleOf(handle);
   if (!h) return false;

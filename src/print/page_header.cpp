@@ -14,9 +14,6 @@ constexpr uint8_t kHorizontal = 0xC4;
 constexpr int kNameChars = 55;
 constexpr int kNameField = 59;
 
-const char* const kMonthNames[13] = {"",     "Jan.", "Feb.", "Mar.", "Apr.", "May ", "June",
-                                     "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
-
 // A header text built from runs: a byte, or `count` times a byte.
 struct Run {
   uint8_t byte;
@@ -98,28 +95,6 @@ void prnWriteTime(uint8_t hour, uint8_t minute) {
   prnPutChar('M');
 }
 
-FileStamp decodeFileStamp(uint16_t packedDate, uint16_t packedTime) {
-  FileStamp s{};
-  s.day = static_cast<uint8_t>(packedDate & 0x1F);
-  s.month = static_cast<uint8_t>((packedDate >> 5) & 0x0F);
-  s.year = static_cast<uint16_t>((packedDate >> 9) + 1980);
-  s.minute = static_cast<uint8_t>((packedTime >> 5) & 0x3F);
-  s.hour = static_cast<uint8_t>(packedTime >> 11);
-  s.valid = 1;
-  return s;
-}
-
-FileStamp readFileStamp(const char* fileName) {
-  FileStamp s{};
-  uint16_t handle = 0;
-  if (dosOpen(fileName, 0, &handle) != dosOk) return s;
-  uint16_t time = 0, date = 0;
-  const bool ok = dosGetFileTime(handle, &time, &date) == dosOk;
-  dosClose(handle);
-  if (ok) s = decodeFileStamp(date, time);
-  return s;
-}
-
 void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* fileDateLabel,
                      bool keepCase) {
   const uint8_t saved = suppressOutput;
@@ -167,17 +142,4 @@ void printHeader(const char* fileName) {
     return;
   }
   printHeaderWith(fileName, readFileStamp(fileName), "File Date:");
-}
-
-void writeDateOnScreen(uint16_t year, uint8_t month, uint8_t day) {
-  if (month > 12) {
-    printText("BOGUS DATE!");
-    return;
-  }
-  printText(kMonthNames[month]);
-  printText(" ");
-  writeNumber(day, 3, 0);
-  printText(" ");
-  writeNumber(year, 5, 0);
-  printText(" ");
 }

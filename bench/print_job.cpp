@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "browser/list_loop.h"
+#include "browser/list_cursor.h"
 #include "browser/listing.h"
 #include "console/input.h"
 #include "console/list_page.h"

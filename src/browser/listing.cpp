@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "browser/list_loop.h"
+#include "browser/list_cursor.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "browser/list_loop.h"
+#include "browser/list_cursor.h"
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"

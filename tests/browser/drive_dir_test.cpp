@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "browser/drive_dir.h"
-#include "browser/list_loop.h"
+#include "browser/list_cursor.h"
 #include "file_command_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/list_loop.h"
+#include "browser/list_cursor.h"
 #include "browser/listing_fixture.h"
 #include "print/page_formatter.h"
 #include "print/print_menu.h"

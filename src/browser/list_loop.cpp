@@ -1,8 +1,7 @@
 #include "browser/list_loop.h"
 
-#include <cstring>
-
 #include "browser/drive_dir.h"
+#include "browser/list_cursor.h"
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/help.h"
@@ -12,101 +11,16 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
-#include "print/page_header.h"
-#include "print/print_menu.h"
 #include "settings/settings_menus.h"
 #include "settings/settings_record.h"
 
 namespace {
 
-constexpr uint8_t kFirstCol = 1;
-constexpr uint8_t kLastCol = 66;
-constexpr uint8_t kPastLastColumn = 75;
 constexpr uint8_t scanOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
 constexpr uint8_t kScanAltU = 0x16;
 
 // Set while a right-button mark is handled: the mark advance also moves the pointer.
 bool mouseMarking;
-
-// Cursor positions only; the public moves paint around them.
-void posDown(uint8_t& row, uint8_t& col);
-
-void posRight(uint8_t& row, uint8_t& col) {
-  uint8_t targetRow = row;
-  uint8_t targetCol = static_cast<uint8_t>(col + kCellWidth);
-  if (targetCol >= kPastLastColumn) {
-    targetCol = kFirstCol;
-    ++targetRow;
-  }
-  if (targetRow > kListBottomRow) {
-    row = kListBottomRow;
-    col = kLastCol;
-    listState.endOfPage = 1;
-    return;
-  }
-  if (cellEmpty(targetRow, targetCol)) {
-    col = kFirstCol;
-    posDown(row, col);
-    return;
-  }
-  row = targetRow;
-  col = targetCol;
-}
-
-void posDown(uint8_t& row, uint8_t& col) {
-  if (row < kListBottomRow) {
-    if (!cellEmpty(static_cast<uint8_t>(row + 1), col)) ++row;
-    return;
-  }
-  if (col >= kLastCol) {
-    listState.endOfPage = 1;
-    return;
-  }
-  row = kListTopRow;
-  posRight(row, col);
-}
-
-void posLeft(uint8_t& row, uint8_t& col) {
-  for (int guard = 0; guard < 6 * 19; ++guard) {
-    uint8_t targetRow = row;
-    uint8_t targetCol;
-    if (col <= kFirstCol) {
-      if (row <= kListTopRow) return;
-      targetCol = kLastCol;
-      --targetRow;
-    } else {
-      targetCol = static_cast<uint8_t>(col - kCellWidth);
-    }
-    row = targetRow;
-    col = targetCol;
-    if (col == kFirstCol || !cellEmpty(row, col)) return;
-  }
-}
-
-void posUp(uint8_t& row, uint8_t& col) {
-  if (row > kListTopRow) {
-    --row;
-    return;
-  }
-  if (col <= kFirstCol) return;
-  row = kListBottomRow;
-  posLeft(row, col);
-}
-
-// Repaints the old cell, moves, paints the cursor bar on the new cell.
-template <typename Step>
-void moveWith(Step step) {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
-  paintStatusColor(row, col);
-  step(row, col);
-  moveTo(row, col);
-  paintCursorBar();
-}
-
-bool cellIsCursor(uint8_t row, uint8_t col) {
-  return console.cursorRow == row && console.cursorCol == col;
-}
 
 void clearInfoArea(uint8_t attribute) {
   console.attr = attribute;
@@ -202,17 +116,7 @@ Outcome handleKey(uint16_t key, uint8_t* command) {
       case scanOf(keyAltF): toggleBlink(); return Outcome::pass;
       case scanOf(keyAltI): toggleInfoDisplay(); return Outcome::pass;
       case scanOf(keyAltM): toggleMarkAdvance(); return Outcome::leave;
-      case scanOf(keyAltP): {
-        Console saved = console;
-        nameUnderCursor();
-        char name[13];
-        std::memcpy(name, currentFileName, sizeof name);
-        previewPageCounts(name);
-        console.cursorRow = saved.cursorRow;
-        console.cursorCol = saved.cursorCol;
-        locate();
-        return Outcome::leave;
-      }
+      case scanOf(keyAltP): previewRequested = 1; return Outcome::leave;
       case scanOf(keyAltR): renameEntry(); return Outcome::leave;
       case scanOf(keyAltS): toggleSound(); return Outcome::leave;
       case kScanAltU: askStartExitPrefs(); return Outcome::leave;
@@ -304,67 +208,6 @@ Outcome handleMouse(uint8_t* command) {
 }
 
 }  // namespace
-
-void moveDown() { moveWith(posDown); }
-void moveUp() { moveWith(posUp); }
-void moveLeft() { moveWith(posLeft); }
-void moveRight() { moveWith(posRight); }
-
-void moveHome() {
-  moveWith([](uint8_t& row, uint8_t& col) {
-    row = kListTopRow;
-    col = kFirstCol;
-  });
-}
-
-void moveEnd() {
-  moveWith([](uint8_t& row, uint8_t& col) {
-    row = listState.lastCellRow;
-    col = listState.lastCellCol;
-    if (row < kListTopRow || row > kListBottomRow) {
-      row = kListTopRow;
-      col = kFirstCol;
-    }
-  });
-}
-
-void toggleMark() {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
-  if (row < kListTopRow || row > kListBottomRow) return;
-  nameUnderCursor();
-  uint16_t attributes = 0;
-  if (dosGetAttributes(currentFileName, &attributes) != dosOk) return;
-  if (attributes == dosAttrDirectory) return;
-  if (cellEmpty(row, col)) return;
-  uint8_t statusCol = static_cast<uint8_t>(col + 12);
-  uint16_t cell = peekCell(row, statusCol);
-  uint8_t status = static_cast<uint8_t>(cell & 0xFF);
-  uint8_t next = status;
-  switch (status) {
-    case statusPlain: next = statusMarked; break;
-    case statusMarked: next = statusPlain; break;
-    case statusToday: next = statusMarkedToday; break;
-    case statusMarkedToday: next = statusToday; break;
-    default: return;
-  }
-  pokeCell(row, statusCol, next, static_cast<uint8_t>(cell >> 8));
-}
-
-void toggleAllMarks() {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
-  moveTo(kListTopRow, kFirstCol);
-  toggleMark();
-  for (int i = 0; i < 114; ++i) {
-    if (cellIsCursor(listState.lastCellRow, listState.lastCellCol)) break;
-    moveDown();
-    toggleMark();
-  }
-  paintStatusColor(console.cursorRow, console.cursorCol);
-  moveTo(row, col);
-  paintCursorBar();
-}
 
 uint8_t listClick() {
   uint8_t oldRow = console.cursorRow;

@@ -3,20 +3,9 @@
 #include <cstdint>
 
 // The command key in upper case ('V', 'P', 'F', 'R', 'X', 'D', 'S', 'H', 0x0D, 0x1B), or 0 with a
-// request flag (rescanRequested, refreshRequested, pageRangeRequested) set.
+// request flag (rescanRequested, refreshRequested, pageRangeRequested, previewRequested) set.
 uint8_t listLoop();
-void toggleMark();
-void toggleAllMarks();
 // Mouse selection in the list; returns 0x0D when the click fell on the entry already selected.
 uint8_t listClick();
 // The information line of the entry under the cursor on row 1.
 void drawInfoLine();
-
-// Cursor moves over the page (the cursor is console.cursorRow/cursorCol): each repaints the old
-// cell in its status colour and paints the cursor bar on the new one.
-void moveDown();
-void moveUp();
-void moveLeft();
-void moveRight();
-void moveHome();
-void moveEnd();

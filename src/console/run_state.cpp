@@ -7,6 +7,7 @@ TimeSnapshot nowTime;
 uint8_t rescanRequested;
 uint8_t refreshRequested;
 uint8_t pageRangeRequested;
+uint8_t previewRequested;
 uint8_t pageRangeMode;
 uint8_t topItem;
 uint8_t startDrive;

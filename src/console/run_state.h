@@ -25,6 +25,7 @@ void takeDateTimeSnapshot();
 extern uint8_t rescanRequested;     // read and draw the directory again before the next command
 extern uint8_t refreshRequested;    // rebuild the whole screen
 extern uint8_t pageRangeRequested;  // Ctrl-P: print the file under the cursor from page n to m
+extern uint8_t previewRequested;    // Alt-P: the page counts of the file under the cursor
 extern uint8_t pageRangeMode;
 
 // The drive (0 = A:) and directory (no drive letter, no leading backslash) current at start;

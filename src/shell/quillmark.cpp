@@ -58,7 +58,7 @@ void resetProgramState() {
   windowStackReset();
   mouse = MouseState{};
   listState = ListState{};
-  rescanRequested = refreshRequested = pageRangeRequested = pageRangeMode = 0;
+  rescanRequested = refreshRequested = pageRangeRequested = previewRequested = pageRangeMode = 0;
   topItem = 0;
   quitChosen = false;
   settingsLost = false;
@@ -263,6 +263,18 @@ void enterPressed() {
   runMenus(1);
 }
 
+// Alt-P: the page counts of the file under the cursor, the cursor left where it was.
+void previewUnderCursor() {
+  Console saved = console;
+  nameUnderCursor();
+  char name[13];
+  std::memcpy(name, currentFileName, sizeof name);
+  previewPageCounts(name);
+  console.cursorRow = saved.cursorRow;
+  console.cursorCol = saved.cursorCol;
+  locate();
+}
+
 // The command loop; false when it ended because no directory could be read.
 bool commandLoop() {
   if (!rebuildScreen()) return false;
@@ -272,12 +284,17 @@ bool commandLoop() {
     if (dosListedFileChanged()) rescanRequested = 1;
     if (rescanRequested && !rebuildScreen()) return false;  // 1
     pageRangeRequested = 0;                                 // 2
+    previewRequested = 0;
     pageRangeMode = 0;
     refreshRequested = 0;
     rebuildWanted = false;
     uint8_t key = listLoop();  // 3: the list puts the pointer back at the remembered place
     if (pageRangeRequested) {  // 4
       runPrintJob();
+      continue;
+    }
+    if (previewRequested) {
+      previewUnderCursor();
       continue;
     }
     if (refreshRequested) {  // 5

@@ -352,6 +352,29 @@ TEST_F(ShellTest, RedirectActsOnNonEmptyFilesOnly) {
   }
 }
 
+// Alt-P in the list: the command loop shows the page counts of the file under the cursor, and a
+// key gives back the list exactly as it was, the cursor on the same entry.
+TEST_F(ShellTest, AltPShowsThePageCountsAndGivesTheListBack) {
+  keys({kTitleKey, keyDown, keyDown, keyDown});
+  ASSERT_TRUE(stopsWaiting());
+  const std::string list = screenText();
+  const int row = harnessCursorRow(), col = harnessCursorCol();
+  ASSERT_NE(harnessRowText(1).find("NOTES.TXT"), std::string::npos) << list;
+
+  fresh();
+  keys({kTitleKey, keyDown, keyDown, keyDown, keyAltP});
+  ASSERT_TRUE(stopsWaiting());
+  EXPECT_EQ(harnessRowText(16).substr(1, 30), "NOTES.TXT    In print mode   \xBA") << screenText();
+  EXPECT_NE(harnessRowText(19).find("1 page(s)."), std::string::npos) << screenText();
+
+  fresh();
+  keys({kTitleKey, keyDown, keyDown, keyDown, keyAltP, keySpace});
+  ASSERT_TRUE(stopsWaiting());
+  EXPECT_EQ(screenText(), list);
+  EXPECT_EQ(harnessCursorRow(), row);
+  EXPECT_EQ(harnessCursorCol(), col);
+}
+
 TEST_F(ShellTest, DiskFullBoxWaitsForAKeyAndLeavesTheScreenAsItWas) {
   clearScreen();
   console.attr = 0x4E;

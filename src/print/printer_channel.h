@@ -47,7 +47,7 @@ inline void prnPutChar(uint8_t ch) {
 // The block entry: a run of bytes, as prnPutChar would send them one by one. What the printer
 // buffer has room for is copied into it at once; a full buffer is handed on by the next byte's
 // prnPutChar. Returns how many bytes were taken: all of them, or up to and with the byte whose
-// write failed (prnError is set then). Callers look at prnError after it.
+// write failed. Callers look at prnError after it: the failed byte may be the run's last.
 uint32_t prnPutBlock(const uint8_t* run, uint32_t count);
 // A zero-terminated string through prnPutChar, box-translated when user box characters are on.
 void prnPutString(const char* text);

@@ -213,6 +213,22 @@ std::string squeezeText(int lines) {
   return text;
 }
 
+// A write that fails at any one byte stops both paths at the same byte with the same counters,
+// also where the failing byte ends a run (a line feed before a carriage return in column 0).
+TEST_F(BlockTest, AWriteFailingAtAnyByteStopsBothAlike) {
+  std::mt19937 rng(3);
+  const std::string text = "ab\n\rcd\r\n\r\nxy\f\tz \xC4\n\n\n  w\r\n";
+  for (uint8_t mode : {0, 1, 2, 3})
+    for (uint8_t box : {0, 1})
+      for (uint8_t numbers : {0, 1})
+        for (long failAt = 0; failAt < static_cast<long>(text.size()) * 3; ++failAt) {
+          const Setup s{mode, box, 0, numbers, 0, 4, 1, 1, 0, failAt};
+          EXPECT_EQ(inBlocks(s, text, rng), byteByByte(s, text))
+              << "mode " << int(mode) << " box " << int(box) << " numbers " << int(numbers) << " fail at "
+              << failAt;
+        }
+}
+
 TEST_F(BlockTest, LongPlainTextCrossesTheBufferAndPages) {
   std::mt19937 rng(11);
   const std::string text = squeezeText(3000);

@@ -1,5 +1,7 @@
 #include "browser/list_loop.h"
 
+#include <cstring>
+
 #include "browser/drive_dir.h"
 #include "browser/list_cursor.h"
 #include "browser/listing.h"

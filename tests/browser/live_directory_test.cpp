@@ -6,6 +6,7 @@
 
 #include "browser/drive_dir.h"
 #include "browser/file_ops.h"
+#include "browser/list_cursor.h"
 #include "listing_fixture.h"
 
 namespace {

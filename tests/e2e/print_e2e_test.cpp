@@ -502,6 +502,23 @@ TEST_F(QmclEndToEnd, OnATerminalTheStatusWindowsShowWhilePrinting) {
   EXPECT_EQ(printed.back(), '\f');
 }
 
+// The CUPS library is loaded only by a job on a CUPS route (the dynamic loader's own trace says
+// which libraries a run opened).
+TEST_F(QmclEndToEnd, OnlyACupsRouteLoadsTheCupsLibrary) {
+  writeFile(root + "/A.TXT", "a\r\n");
+  struct Case {
+    std::string printer;
+    bool loads;
+  } cases[] = {{out, false}, {"|cat > /dev/null", false}, {"cups:NOSUCHQUEUE", true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> e = env(c.printer);
+    e.push_back("LD_DEBUG=files");
+    e.push_back("CUPS_SERVER=127.0.0.1:9");
+    const QmclRun run = runQmcl(root, e, "a.txt");
+    EXPECT_EQ(run.err.find("libcups") != std::string::npos, c.loads) << c.printer;
+  }
+}
+
 // On a terminal a printer that never reads does not hold qmcl: Esc ends it at once.
 TEST_F(QmclEndToEnd, OnATerminalEscEndsAJobWhosePrinterNeverReads) {
   std::string big;

@@ -44,7 +44,9 @@ bool cupsLibraryLoad() {
            take(library, "cupsFreeDests", &c.freeDests) && take(library, "cupsCreateJob", &c.createJob) &&
            take(library, "cupsStartDocument", &c.startDocument) && take(library, "cupsCancelJob2", &c.cancelJob2) &&
            take(library, "cupsWriteRequestData", &c.writeRequestData) &&
-           take(library, "cupsFinishDocument", &c.finishDocument);
+           take(library, "cupsFinishDocument", &c.finishDocument) && take(library, "httpConnect2", &c.connect2) &&
+           take(library, "httpSetTimeout", &c.setTimeout) && take(library, "httpClose", &c.close) &&
+           take(library, "cupsEncryption", &c.encryption);
   if (loaded) cupsLib = c;
   return loaded;
 }

@@ -20,6 +20,10 @@ struct CupsLibrary {
   decltype(&::cupsCancelJob2) cancelJob2;
   decltype(&::cupsWriteRequestData) writeRequestData;
   decltype(&::cupsFinishDocument) finishDocument;
+  decltype(&::httpConnect2) connect2;
+  decltype(&::httpSetTimeout) setTimeout;
+  decltype(&::httpClose) close;
+  decltype(&::cupsEncryption) encryption;
 };
 extern CupsLibrary cupsLib;
 

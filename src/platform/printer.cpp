@@ -63,6 +63,7 @@ struct Job {
   std::string queue;           // CUPS destination name
   bool raw = false;            // CUPS gets the bytes untouched
   int cupsJob = 0;
+  http_t* http = nullptr;      // the job's own connection to the print server
   std::string label;           // Target::label
 };
 Job job;
@@ -263,22 +264,47 @@ bool openPipeTarget(const std::string& command) {
   return true;
 }
 
+// While the print server takes nothing, the terminal is kept going: keys go to the key buffer
+// (an Esc waits there for the job's question), a resize is redrawn.
+int keepTerminalWhileServerWaits(http_t*, void*) {
+  if (host::terminalActive) {
+    host::terminalPump(0);
+    videoFlush();
+  }
+  return 1;
+}
+
+void closeCupsConnection() {
+  if (job.http) cupsLib.close(job.http);
+  job.http = nullptr;
+}
+
 bool openCupsTarget(const Target& t) {
   job.raw = t.raw;
   cups_dest_t* dest = usableDest(t);
   if (!dest) return false;
   job.queue = dest->name;
   cupsLib.freeDests(1, dest);
-  job.cupsJob = cupsLib.createJob(CUPS_HTTP_DEFAULT, job.queue.c_str(), "Quillmark", 0, nullptr);
-  if (job.cupsJob == 0) {
-    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
+  job.http = cupsLib.connect2(cupsLib.server(), cupsLib.port(), nullptr, AF_UNSPEC, cupsLib.encryption(), 1, 30000,
+                              nullptr);
+  if (!job.http) {
+    setReason("%s: cannot reach the print server at %s (%s)", t.label.c_str(), serverName().c_str(),
+              cupsLib.lastErrorString());
     return false;
   }
-  if (cupsLib.startDocument(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, "Quillmark",
+  cupsLib.setTimeout(job.http, 0.1, keepTerminalWhileServerWaits, nullptr);
+  job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), "Quillmark", 0, nullptr);
+  if (job.cupsJob == 0) {
+    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
+    closeCupsConnection();
+    return false;
+  }
+  if (cupsLib.startDocument(job.http, job.queue.c_str(), job.cupsJob, "Quillmark",
                         t.raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE) {
     setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
-    cupsLib.cancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
+    cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
     job.cupsJob = 0;
+    closeCupsConnection();
     return false;
   }
   return true;
@@ -448,7 +474,7 @@ bool writePiece(const uint8_t* data, size_t n, size_t* took) {
       return true;
     }
     case Route::cups:
-      if (cupsLib.writeRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
+      if (cupsLib.writeRequestData(job.http, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
         setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
                   cupsLib.lastErrorString());
         return false;
@@ -546,13 +572,14 @@ bool closeTarget(bool finish) {
     case Route::cups:
       if (job.cupsJob != 0) {
         if (finish && !job.failed) {
-          ok = cupsLib.finishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str()) == IPP_STATUS_OK;
+          ok = cupsLib.finishDocument(job.http, job.queue.c_str()) == IPP_STATUS_OK;
           if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
         } else {
-          cupsLib.finishDocument(CUPS_HTTP_DEFAULT, job.queue.c_str());
-          cupsLib.cancelJob2(CUPS_HTTP_DEFAULT, job.queue.c_str(), job.cupsJob, 0);
+          cupsLib.finishDocument(job.http, job.queue.c_str());
+          cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
         }
       }
+      closeCupsConnection();
       break;
   }
   job = Job{};
@@ -753,6 +780,7 @@ void prnRestartJob() {
 
 void printerDropState() {
   if (job.fd >= 0) close(job.fd);
+  if (job.http) cupsLib.close(job.http);
   if (job.pid > 0) kill(job.pid, SIGTERM);
   if (job.pid > 0) reapCommand();
   job = Job{};

@@ -156,8 +156,8 @@ uint16_t dosTakeHostName(const char* copyPath, const char* sourcePath);
 uint16_t dosGetAttributes(const char* path, uint16_t* attribute);
 
 // A host name as the screen and the printer show it, in code page 437: each character the page
-// lacks, each control character and each byte that is not UTF-8 becomes '?'. `out` is cut to
-// outSize - 1 characters.
+// lacks, each control character and each byte that is not UTF-8 becomes the small square 0xFE.
+// `out` is cut to outSize - 1 characters.
 void dosShowHostName(const char* hostName, char* out, size_t outSize);
 // The host name of an existing entry (the last part of the path) as it is on disk, shown as by
 // dosShowHostName ("" for a drive's root); 2 or 3 when there is none. `aliased` is set when the

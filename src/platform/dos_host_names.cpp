@@ -10,7 +10,7 @@ using namespace dosfs;
 
 namespace {
 
-constexpr char kMark = '?';
+constexpr char kMark = static_cast<char>(0xFE);  // the small square, as in the viewer
 
 // The length of the well-formed UTF-8 sequence at `p` (up to `end`) and its character; 0 when
 // the byte there does not start one.

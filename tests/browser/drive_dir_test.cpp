@@ -266,6 +266,21 @@ TEST_F(EntryCommandTest, RenameOntoAnExistingNameBeepsAndKeepsBoth) {
   EXPECT_EQ(rescanRequested, 1);
 }
 
+TEST_F(EntryCommandTest, MakeDirectoryShowsTheEndOfALongPath) {
+  // Nine levels: "C:\\" and 80 characters, more than the 65 columns of the window's line.
+  std::string rel, dos;
+  for (int i = 0; i < 9; ++i) {
+    rel += (rel.empty() ? "" : "/") + std::string("LEVEL_0") + char('0' + i);
+    dos += "\\LEVEL_0" + std::string(1, char('0' + i));
+    dir(rel);
+  }
+  harnessSelectStart('C', dos);
+  EXPECT_TRUE(stopsForInput([] { makeDirectory(); }));
+  const std::string shown = "C:" + dos;
+  EXPECT_EQ(text(9, 9, 65), "..." + shown.substr(shown.size() - 62));
+  windowStackReset();
+}
+
 TEST_F(EntryCommandTest, RenameShowsTheDirectoryTag) {
   dir("OLD");
   entry(0, "OLD", statusDirectory);

@@ -150,7 +150,7 @@ TEST_F(ListingTest, TheInformationLineShowsTheHostNameBehindAnAlias) {
     const char* grid;  // as the cell shows it
     const char* info;  // the 18 columns of the name field
   } cases[] = {
-      {0, "BAD__N~1.TXT", "bad??name.txt     "},   // a mark for each byte that is not UTF-8
+      {0, "BAD__N~1.TXT", "bad\xFE\xFEname.txt     "},   // a mark for each byte that is not UTF-8
       {1, "MYQUAR~1.TXT", "My Quarterly Re..."},  // cut where the field ends
       {2, "NOTESV~1.MD", "Notes v2.md       "},
       {3, "README.TXT", "README.TXT        "},     // a valid 8.3 name looks as it always did

@@ -84,9 +84,9 @@ TEST_F(Names, HostNamesAsTheyAreOnDiskInTheScreensCodePage) {
       {"MYREPO~1.TXT", "My Report.txt", true},
       {"my report.txt", "My Report.txt", true},
       {"caf\xc3\xa9.txt", "caf\x82.txt", true},
-      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "??.txt", true},
-      {"bad\xff\xfe\xc3.txt", "bad???.txt", true},
-      {"tab\there", "tab?here", true},
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "\xFE\xFE.txt", true},
+      {"bad\xff\xfe\xc3.txt", "bad\xFE\xFE\xFE.txt", true},
+      {"tab\there", "tab\xFEhere", true},
   };
   for (const Case& c : cases) {
     char out[256];

@@ -195,6 +195,7 @@ void resetSignals() {
   for (size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) sigaction(kHandled[i], &previous[i], nullptr);
 }
 
+constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 std::string enterSeq;     // alternate screen, keypad mode, Alt as Esc, mouse reporting
 std::string restoreRest;  // what the restore sends after the mouse and Alt modes
 
@@ -220,7 +221,7 @@ void appendMode(std::string& out, int number, char final) {
 // The sequence the signal handlers and the end send; rebuilt when a mode answer arrives.
 void buildRestore() {
   std::string restore;
-  if (mouseReporting) restore += "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+  if (mouseReporting) restore += kMouseOff;
   if (xtermAlt) {
     for (const AltMode& m : altModes)
       if (m.state < 0 || m.state == 2) appendMode(restore, m.number, 'l');
@@ -262,7 +263,9 @@ void buildSequences(const TermProfile& profile) {
     for (const AltMode& m : altModes) appendMode(enterSeq, m.number, 'h');
   }
   decoder.setMeta8(xtermAlt);
-  if (mouseReporting) enterSeq += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+  // Buttons with drag (1000, 1002), motion without a button (1003, where the terminal has it: the
+  // pointer is drawn where the mouse is), SGR coordinates (1006).
+  if (mouseReporting) enterSeq += "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
   enterSeq += profile.hideCursor;
 
   restoreRest.clear();
@@ -565,7 +568,7 @@ bool terminalStart() {
 void terminalEnd() {
   if (!terminalActive) return;
   terminalFlush();
-  if (mouseReporting) writeAll("\x1b[?1006l\x1b[?1002l\x1b[?1000l", 24);
+  if (mouseReporting) writeAll(kMouseOff, sizeof kMouseOff - 1);
   drainInput();
   writeAll(restoreSeq, restoreLen);
   if (haveSavedTermios) tcsetattr(kIn, TCSAFLUSH, &savedTermios);

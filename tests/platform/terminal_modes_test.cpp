@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -103,7 +104,8 @@ TEST(TerminalModes, EveryModeSwitchedAtTheStartIsSwitchedBackAtTheEnd) {
     EXPECT_FALSE(has(start, "\x1b[?1034l")) << c.term << ": the meta bit off loses Alt in xterm";
     EXPECT_EQ(has(start, "\x1b[?1036h"), c.xterm) << c.term;
     EXPECT_EQ(has(start, "\x1b[?1036$p"), c.xterm) << c.term;
-    EXPECT_TRUE(has(start, "\x1b[?1000h") && has(start, "\x1b[?1002h") && has(start, "\x1b[?1006h"))
+    EXPECT_TRUE(has(start, "\x1b[?1000h") && has(start, "\x1b[?1002h") && has(start, "\x1b[?1003h") &&
+                has(start, "\x1b[?1006h"))
         << c.term;
     EXPECT_EQ(has(end, "\x1b[?1036l"), c.restores1036) << c.term;
     for (const auto& [mode, final] : privateModes(start)) {
@@ -205,6 +207,44 @@ TEST(TerminalModes, TheIdleWaitSleepsUntilInputUnlessAButtonIsHeld) {
   late.join();
 
   pty.type("\x1b[<0;11;6m\x1b[1;1R");
+  host::terminalEnd();
+  pty.read();
+  if (savedTerm.empty()) unsetenv("TERM");
+  else setenv("TERM", savedTerm.c_str(), 1);
+  host::headless = wasHeadless;
+}
+
+// The pointer follows the mouse without a button held (motion tracking): each move to another
+// cell sends that change, and reports that leave it in its cell send nothing.
+TEST(TerminalModes, ThePointerFollowsMotionAndStillnessCostsNothing) {
+  const char* oldTerm = std::getenv("TERM");
+  const std::string savedTerm = oldTerm ? oldTerm : "";
+  const bool wasHeadless = host::headless;
+  host::headless = false;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  setenv("TERM", "xterm-256color", 1);
+  ASSERT_TRUE(host::terminalStartOn(pty.slave(), pty.slave()));
+  uint16_t buttons = 0;
+  ASSERT_NE(mouseDriverReset(&buttons), 0);
+  mouseDriverShow();
+  videoFlush();
+  pty.read();
+
+  pty.type("\x1b[<35;21;11M");  // motion, no button: column 20, row 10
+  host::terminalPump(50);
+  uint16_t x = 0, y = 0;
+  mouseDriverRead(&buttons, &x, &y);
+  EXPECT_EQ(x, 160);
+  EXPECT_EQ(y, 80);
+  videoFlush();
+  EXPECT_TRUE(has(pty.read(), "\x1b[11;21H")) << "the pointer is drawn in its new cell";
+  pty.type("\x1b[<35;21;11M\x1b[<35;21;11M");  // the same cell again
+  host::terminalPump(50);
+  videoFlush();
+  EXPECT_EQ(pty.read(), "");
+
+  pty.type("\x1b[1;1R");
   host::terminalEnd();
   pty.read();
   if (savedTerm.empty()) unsetenv("TERM");

@@ -297,6 +297,7 @@ uint8_t listLoop() {
     mouseSetPos();
   }
   tellTooManyEntries();
+  mouseWheel();  // notches turned while another screen was up do not move the bar
   bool paintBar = !listState.skipBarOnce;
   listState.skipBarOnce = 0;
   drawPass(paintBar);
@@ -321,6 +322,13 @@ uint8_t listLoop() {
       }
     }
     if (!found) {
+      // The wheel: a row a notch, as Down and Up.
+      for (int16_t n = mouseWheel(); n != 0; n = static_cast<int16_t>(n > 0 ? n - 1 : n + 1)) {
+        handleKey(n > 0 ? keyDown : keyUp, &command);
+        drawPass(true);
+        found = true;
+      }
+      if (found) continue;
       idleWait();
       continue;
     }

@@ -521,6 +521,20 @@ bool viewerClick() {
   return true;
 }
 
+// The wheel: three lines a notch, each as a click on a scroll arrow (paced by the scroll speed).
+void viewerWheel(int16_t notches) {
+  if (view.singleScreen) return;
+  for (; notches != 0; notches = static_cast<int16_t>(notches > 0 ? notches - 1 : notches + 1)) {
+    for (int i = 0; i < 3; ++i) {
+      if (notches > 0 && view.endReached == 1) return;
+      if (notches > 0) lineDown();
+      else lineUp();
+      redraw();
+      scrollDelay();
+    }
+  }
+}
+
 const char* const kViewItems[] = {"[V]iew file", "[Esc]  Abort"};
 // A left click on any row but the view item's closes the menu.
 const PullDownMenu kViewMenu = {1, 0, 17, 10, 6, 2, 2, kViewItems, "V ", nullptr, 0, pullDownPassClicks};
@@ -571,6 +585,7 @@ void viewFile() {
       drawScreen();
       if (view.linesCounted <= kTextRows) view.singleScreen = 1;
       drawKeyBar();
+      mouseWheel();  // notches turned before the file was shown do not count
       for (;;) {
         if (mouse.mousePresent) {
           mouseRead();
@@ -586,6 +601,11 @@ void viewFile() {
         }
         uint16_t key = pollKey();
         if (!keyAvailable) {
+          if (const int16_t notches = mouseWheel()) {
+            viewerWheel(notches);
+            drawKeyBar();
+            continue;
+          }
           idleWait();
           continue;
         }

@@ -110,6 +110,8 @@ void mouseRead() {
   setButtons(buttons & 1, (buttons >> 1) & 1);
 }
 
+int16_t mouseWheel() { return mouse.mousePresent ? mouseDriverWheel() : 0; }
+
 void mousePresses() {
   if (!mouse.mousePresent) return;
   uint16_t left = 0, right = 0, x = 0, y = 0;

@@ -14,7 +14,7 @@
 namespace {
 
 struct ScriptEvent {
-  enum Kind { key, typeAhead, mouse } kind;
+  enum Kind { key, typeAhead, mouse, wheel } kind;
   std::vector<uint16_t> keys;
   int col, row;
   unsigned buttons;
@@ -48,6 +48,10 @@ void apply(const ScriptEvent& e) {
     case ScriptEvent::mouse:
       host::mouseSetState(e.col, e.row, e.buttons);
       break;
+    case ScriptEvent::wheel:
+      for (unsigned i = 0; i < e.buttons; ++i)
+        host::mouseApplyReport({MouseReport::wheel, e.keys[0] != 0 ? 1 : 0, e.col, e.row});
+      break;
   }
 }
 
@@ -75,7 +79,7 @@ void deliver() {
 
 void delay(unsigned ms) {
   virtualMs += ms;
-  if (!script.empty() && script.front().kind == ScriptEvent::mouse) {
+  if (!script.empty() && (script.front().kind == ScriptEvent::mouse || script.front().kind == ScriptEvent::wheel)) {
     apply(script.front());
     script.pop_front();
   }
@@ -160,6 +164,12 @@ void harnessMouse(int col, int row, unsigned buttons) {
 void harnessClick(int col, int row, unsigned button) {
   harnessMouse(col, row, button);
   harnessMouse(col, row, 0);
+}
+
+void harnessWheel(int col, int row, int notches) {
+  const uint16_t down = notches > 0 ? 1 : 0;
+  ScriptEvent e{ScriptEvent::wheel, {down}, col, row, static_cast<unsigned>(notches < 0 ? -notches : notches), false};
+  script.push_back(e);
 }
 
 void harnessSetMousePresent(bool present) { host::mouseAvailable = present; }

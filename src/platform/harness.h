@@ -33,6 +33,8 @@ void harnessClick(int col, int row, unsigned button = 1);  // press then release
 // driver's limits) and a button that goes down counts as a press. As on a terminal, a button
 // that goes down outside the limits (or off the 80x25 screen) does nothing, nor does its release,
 // and neither moves the pointer.
+// Wheel notches with the pointer over a cell: positive towards the user (down), negative away.
+void harnessWheel(int col, int row, int notches);
 void harnessSetMousePresent(bool present);  // before the program resets the driver
 void harnessSetColor(bool color);           // colour or monochrome display
 size_t harnessPendingInput();               // script events not yet delivered

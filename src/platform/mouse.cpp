@@ -12,6 +12,7 @@ struct Driver {
   int x, y;              // driver units
   int minX, maxX, minY, maxY;
   unsigned buttons;      // bit 0 left, bit 1 right
+  int wheel;             // notches since the last look, positive towards the user
   unsigned ignored;      // buttons pressed outside the limits, not yet released (the harness)
   uint16_t presses[2];
   int pressX[2], pressY[2];
@@ -89,7 +90,14 @@ void mouseApplyReport(const MouseReport& report) {
     }
     return;
   }
-  if (report.action == MouseReport::wheel) return;
+  if (report.action == MouseReport::wheel) {
+    // Anywhere on the screen, whatever the limits; the pointer does not move. Buttons 64 and 65
+    // are the vertical wheel (up, down); 66 and 67 a horizontal one, not used.
+    const bool onScreen = report.col >= 0 && report.row >= 0 && report.col < 80 && report.row < 25;
+    if (onScreen && report.button == 0 && driver.wheel > -1000) --driver.wheel;
+    if (onScreen && report.button == 1 && driver.wheel < 1000) ++driver.wheel;
+    return;
+  }
   if (report.action == MouseReport::release) {
     // The pointer moves to a release only inside the limits (a press outside never moved it).
     if (insideLimits(report.col, report.row)) moveToCell(report.col, report.row);
@@ -192,6 +200,13 @@ void mouseDriverYRange(uint16_t minY, uint16_t maxY) {
   driver.minY = std::min(minY, maxY);
   driver.maxY = std::max(minY, maxY);
   clampPosition();
+}
+
+int16_t mouseDriverWheel() {
+  if (!driver.reset) return 0;
+  const int16_t notches = static_cast<int16_t>(driver.wheel);
+  driver.wheel = 0;
+  return notches;
 }
 
 void mouseDriverTextPointer(uint16_t screenMask, uint16_t cursorMask) {

@@ -12,4 +12,7 @@ void mouseDriverSetPos(uint16_t x, uint16_t y);      // fn 0x04 (clamped to the 
 void mouseDriverPresses(uint16_t button, uint16_t* count, uint16_t* x, uint16_t* y);
 void mouseDriverXRange(uint16_t minX, uint16_t maxX);  // fn 0x07
 void mouseDriverYRange(uint16_t minY, uint16_t maxY);  // fn 0x08
+// The wheel (as the wheel extension of later drivers reports it with fn 0x03): notches turned
+// since the last call over the screen, positive towards the user, negative away; then cleared.
+int16_t mouseDriverWheel();
 void mouseDriverTextPointer(uint16_t screenMask, uint16_t cursorMask);  // fn 0x0A, software pointer

@@ -250,6 +250,33 @@ TEST_F(ListingTest, ClickSelectsAndASecondClickOpens) {
   EXPECT_TRUE(cellAll(7, 14, settings.colorCursor));
 }
 
+// The wheel moves the cursor bar one row a notch, as Down and Up do, wherever the pointer is.
+TEST_F(ListingTest, TheWheelMovesTheBarARowANotch) {
+  struct Case {
+    int fromRow, fromCol;
+    std::vector<int> notches;  // positive: towards the user (down)
+    int toRow, toCol;
+  } cases[] = {
+      {5, 1, {1}, 6, 1},
+      {5, 1, {3}, 8, 1},
+      {9, 14, {-2}, 7, 14},
+      {23, 1, {1}, 5, 14},       // from the bottom of a full column to the top of the next
+      {5, 27, {-1}, 23, 14},
+      {5, 1, {-1}, 5, 1},        // above the first entry: stays
+      {8, 1, {2, -1}, 9, 1},
+  };
+  for (const Case& c : cases) {
+    files(45);
+    rebuild();
+    moveTo(static_cast<uint8_t>(c.fromRow), static_cast<uint8_t>(c.fromCol));
+    for (int n : c.notches) harnessWheel(40, 2, n);  // on the menu bar: outside the pointer's limits
+    harnessKey(keyEsc);
+    EXPECT_EQ(listLoop(), 0x1B);
+    cursorAt(c.toRow, c.toCol);
+    EXPECT_TRUE(cellAll(c.toRow, c.toCol, settings.colorCursor)) << c.fromRow << "," << c.fromCol;
+  }
+}
+
 TEST_F(ListingTest, RightClickMarksAndWithAdvanceMovesOn) {
   files(30);
   rebuild();

@@ -290,6 +290,31 @@ TEST_F(ViewerTest, KeyBarLabelsMoveTheText) {
   expectLinesFrom(lines, 0);
 }
 
+// A wheel notch scrolls three lines, as three clicks on the scroll arrows do, anywhere on the
+// screen; not past the end, and not at all in a file of one screen.
+TEST_F(ViewerTest, TheWheelScrollsThreeLinesANotch) {
+  auto lines = numberedLines(100);
+  viewText("WHEEL.TXT", joined(lines, true));
+  struct Case {
+    std::vector<int> notches;
+    size_t first;
+  } cases[] = {
+      {{1}, 3}, {{2}, 6}, {{4, -1}, 9}, {{-1}, 0}, {{40}, lines.size() - 23},
+  };
+  for (const Case& c : cases) {
+    backToList();
+    for (int n : c.notches) harnessWheel(40, 12, n);
+    EXPECT_TRUE(stopsForInput([] { viewFile(); }));
+    expectLinesFrom(lines, c.first);
+  }
+  auto few = numberedLines(10);
+  viewText("FEW.TXT", joined(few, true));
+  backToList();
+  harnessWheel(40, 12, 2);
+  EXPECT_TRUE(stopsForInput([] { viewFile(); }));
+  expectLinesFrom(few, 0);
+}
+
 TEST_F(ViewerTest, AnEmptyFileIsReportedAndTheViewerCloses) {
   viewText("EMPTY.TXT", "");
   viewFile();

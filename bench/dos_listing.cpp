@@ -1,6 +1,7 @@
 // Listing a large directory through find first / find next: long mixed-case host names, every
 // one shown under its 8.3 alias. "Cold" reads the directory and makes the aliases first, as the
 // first listing of a directory does; "Warm" lists a directory whose names are already known.
+// "Names" lists as the browser does, taking names and kinds only (no file is looked up).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -53,16 +54,16 @@ const std::string& tree(long n) {
   return trees().emplace(n, templ).first->second;
 }
 
-long listAll() {
+long listAll(uint16_t mask = 0) {
   FindData dta;
   dosSetDta(&dta);
   long count = 0;
-  for (uint16_t rc = dosFindFirst("*.*", 0); rc == dosOk; rc = dosFindNext()) ++count;
+  for (uint16_t rc = dosFindFirst("*.*", mask); rc == dosOk; rc = dosFindNext()) ++count;
   dosSetDta(nullptr);
   return count;
 }
 
-void listing(benchmark::State& state, bool cold) {
+void listing(benchmark::State& state, bool cold, uint16_t mask = 0) {
   const long n = state.range(0);
   const std::string& dir = tree(n);
   harnessResetDrives();
@@ -73,7 +74,7 @@ void listing(benchmark::State& state, bool cold) {
   }
   for (auto _ : state) {
     if (cold) dosfs::clearCaches();
-    benchmark::DoNotOptimize(listAll());
+    benchmark::DoNotOptimize(listAll(mask));
   }
   state.SetComplexityN(n);
   state.counters["s_per_entry"] =
@@ -84,10 +85,14 @@ void listing(benchmark::State& state, bool cold) {
 
 void BM_ListingCold(benchmark::State& state) { listing(state, true); }
 void BM_ListingWarm(benchmark::State& state) { listing(state, false); }
+void BM_ListingNamesCold(benchmark::State& state) { listing(state, true, dosFindNamesOnly); }
+void BM_ListingNamesWarm(benchmark::State& state) { listing(state, false, dosFindNamesOnly); }
 
 }  // namespace
 
 BENCHMARK(BM_ListingCold)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_ListingWarm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ListingNamesCold)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ListingNamesWarm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

@@ -78,7 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = size - 3;
 
   const uint8_t decided = charsetOfBytes(text, static_cast<uint32_t>(n));
-  if (decided == charsetUtf8 && !validUtf8(text, n, true)) abort();
+  if (decided == charsetUtf8) {  // the sample from the first non-ASCII byte on is valid UTF-8
+    size_t first = 0;
+    while (first < n && text[first] < 0x80) ++first;
+    const size_t sample = n - first < 4096 ? n - first : 4096;
+    if (!validUtf8(text + first, sample, true)) abort();
+  }
 
   const std::vector<uint8_t> art = cp437Text(text, n);
   if (!art.empty() && charsetOfBytes(art.data(), static_cast<uint32_t>(art.size())) == charsetUtf8) abort();

@@ -141,15 +141,17 @@ uint32_t firstNonAscii(const uint8_t* p, uint32_t n) {
 uint8_t decide(const uint8_t* data, uint32_t count, uint16_t handle, bool mayReadAhead) {
   const uint32_t first = firstNonAscii(data, count);
   if (first == count) return charsetUndecided;
-  const Scan s = scanUtf8(data + first, count - first);
+  // The sample: the bytes from the first non-ASCII one on, as far as kEnoughBytes, whether the
+  // block holds them or the look ahead reads them, so that where a block ends never matters.
+  const uint32_t inBlock = count - first < kEnoughBytes ? count - first : kEnoughBytes;
+  const Scan s = scanUtf8(data + first, inBlock);
   if (s.invalid) return charsetCp437;
-  const uint32_t scanned = count - first;
-  if (mayReadAhead && (s.cutTail != 0 || (!s.strong && s.likely < 2 && scanned < kEnoughBytes))) {
-    // Too little after the first non-ASCII byte: the block's cut tail and what follows it.
+  if (mayReadAhead && inBlock < kEnoughBytes) {
+    // The block's cut tail and what follows the block, up to the sample's length.
     static uint8_t more[kEnoughBytes + 4];
     const uint32_t keep = s.cutTail;
     std::memcpy(more, data + count - keep, keep);
-    const uint16_t got = dosReadAhead(handle, more + keep, kEnoughBytes);
+    const uint16_t got = dosReadAhead(handle, more + keep, static_cast<uint16_t>(kEnoughBytes - inBlock));
     const Scan t = scanUtf8(more, keep + got);
     if (t.invalid) return charsetCp437;
     return s.strong || t.strong || s.likely + t.likely >= 2 ? charsetUtf8 : charsetCp437;

@@ -2,9 +2,9 @@
 // on raw printers (code page 437) and on plain-text print queues (UTF-8).
 //
 // A file is UTF-8 when its non-ASCII bytes form valid UTF-8 that a code-page-437 text would not
-// give: the decision is made from the first block that holds a non-ASCII byte, from that byte to
-// the end of the block (and a few kilobytes after it when the block holds too little), and
-// needs no invalid sequence there and enough sequences that a code-page-437 text would not give:
+// give: the decision is made from the 4 KB that follow the file's first non-ASCII byte (read
+// ahead past the block that holds it when the block ends sooner, so where it ends never matters),
+// and needs no invalid sequence there and enough sequences that a code-page-437 text would not give:
 // one of three or four bytes or with the lead 0xC2 or 0xC3, or two pairs of a lead 0xC4-0xDF and
 // 0x80-0xAF; pairs of code-page-437 box or block graphics (0xC4-0xDF followed by 0xB0-0xBF, such
 // as "═╗" = 0xCD 0xBB) count for nothing. Until a

@@ -71,6 +71,21 @@ TEST_F(TextCharsetFile, ABlockThatEndsSoonAfterItsFirstNonAsciiByteLooksAhead) {
   EXPECT_EQ(afterFirstBlock(ascii + "\xCD\xBB", 1002), charsetCp437);
 }
 
+// A file's charset does not depend on where its first block ends: the same bytes follow the
+// first non-ASCII byte, whether the block holds them or the look ahead reads them.
+TEST_F(TextCharsetFile, TheDecisionIsTheSameWhereverTheFirstBlockEnds) {
+  const std::string ascii(1000, 'a');
+  const std::string tails[] = {"\xE2\x95\x9F" "a\x9F", "\xC3\xBC ok " + std::string(2000, 'x') + "\x81",
+                               "\xE6\x97\xA5 " + std::string(5000, 'x') + "\x81"};
+  for (const std::string& tail : tails) {
+    const std::string content = ascii + tail;
+    const uint8_t whole = afterFirstBlock(content, static_cast<uint16_t>(content.size()));
+    for (uint16_t block : {1001, 1002, 1004, 1500}) EXPECT_EQ(afterFirstBlock(content, block), whole) << block;
+  }
+  // Further than the look ahead's reach an invalid byte decides nothing.
+  EXPECT_EQ(afterFirstBlock(ascii + "\xE6\x97\xA5 " + std::string(5000, 'x') + "\x81", 1001), charsetUtf8);
+}
+
 TEST(TextCharset, QuilcharsetOverridesTheDecision) {
   const struct {
     const char* value;

@@ -491,8 +491,12 @@ bool nextMarkedEntry() {
     paintStatusColor(row, col);
     if (row == listState.lastCellRow && col == listState.lastCellCol) return false;
     moveDown();
-    if (console.cursorRow == row && console.cursorCol == col) return false;
-    if (cellEmpty(console.cursorRow, console.cursorCol)) return false;
+    // The step painted the bar on the cell it reached: a walk that ends there takes it off again.
+    if ((console.cursorRow == row && console.cursorCol == col) ||
+        cellEmpty(console.cursorRow, console.cursorCol)) {
+      paintStatusColor(console.cursorRow, console.cursorCol);
+      return false;
+    }
   }
   return false;
 }

@@ -17,7 +17,7 @@ uint8_t column = 0;
 uint16_t lineOnPage = 0;
 uint16_t linesPerPage = 60;
 uint8_t blankRun = 0;
-uint16_t lineNumber = 1;
+uint32_t lineNumber = 1;
 uint16_t pageNumber = 1;
 uint16_t startPage = 1;
 uint16_t lastPage = 1;
@@ -45,15 +45,17 @@ inline bool filteredOut(uint8_t b) {
 }
 
 // Five places, leading zeros as blanks, straight to the printer-output service.
-void sendLineNumber(uint16_t value) {
-  uint16_t place = 10000;
+// Five places, leading zeros as blanks; a number that needs more places takes them.
+void sendLineNumber(uint32_t value) {
+  uint32_t place = 10000;
+  while (place < 1000000000u && value / place >= 10) place *= 10;
   bool digits = false;
   while (place > 0) {
     const uint8_t d = static_cast<uint8_t>(value / place);
-    value = static_cast<uint16_t>(value % place);
+    value %= place;
     if (d != 0) digits = true;
     prnPutRaw(digits ? static_cast<uint8_t>('0' + d) : ' ');
-    place = static_cast<uint16_t>(place / 10);
+    place /= 10;
   }
 }
 
@@ -82,7 +84,7 @@ void endOfPage(bool numberFollows) {
     if (settings.lineNumbers && !numberFollows) {
       // This line's number was counted while silenced.
       prnPutChar(kReturn);
-      sendLineNumber(static_cast<uint16_t>(lineNumber - 1));
+      sendLineNumber(lineNumber - 1);
       prnPutChar(' ');
     }
   } else if (skipsOn && !suppressOutput && effectivePrintMode() != 0) {

@@ -10,7 +10,7 @@ extern uint8_t column;         // bytes passed on since the last line end
 extern uint16_t lineOnPage;    // lines counted on the current page
 extern uint16_t linesPerPage;  // lines that make a page in the current mode
 extern uint8_t blankRun;       // modes 2 and 3: line feeds since the last byte with ink
-extern uint16_t lineNumber;    // number of the next line to be numbered
+extern uint32_t lineNumber;    // number of the next line to be numbered
 extern uint16_t pageNumber;    // current page
 extern uint16_t startPage;     // first page sent while output is silenced
 extern uint16_t lastPage;      // last page of a range (pageRangeMode, run_state.h)

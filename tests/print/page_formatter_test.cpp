@@ -121,6 +121,19 @@ TEST_F(FormatterTest, LineNumbersWithTheHeaderInModeZero) {
   EXPECT_EQ(printFile("A\r\nB\r\n"), header() + num(1) + "A\r\n" + num(2) + "B\r\n" + num(3) + "\f");
 }
 
+TEST_F(FormatterTest, LineNumbersStayTruePastFiveDigitsAndWidenOnlyThere) {
+  settings.headerOff = 1;
+  settings.printMode = 0;
+  settings.lineNumbers = 1;
+  std::string text;
+  for (int i = 0; i < 100001; ++i) text += "x\r\n";
+  const std::string out = printFile(text);
+  for (const char* run : {"\r65535 x\r\n\r65536 x\r\n\r65537 x\r\n", "\r99999 x\r\n\r100000 x\r\n\r100001 x\r\n",
+                          "\r    1 x\r\n"})
+    EXPECT_NE(out.find(run), std::string::npos) << run;
+  EXPECT_EQ(out.find("\r      x"), std::string::npos) << "no blank number";
+}
+
 TEST_F(FormatterTest, SkipsOffSendsNoFormFeedBetweenPagesButStillAtTheEnd) {
   settings.headerOff = 1;
   skipsOn = 0;

@@ -123,6 +123,28 @@ TEST_F(PrintJob, MarkedFilesPrintInListOrderEachUnmarkedAndTheCursorComesBack) {
   cursorAt(cellRow(3), cellCol(3));
 }
 
+TEST_F(PrintJob, AfterMarkedFilesOnlyTheCellWhereTheJobStartedCarriesTheBar) {
+  // The last entry of the page marked, so the walk ends on the empty cell after it; and marks
+  // that end in the middle of the page.
+  for (const std::vector<int>& marks : {std::vector<int>{0, 2, 4}, std::vector<int>{1, 2}}) {
+    harnessResetPrinter();
+    for (const char* n : {"A.TXT", "B.TXT", "C.TXT", "D.TXT", "E.TXT"}) file(n, std::string(1, n[0]) + "\r\n");
+    rebuild();
+    for (int n : marks) mark(n);
+    moveTo(cellRow(3), cellCol(3));
+    paintCursorBar();
+    runPrintJob();
+    paintCursorBar();  // as the list does when it takes over again
+    int bars = 0;
+    for (int n = 0; n < 19 * 6; ++n)
+      if (harnessAttr(cellRow(n), cellCol(n)) == settings.colorCursor) {
+        ++bars;
+        EXPECT_EQ(n, 3) << "a bar on cell " << n;
+      }
+    EXPECT_EQ(bars, 1);
+  }
+}
+
 TEST_F(PrintJob, TheStatusWindowCountsPagesAndEscAsksTheQuestion) {
   std::string body;
   for (int i = 1; i <= 240; ++i) {

@@ -28,7 +28,9 @@ struct Outcome {
   std::string bytes;
   size_t taken;
   uint8_t column, blankRun, prnLastChar, stopAfterPage, prnError;
-  uint16_t lineOnPage, lineNumber, pageNumber;
+  uint16_t lineOnPage;
+  uint32_t lineNumber;
+  uint16_t pageNumber;
   bool operator==(const Outcome&) const = default;
 };
 

@@ -46,7 +46,7 @@ bool cupsLibraryLoad() {
            take(library, "cupsWriteRequestData", &c.writeRequestData) &&
            take(library, "cupsFinishDocument", &c.finishDocument) && take(library, "httpConnect2", &c.connect2) &&
            take(library, "httpSetTimeout", &c.setTimeout) && take(library, "httpClose", &c.close) &&
-           take(library, "cupsEncryption", &c.encryption);
+           take(library, "cupsEncryption", &c.encryption) && take(library, "httpGetFd", &c.getFd);
   if (loaded) cupsLib = c;
   return loaded;
 }

@@ -24,6 +24,7 @@ struct CupsLibrary {
   decltype(&::httpSetTimeout) setTimeout;
   decltype(&::httpClose) close;
   decltype(&::cupsEncryption) encryption;
+  decltype(&::httpGetFd) getFd;
 };
 extern CupsLibrary cupsLib;
 

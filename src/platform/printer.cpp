@@ -64,6 +64,7 @@ struct Job {
   bool raw = false;            // CUPS gets the bytes untouched
   int cupsJob = 0;
   http_t* http = nullptr;      // the job's own connection to the print server
+  bool givenUp = false;        // an Esc gave up a request the print server did not answer
   std::string label;           // Target::label
 };
 Job job;
@@ -168,13 +169,14 @@ Target parseTarget() {
 }
 
 // A destination that exists, accepts jobs and is not stopped; nullptr otherwise, with the reason.
-cups_dest_t* usableDest(const Target& t) {
+// `http`: the connection to ask on (nullptr: the library's own).
+cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
   if (!cupsLibraryLoad()) {
     setReason("%s: %s", t.label.c_str(), cupsLibraryError());
     return nullptr;
   }
   const std::string& queue = t.text;
-  cups_dest_t* dest = cupsLib.getNamedDest(CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
+  cups_dest_t* dest = cupsLib.getNamedDest(http ? http : CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
   if (!dest) {
     // The client library answers "not found" for a server it cannot reach as well: ask it.
     const ipp_status_t status = cupsLib.lastError();
@@ -264,14 +266,21 @@ bool openPipeTarget(const std::string& command) {
   return true;
 }
 
-// While the print server takes nothing, the terminal is kept going: keys go to the key buffer
-// (an Esc waits there for the job's question), a resize is redrawn.
+bool escWaiting() {
+  uint16_t key = 0;
+  return biosPeekKey(&key) && (key & 0xFF) == 0x1B;
+}
+
+// While the print server takes nothing, the terminal is kept going: keys go to the key buffer, a
+// resize is redrawn. An Esc gives the request up (it stays in the buffer for the job's question).
 int keepTerminalWhileServerWaits(http_t*, void*) {
   if (host::terminalActive) {
     host::terminalPump(0);
     videoFlush();
   }
-  return 1;
+  if (!escWaiting()) return 1;
+  job.givenUp = true;
+  return 0;
 }
 
 void closeCupsConnection() {
@@ -281,18 +290,25 @@ void closeCupsConnection() {
 
 bool openCupsTarget(const Target& t) {
   job.raw = t.raw;
-  cups_dest_t* dest = usableDest(t);
-  if (!dest) return false;
+  // The job's own connection, kept alive for the terminal while the server does not answer; when
+  // it cannot be made, the library's own connection finds out why.
+  if (cupsLibraryLoad()) {
+    job.http = cupsLib.connect2(cupsLib.server(), cupsLib.port(), nullptr, AF_UNSPEC, cupsLib.encryption(), 1, 30000,
+                                nullptr);
+    if (job.http) cupsLib.setTimeout(job.http, 0.1, keepTerminalWhileServerWaits, nullptr);
+  }
+  cups_dest_t* dest = usableDest(t, job.http);
+  if (!dest) {
+    closeCupsConnection();
+    return false;
+  }
   job.queue = dest->name;
   cupsLib.freeDests(1, dest);
-  job.http = cupsLib.connect2(cupsLib.server(), cupsLib.port(), nullptr, AF_UNSPEC, cupsLib.encryption(), 1, 30000,
-                              nullptr);
   if (!job.http) {
     setReason("%s: cannot reach the print server at %s (%s)", t.label.c_str(), serverName().c_str(),
               cupsLib.lastErrorString());
     return false;
   }
-  cupsLib.setTimeout(job.http, 0.1, keepTerminalWhileServerWaits, nullptr);
   job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), "Quillmark", 0, nullptr);
   if (job.cupsJob == 0) {
     setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
@@ -473,14 +489,19 @@ bool writePiece(const uint8_t* data, size_t n, size_t* took) {
       *took = static_cast<size_t>(w);
       return true;
     }
-    case Route::cups:
+    case Route::cups: {
+      // A server that takes nothing now is waited for outside the library.
+      pollfd p{cupsLib.getFd(job.http), POLLOUT, 0};
+      if (poll(&p, 1, 0) == 0) return true;
       if (cupsLib.writeRequestData(job.http, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
+        if (job.givenUp) return true;  // nothing more is taken (see drain)
         setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
                   cupsLib.lastErrorString());
         return false;
       }
       *took = n;
       return true;
+    }
   }
   return false;
 }
@@ -488,6 +509,9 @@ bool writePiece(const uint8_t* data, size_t n, size_t* took) {
 // Hands the buffer to the target as far as it takes it without waiting. False when the target
 // refused it (the job has failed then).
 bool drain() {
+  // A document given up with Esc cannot go on: the printer takes nothing more, as a stalled one,
+  // until the job is ended (the Esc waits for the job's question).
+  if (job.givenUp) return true;
   bool ok = true;
   for (;;) {
     if (stageAt < stageLength) {
@@ -535,7 +559,9 @@ bool drain() {
 
 // The descriptor to wait on for the printer to take bytes, or -1.
 int waitDescriptor() {
-  return job.open && !job.failed && (job.route == Route::file || job.route == Route::pipe) ? job.fd : -1;
+  if (!job.open || job.failed) return -1;
+  if (job.route == Route::cups) return job.http && !job.givenUp ? cupsLib.getFd(job.http) : -1;
+  return job.route == Route::file || job.route == Route::pipe ? job.fd : -1;
 }
 
 // The command's exit status: true when it ended well.
@@ -574,10 +600,11 @@ bool closeTarget(bool finish) {
         if (finish && !job.failed) {
           ok = cupsLib.finishDocument(job.http, job.queue.c_str()) == IPP_STATUS_OK;
           if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
-        } else {
+        } else if (!job.givenUp && pendingBytes() == 0) {
           cupsLib.finishDocument(job.http, job.queue.c_str());
           cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
         }
+        // Otherwise the connection is only closed: the server drops the document it was sent.
       }
       closeCupsConnection();
       break;
@@ -599,7 +626,12 @@ void waitForTarget(int ms) {
     return;
   }
   const int fd = waitDescriptor();
-  if (fd < 0) return;
+  if (fd < 0) {
+    // Nothing to wait on (a given-up document): only the terminal, or the time.
+    if (host::terminalActive) host::terminalPump(ms < 20 ? ms : 20);
+    else if (!host::headless) usleep(static_cast<useconds_t>(ms) * 1000);
+    return;
+  }
   pollfd p{fd, POLLOUT, 0};
   poll(&p, 1, host::terminalActive ? (ms < 20 ? ms : 20) : ms);
   if (host::terminalActive) {

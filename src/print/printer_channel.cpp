@@ -98,7 +98,9 @@ void prnWaitWhileBehind() {
 }
 
 bool prnFinishJob(bool giveUp) {
-  bool abandon = false;
+  // After an abort a job the printer could not finish (bytes waiting, or a document given up) is
+  // dropped quietly.
+  bool abandon = giveUp && (prnPending() || prnFlush() != 0);
   while (!abandon && prnPending()) {
     if (giveUp || escWaiting()) {
       abandon = true;

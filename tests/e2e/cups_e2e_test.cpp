@@ -404,6 +404,45 @@ TEST_F(QuillmarkThroughCups, EachRouteGetsTheJobsOfTheFileRoute) {
 // quillmark asks "Print Error!  Continue?" with the print server's reason on the row below: for a
 // queue that does not exist, at the job's first byte, and for a daemon killed in the middle of
 // the job. Declined, the job ends without the not-ready box and prints nothing.
+// A print server that stops taking the document (held still mid-job) does not hold the program:
+// Esc opens the abort question within moments, Esc ends the job, and no Esc reaches the Quit
+// menu.
+TEST_F(QuillmarkThroughCups, AStalledPrintServerLeavesEscWorking) {
+  TmuxSession s;
+  ASSERT_TRUE(start(s, "cups-raw:rawq")) << s.capture();
+  ASSERT_TRUE(goTo(s, "BIG.TXT")) << s.capture();
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText("\u2551BIG.TXT      \u2551", 5000)) << s.capture();
+  cups.pause(true);
+  s.sendKeys({"Enter"});
+  // Let the daemon go a moment at a time until the document is under way, then hold it.
+  auto page = [&s]() {
+    const std::string row = s.row(2);
+    const size_t at = row.find(" PAGE # : ");
+    return at == std::string::npos ? -1 : std::atoi(row.substr(at + 10, 5).c_str());
+  };
+  for (int i = 0; i < 5000 && page() < 3; ++i) {
+    cups.pause(false);
+    usleep(200);
+    cups.pause(true);
+  }
+  ASSERT_GE(page(), 3) << s.capture();
+  usleep(500000);  // the connection fills up
+  s.sendKeys({"Escape"});
+  const bool asked = s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 3000);
+  s.sendKeys({"Escape"});
+  const bool ended = s.waitForRow(3, "Redirect>file", 5000);
+  cups.pause(false);
+  ASSERT_TRUE(asked) << s.capture();
+  ASSERT_TRUE(ended) << s.capture();
+  usleep(300000);
+  EXPECT_EQ(s.capture().find("Quit Quillmark?"), std::string::npos) << s.capture();
+  EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos) << s.capture();
+  ASSERT_TRUE(quit(s)) << s.capture();
+}
+
 TEST_F(QuillmarkThroughCups, ThePrintErrorQuestionSaysWhy) {
   struct Case {
     const char* quilprn;

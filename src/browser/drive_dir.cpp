@@ -242,6 +242,8 @@ uint8_t driveMenu() {
   return result;
 }
 
+void forgetDirMenuCell() { remembered = false; }
+
 uint8_t dirMenu(bool enter) {
   const Console saved = console;
   nameUnderCursor();

@@ -11,6 +11,8 @@ uint8_t driveMenu();
 // menu (Enter on a directory). Returns 1 when the change was chosen: the directory is to be read
 // again. 0 when it closed (topItem 6) or moved to a neighbour (topItem 5 or 7).
 uint8_t dirMenu(bool enter);
+// Forgets the list cell a Dir pull-down remembered (left set by a run that ended inside it).
+void forgetDirMenuCell();
 // Enters the directory under the cursor, or asks for a path (for a file or an empty cell);
 // returns 1 when the current directory changed.
 uint8_t changePath();

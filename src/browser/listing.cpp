@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "browser/drive_dir.h"
+#include "browser/file_ops.h"
 #include "browser/list_cursor.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -552,4 +554,13 @@ void tellTooManyEntries() {
   holdUntilKeyOrClick();
   closeWindow();
   console = saved;
+}
+
+void resetBrowser() {
+  currentFileName[0] = 0;
+  diskFull = 0;
+  sortBoxShown = false;
+  pageFrom = 0;
+  toldAboutDirectory = false;
+  forgetDirMenuCell();
 }

@@ -48,3 +48,6 @@ void paintStatusColor(uint8_t row, uint8_t col);      // the cell loses the curs
 void paintCursorBar();                                // the cursor's cell in the cursor colour
 // After a read that stopped at the list's room: tells the user once for the directory.
 void tellTooManyEntries();
+// The browser as at program start: no file name, no disk-full copy, the sort box and the list's
+// room notice not shown, the Dir pull-down's cell forgotten.
+void resetBrowser();

@@ -180,6 +180,8 @@ void takeFileName(int argc, const char* const* argv) {
 }
 
 int runCompanion(bool interactive) {
+  resetSettings();
+  resetPrintEngine();
   interactiveRun = interactive;
   printerMessageWritten = false;
   windowsOpen = 0;

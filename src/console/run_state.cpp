@@ -1,6 +1,12 @@
 #include "console/run_state.h"
 
+#include "console/help.h"
+#include "console/input.h"
+#include "console/list_page.h"
+#include "console/screen.h"
+#include "console/windows.h"
 #include "platform/clock.h"
+#include "settings/settings_record.h"
 
 DateSnapshot today;
 TimeSnapshot nowTime;
@@ -17,4 +23,19 @@ void takeDateTimeSnapshot() {
   dosGetDate(&today.year, &today.month, &today.day, &today.weekday);
   uint8_t hundredths = 0;
   dosGetTime(&nowTime.hour, &nowTime.minute, &nowTime.second, &hundredths);
+}
+
+void resetConsole() {
+  console = kConsoleAtStart;
+  menuColor = builtInSettings.colorMark;
+  windowStackReset();
+  mouse = MouseState{};
+  keyAvailable = 0;
+  listState = ListState{};
+  rescanRequested = refreshRequested = pageRangeRequested = previewRequested = pageRangeMode = 0;
+  topItem = 0;
+  menuItem = 0;
+  barRow = 0;
+  pullDownKeyValue = 0;
+  helpKind = 0;
 }

@@ -35,3 +35,7 @@ extern char startDir[dosMaxDir + 1];
 
 // 1 View, 2 Print, 3 File, 4 Redirect, 5 X Drive, 6 Dir, 7 Set, 8 Help, 9 Quit; 10 = view the file.
 extern uint8_t topItem;
+
+// The console layer as at program start: the console record, the window stack, the mouse and
+// keyboard state, the list page, the requests and the menus' positions.
+void resetConsole();

@@ -4,7 +4,7 @@
 #include "platform/video.h"
 #include "settings/settings_record.h"
 
-Console console = {
+const Console kConsoleAtStart = {
     0,       // cursorRow
     0,       // cursorCol
     0,       // outPos
@@ -20,6 +20,7 @@ Console console = {
     5,       // adapterCode
     0,       // retraceWait
 };
+Console console = kConsoleAtStart;
 
 uint8_t menuColor = 0x1F;
 

@@ -19,6 +19,8 @@ struct Console {
   uint8_t retraceWait;
 };
 extern Console console;
+// The console record as the program starts with it.
+extern const Console kConsoleAtStart;
 
 // The menu colour: a copy of the mark colour taken at every screen rebuild.
 extern uint8_t menuColor;

@@ -644,3 +644,21 @@ void endFile() {
   settings.linesPerPage = linesPerPage;
   prnFlushChannel();
 }
+
+void resetPrintEngine() {
+  column = 0;
+  lineOnPage = 0;
+  linesPerPage = 60;
+  blankRun = 0;
+  lineNumber = 1;
+  pageNumber = 1;
+  startPage = 1;
+  lastPage = 1;
+  stopAfterPage = 0;
+  skipsOn = 1;
+  companionPaging = 0;
+  pageStatusShown = 0;
+  fileCharset = charsetUndecided;
+  utf8Pending = Utf8Decoder{};
+  prnResetChannel();
+}

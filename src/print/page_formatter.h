@@ -55,3 +55,6 @@ void pageBreak();
 void showFailedPage();
 // The number of the line that starts now (carriage return, five places, a blank).
 void numberLine();
+// The print layer as at program start: the formatter's counters and page range, SKIPS on, the
+// channel without silence or error (prnResetChannel). A run calls it before it prints.
+void resetPrintEngine();

@@ -137,3 +137,13 @@ uint16_t prnFailedPage() {
   // Before every mark: the file's first page, or the oldest page still known.
   return pageMarkCount <= kPageMarks ? 1 : pageMarks[pageMarkCount % kPageMarks].page;
 }
+
+void prnResetChannel() {
+  prnLastChar = 0;
+  suppressOutput = 0;
+  prnError = prnErrorNone;
+  prnNotReady = 0;
+  prnStatusTested = 0;
+  prnStatusError = 0;
+  prnResetPageMarks();
+}

@@ -73,3 +73,5 @@ void prnWaitWhileBehind();
 void prnResetPageMarks();
 void prnMarkPage(uint16_t page);
 uint16_t prnFailedPage();
+// The channel as at program start: nothing silenced, no error, no status test, no page marks.
+void prnResetChannel();

@@ -10,6 +10,8 @@
 
 uint8_t colorRole = 1;
 
+void resetSettingsDialogs() { colorRole = 1; }
+
 namespace {
 
 constexpr uint8_t kGridTop = 1, kGridBottom = 16, kGridLeft = 60, kGridRight = 75;

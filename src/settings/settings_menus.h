@@ -20,6 +20,8 @@ void showCodeSlots();
 void colorEditor();
 // The role being edited: 1 NORMAL, 2 HIGHLITE, 3 MARK, 4 TODAY, 5 CURSOR; kept between openings.
 extern uint8_t colorRole;
+// The dialogs as at program start: the colour editor on the Normal role.
+void resetSettingsDialogs();
 
 // The user-defined box characters and the sample box of the DEFAULT SETTINGS screen.
 void editBoxChars();

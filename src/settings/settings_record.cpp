@@ -66,3 +66,5 @@ uint8_t translateBox(uint8_t b) {
   if (b < 0x7F) return b;
   return settings.userBoxChars[kBoxSlots[b]];
 }
+
+void resetSettings() { settings = builtInSettings; }

@@ -124,3 +124,5 @@ extern const SettingsRecord builtInSettings;
 
 // The user's box character for a byte from 0x7F up; lower bytes pass unchanged.
 uint8_t translateBox(uint8_t b);
+// The record as at program start: the built-in settings.
+void resetSettings();

@@ -20,6 +20,7 @@
 #include "console/windows.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "print/page_formatter.h"
 #include "print/print_job.h"
 #include "print/print_menu.h"
 #include "print/printer_channel.h"
@@ -52,14 +53,11 @@ bool changeToStart() {
 // The program-wide state as a fresh program finds it, so that a run never sees what an earlier
 // run in the same process left behind.
 void resetProgramState() {
-  settings = builtInSettings;
-  console = Console{0, 0, 0, 0x07, 0, 0, 79, 24, 0, 0xFA, 0xB800, 0x3DA, 5, 0};
-  menuColor = settings.colorMark;
-  windowStackReset();
-  mouse = MouseState{};
-  listState = ListState{};
-  rescanRequested = refreshRequested = pageRangeRequested = previewRequested = pageRangeMode = 0;
-  topItem = 0;
+  resetSettings();
+  resetSettingsDialogs();
+  resetConsole();
+  resetBrowser();
+  resetPrintEngine();
   quitChosen = false;
   settingsLost = false;
   rebuildWanted = false;

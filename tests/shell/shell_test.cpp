@@ -375,6 +375,36 @@ TEST_F(ShellTest, AltPShowsThePageCountsAndGivesTheListBack) {
   EXPECT_EQ(harnessCursorCol(), col);
 }
 
+// A run leaves nothing to the next run in the same process: what a second run shows is what a
+// first run shows, after a run that turned SKIPS off in the Print menu and chose another colour
+// role in the colour editor.
+TEST_F(ShellTest, ASecondRunInTheSameProcessStartsAsTheFirst) {
+  struct Look {
+    const char* what;
+    std::vector<uint16_t> script;  // stops waiting for more
+  } looks[] = {
+      {"the Print menu", {kTitleKey, 'P'}},
+      {"the colour editor", {kTitleKey, keyAltC}},
+  };
+  std::vector<std::string> first;
+  for (const Look& look : looks) {
+    fresh();
+    for (uint16_t k : look.script) harnessKey(k);
+    ASSERT_TRUE(stopsWaiting()) << look.what;
+    first.push_back(screenText());
+  }
+  fresh();
+  keys({kTitleKey, 'P', 'O', keyEsc, keyAltC, 'H', keyEsc, keyEsc, 'Y'});
+  ASSERT_EQ(runQuillmark(), 0);
+  ASSERT_EQ(harnessPendingInput(), 0u);
+  for (size_t i = 0; i < std::size(looks); ++i) {
+    fresh();
+    for (uint16_t k : looks[i].script) harnessKey(k);
+    ASSERT_TRUE(stopsWaiting()) << looks[i].what;
+    EXPECT_EQ(screenText(), first[i]) << looks[i].what;
+  }
+}
+
 TEST_F(ShellTest, DiskFullBoxWaitsForAKeyAndLeavesTheScreenAsItWas) {
   clearScreen();
   console.attr = 0x4E;

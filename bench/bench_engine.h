@@ -16,8 +16,7 @@ inline bool printThroughEngine(const char* path, const char* headerName) {
   static uint8_t block[22800];
   const int fd = ::open(path, O_RDONLY);
   if (fd < 0) return false;
-  suppressOutput = 0;
-  prnError = 0;
+  resetPrintEngine();
   sendSetupCodes();
   printHeader(headerName);
   startFile();

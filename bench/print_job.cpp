@@ -81,16 +81,15 @@ void startProgram() {
   platformStart(PlatformMode::headless);
   harnessPrinterCapture(false);
   setenv("QUILPRN", outPath().c_str(), 1);
-  settings = builtInSettings;
-  windowStackReset();
-  mouse = MouseState{};
+  resetSettings();
+  resetConsole();
+  resetBrowser();
+  resetPrintEngine();
   mouseReset();
-  listState = ListState{};
   listState.infoDisplay = 1;
   harnessMapDrive('C', benchDir() + "/DRIVE");
   harnessSelectStart('C', "\\");
   takeDateTimeSnapshot();
-  menuColor = settings.colorMark;
   console.attr = settings.colorNormal;
   setWindow(0, 0, 24, 79);
   clearWindow();
@@ -100,12 +99,6 @@ void startProgram() {
   drawMenuBar();
   drawTitleLine();
   moveTo(kListTopRow, kListColumns[0]);
-  skipsOn = 1;
-  suppressOutput = 0;
-  pageRangeMode = 0;
-  startPage = 1;
-  prnError = prnErrorNone;
-  prnNotReady = 0;
 }
 
 void stopProgram() {

@@ -23,6 +23,7 @@
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "platform/video.h"
+#include "settings/settings_menus.h"
 #include "settings/settings_record.h"
 
 class FileCommandTest : public ::testing::Test {
@@ -30,19 +31,14 @@ class FileCommandTest : public ::testing::Test {
   void SetUp() override {
     harnessReset();
     platformStart(PlatformMode::headless);
-    settings = builtInSettings;
-    windowStackReset();
+    resetSettings();
+    resetSettingsDialogs();
+    resetConsole();
+    resetBrowser();
     console.attr = settings.colorNormal;
-    console.transparentSpaces = 0;
-    console.retraceWait = 0;
     setWindow(0, 0, 24, 79);
-    mouse = MouseState{};
     mouseReset();
     mouseShow();  // as in the list, after the title screen
-    menuColor = settings.colorMark;
-    listState = ListState{};
-    rescanRequested = 0;
-    topItem = 0;
     root = harnessMapTempDrive('C');
     moveTo(kListTopRow, kListColumns[0]);
   }

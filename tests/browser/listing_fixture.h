@@ -26,6 +26,7 @@
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "platform/video.h"
+#include "settings/settings_menus.h"
 #include "settings/settings_record.h"
 
 class ListingTest : public ::testing::Test {
@@ -33,20 +34,15 @@ class ListingTest : public ::testing::Test {
   void SetUp() override {
     harnessReset();
     platformStart(PlatformMode::headless);
-    settings = builtInSettings;
-    windowStackReset();
+    resetSettings();
+    resetSettingsDialogs();
+    resetConsole();
+    resetBrowser();
     console.attr = settings.colorNormal;
-    console.transparentSpaces = 0;
-    console.retraceWait = 0;
     setWindow(0, 0, 24, 79);
-    mouse = MouseState{};
     mouseReset();
     mouseMainLimits();
-    menuColor = settings.colorMark;
-    listState = ListState{};
     listState.infoDisplay = 1;
-    rescanRequested = refreshRequested = pageRangeRequested = 0;
-    topItem = 0;
     root = harnessMapTempDrive('C');
     startDrive = 2;
     takeDateTimeSnapshot();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/input.h"
+#include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/harness.h"
@@ -19,17 +20,11 @@ class ConsoleTest : public ::testing::Test {
   void SetUp() override {
     harnessReset();
     platformStart(PlatformMode::headless);
-    settings = builtInSettings;
-    windowStackReset();
-    console.attr = 0x07;
-    console.transparentSpaces = 0;
-    console.bannerFill = 0xFA;
-    console.retraceWait = 0;
+    resetSettings();
+    resetConsole();
     setWindow(0, 0, 24, 79);
     moveTo(0, 0);
-    mouse = MouseState{};
     mouseReset();
-    menuColor = settings.colorMark;
   }
   void TearDown() override { platformEnd(); }
 

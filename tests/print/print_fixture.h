@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/listing.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -25,26 +26,12 @@ class PrintTest : public ::testing::Test {
   void SetUp() override {
     harnessReset();
     platformStart(PlatformMode::headless);
-    settings = builtInSettings;
-    windowStackReset();
-    console.attr = 0x07;
+    resetSettings();
+    resetConsole();
+    resetBrowser();
+    resetPrintEngine();
     setWindow(0, 0, 24, 79);
     moveTo(0, 0);
-    column = 0;
-    lineOnPage = 0;
-    blankRun = 0;
-    lineNumber = 1;
-    pageNumber = 1;
-    startPage = 1;
-    lastPage = 1;
-    stopAfterPage = 0;
-    skipsOn = 1;
-    pageStatusShown = 0;
-    pageRangeMode = 0;
-    suppressOutput = 0;
-    prnError = 0;
-    prnNotReady = 0;
-    prnLastChar = 0;
     today = DateSnapshot{1991, 6, 17, 1};
     nowTime = TimeSnapshot{14, 30, 0};
   }

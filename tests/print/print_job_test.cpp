@@ -26,12 +26,7 @@ class PrintJob : public ListingTest {
     settings.codeInit[1] = 0xFF;
     settings.codeEnd[0] = 'E';
     settings.codeEnd[1] = 0xFF;
-    suppressOutput = 0;
-    pageRangeMode = 0;
-    startPage = 1;
-    prnError = prnErrorNone;
-    prnNotReady = 0;
-    skipsOn = 1;
+    resetPrintEngine();
   }
   // Entry n is at the cursor; marks entry n.
   void mark(int n) {

@@ -15,8 +15,7 @@ class PrintMenu : public ListingTest {
  protected:
   void SetUp() override {
     ListingTest::SetUp();
-    skipsOn = 1;
-    prnNotReady = 0;
+    resetPrintEngine();
   }
   // The menu with the keys given, closed with Esc.
   uint8_t menu(std::initializer_list<uint16_t> keys, bool closeWithEsc = true) {

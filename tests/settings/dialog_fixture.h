@@ -20,9 +20,7 @@ class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     startHeadlessScreen();
-    refreshRequested = 0;
-    rescanRequested = 0;
-    colorRole = 1;
+    resetSettingsDialogs();
   }
   void TearDown() override { platformEnd(); }
 

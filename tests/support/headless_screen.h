@@ -1,8 +1,9 @@
-// A fresh headless screen for the dialog tests: harness reset, built-in settings, an empty window
-// stack, the console at its start values, the display detected, the mouse driver reset, the
+// A fresh headless screen for the dialog tests: harness reset, the settings and console layers as
+// at program start, the display detected, the mouse driver reset, the
 // cursor hidden and the page cleared in the normal colour.
 #pragma once
 #include "console/input.h"
+#include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/harness.h"
@@ -13,15 +14,12 @@ inline void startHeadlessScreen(bool color = true) {
   harnessReset();
   harnessSetColor(color);
   platformStart(PlatformMode::headless);
-  settings = builtInSettings;
-  windowStackReset();
-  console = Console{};
-  console.bannerFill = 0xFA;
+  resetSettings();
+  resetConsole();
   detectVideo();
   detectAdapter();
   mouseReset();
   hideCursor();
-  menuColor = settings.colorMark;
   setWindow(0, 0, 24, 79);
   console.attr = settings.colorNormal;
   clearWindow();

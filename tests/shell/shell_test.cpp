@@ -41,6 +41,14 @@ std::string screenText() {
   return s;
 }
 
+// The screen without the free space of the host's disk (row 1, columns 66-78), which other
+// programs change between two runs.
+std::string screenOfTheRun() {
+  std::string s = screenText();
+  s.replace(81 + 66, 13, 13, '.');
+  return s;
+}
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -357,7 +365,7 @@ TEST_F(ShellTest, RedirectActsOnNonEmptyFilesOnly) {
 TEST_F(ShellTest, AltPShowsThePageCountsAndGivesTheListBack) {
   keys({kTitleKey, keyDown, keyDown, keyDown});
   ASSERT_TRUE(stopsWaiting());
-  const std::string list = screenText();
+  const std::string list = screenOfTheRun();
   const int row = harnessCursorRow(), col = harnessCursorCol();
   ASSERT_NE(harnessRowText(1).find("NOTES.TXT"), std::string::npos) << list;
 
@@ -370,7 +378,7 @@ TEST_F(ShellTest, AltPShowsThePageCountsAndGivesTheListBack) {
   fresh();
   keys({kTitleKey, keyDown, keyDown, keyDown, keyAltP, keySpace});
   ASSERT_TRUE(stopsWaiting());
-  EXPECT_EQ(screenText(), list);
+  EXPECT_EQ(screenOfTheRun(), list);
   EXPECT_EQ(harnessCursorRow(), row);
   EXPECT_EQ(harnessCursorCol(), col);
 }
@@ -391,7 +399,7 @@ TEST_F(ShellTest, ASecondRunInTheSameProcessStartsAsTheFirst) {
     fresh();
     for (uint16_t k : look.script) harnessKey(k);
     ASSERT_TRUE(stopsWaiting()) << look.what;
-    first.push_back(screenText());
+    first.push_back(screenOfTheRun());
   }
   fresh();
   keys({kTitleKey, 'P', 'O', keyEsc, keyAltC, 'H', keyEsc, keyEsc, 'Y'});
@@ -401,7 +409,7 @@ TEST_F(ShellTest, ASecondRunInTheSameProcessStartsAsTheFirst) {
     fresh();
     for (uint16_t k : looks[i].script) harnessKey(k);
     ASSERT_TRUE(stopsWaiting()) << looks[i].what;
-    EXPECT_EQ(screenText(), first[i]) << looks[i].what;
+    EXPECT_EQ(screenOfTheRun(), first[i]) << looks[i].what;
   }
 }
 

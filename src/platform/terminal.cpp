@@ -24,8 +24,8 @@
 
 namespace {
 
-int kIn = 0;
-int kOut = 1;
+int ttyIn = 0;
+int ttyOut = 1;
 
 termios savedTermios;
 bool haveSavedTermios = false;
@@ -68,14 +68,14 @@ void hangUp() {
 void writeAll(const char* data, size_t length) {
   bytesSent += length;
   while (length > 0 && !terminalGone) {
-    ssize_t n = write(kOut, data, length);
+    ssize_t n = write(ttyOut, data, length);
     if (n > 0) {
       data += n;
       length -= static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{kOut, POLLOUT, 0};
+      pollfd p{ttyOut, POLLOUT, 0};
       poll(&p, 1, 100);
     } else {
       hangUp();
@@ -90,7 +90,7 @@ void restoreFromSignal() {
   if (restoreLen > 0) {
     size_t done = 0;
     while (done < restoreLen) {
-      ssize_t n = write(kOut, restoreSeq + done, restoreLen - done);
+      ssize_t n = write(ttyOut, restoreSeq + done, restoreLen - done);
       if (n <= 0) {
         if (n < 0 && errno == EINTR) continue;
         break;
@@ -98,7 +98,7 @@ void restoreFromSignal() {
       done += static_cast<size_t>(n);
     }
   }
-  if (haveSavedTermios) tcsetattr(kIn, TCSAFLUSH, &savedTermios);
+  if (haveSavedTermios) tcsetattr(ttyIn, TCSAFLUSH, &savedTermios);
 }
 
 void onFatalSignal(int sig) {
@@ -166,33 +166,41 @@ termios rawTermios;
 
 void enterModes(bool dropInput);
 
-constexpr int kHandled[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV,
-                            SIGBUS,  SIGFPE, SIGILL, SIGWINCH, SIGCONT, SIGTSTP};
-struct sigaction previous[sizeof kHandled / sizeof kHandled[0]];
+// Every signal the terminal handles, with its handler. `keepIgnored`: a signal ignored by whoever
+// started the program (nohup) stays ignored.
+struct HandledSignal {
+  int signal;
+  void (*handler)(int);
+  int flags;
+  bool keepIgnored;
+};
+const HandledSignal kHandled[] = {
+    {SIGTERM, onFatalSignal, 0, true},         {SIGHUP, onFatalSignal, 0, true},
+    {SIGINT, onFatalSignal, 0, true},          {SIGQUIT, onFatalSignal, 0, true},
+    {SIGABRT, onFatalSignal, 0, false},        {SIGSEGV, onFatalSignal, 0, false},
+    {SIGBUS, onFatalSignal, 0, false},         {SIGFPE, onFatalSignal, 0, false},
+    {SIGILL, onFatalSignal, 0, false},         {SIGWINCH, onResize, SA_RESTART, false},
+    {SIGCONT, onContinue, SA_RESTART, false},  {SIGTSTP, onStop, 0, false},
+};
+constexpr size_t kHandledCount = sizeof kHandled / sizeof kHandled[0];
+struct sigaction previous[kHandledCount];
 
 void installSignals() {
-  for (size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) sigaction(kHandled[i], nullptr, &previous[i]);
-  struct sigaction sa{};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = onFatalSignal;
-  for (size_t i = 0; i < 9; ++i) {
-    // A signal ignored by whoever started the program (nohup) stays ignored.
-    if (i < 4 && previous[i].sa_handler == SIG_IGN) continue;
-    sigaction(kHandled[i], &sa, nullptr);
+  for (size_t i = 0; i < kHandledCount; ++i) sigaction(kHandled[i].signal, nullptr, &previous[i]);
+  for (size_t i = 0; i < kHandledCount; ++i) {
+    const HandledSignal& h = kHandled[i];
+    if (h.keepIgnored && previous[i].sa_handler == SIG_IGN) continue;
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = h.handler;
+    sa.sa_flags = h.flags;
+    sigaction(h.signal, &sa, nullptr);
   }
-  sa.sa_handler = onResize;
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &sa, nullptr);
-  sa.sa_handler = onContinue;
-  sigaction(SIGCONT, &sa, nullptr);
-  sa.sa_handler = onStop;
-  sa.sa_flags = 0;
-  sigaction(SIGTSTP, &sa, nullptr);
 }
 
 // The dispositions found at the start come back (an ignored SIGHUP stays ignored).
 void resetSignals() {
-  for (size_t i = 0; i < sizeof kHandled / sizeof kHandled[0]; ++i) sigaction(kHandled[i], &previous[i], nullptr);
+  for (size_t i = 0; i < kHandledCount; ++i) sigaction(kHandled[i].signal, &previous[i], nullptr);
 }
 
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
@@ -280,7 +288,7 @@ void buildSequences(const TermProfile& profile) {
 }
 
 void enterModes(bool dropInput) {
-  tcsetattr(kIn, dropInput ? TCSAFLUSH : TCSANOW, &rawTermios);
+  tcsetattr(ttyIn, dropInput ? TCSAFLUSH : TCSANOW, &rawTermios);
   writeString(enterSeq);
   writeString(capOr("clear", "\x1b[H\x1b[2J"));
   output.invalidate();
@@ -288,7 +296,7 @@ void enterModes(bool dropInput) {
 
 void readSize() {
   winsize ws{};
-  if (ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+  if (ioctl(ttyOut, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     termRows = ws.ws_row;
     termCols = ws.ws_col;
   }
@@ -410,7 +418,7 @@ TermProfile buildProfile(bool utf8) {
 // Reads what is waiting (poll said so) and decodes it.
 void readInput() {
   uint8_t buf[4096];
-  ssize_t n = read(kIn, buf, sizeof buf);
+  ssize_t n = read(ttyIn, buf, sizeof buf);
   if (n > 0) {
     decoder.feed(buf, static_cast<size_t>(n), host::realMs());
     takeModeReports();
@@ -427,10 +435,10 @@ void drainInput() {
   for (;;) {
     uint64_t now = host::realMs();
     if (now >= deadline || terminalGone) break;
-    pollfd p{kIn, POLLIN, 0};
+    pollfd p{ttyIn, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(deadline - now)) <= 0) break;
     char buf[256];
-    ssize_t n = read(kIn, buf, sizeof buf);
+    ssize_t n = read(ttyIn, buf, sizeof buf);
     if (n <= 0) break;
     seen.append(buf, static_cast<size_t>(n));
     size_t esc = seen.rfind("\x1b[");
@@ -501,20 +509,20 @@ void terminalDropTypedAhead() {
 
 bool terminalStartOn(int inFd, int outFd) {
   if (terminalActive) return true;
-  kIn = inFd;
-  kOut = outFd;
+  ttyIn = inFd;
+  ttyOut = outFd;
   return terminalStart();
 }
 
 bool terminalStart() {
   if (terminalActive) return true;
-  if (!isatty(kIn) || !isatty(kOut)) return false;
+  if (!isatty(ttyIn) || !isatty(ttyOut)) return false;
   setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   const bool utf8 = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
   int err = 0;
   terminalCannotAddress = false;
-  if (setupterm(nullptr, kOut, &err) != OK) {
+  if (setupterm(nullptr, ttyOut, &err) != OK) {
     terminalCannotAddress = err == 0;  // an unknown or a hard-copy terminal
     return false;
   }
@@ -523,7 +531,7 @@ bool terminalStart() {
     terminalCannotAddress = true;
     return false;
   }
-  if (tcgetattr(kIn, &savedTermios) != 0) return false;
+  if (tcgetattr(ttyIn, &savedTermios) != 0) return false;
   haveSavedTermios = true;
 
   rawTermios = savedTermios;
@@ -571,7 +579,7 @@ void terminalEnd() {
   if (mouseReporting) writeAll(kMouseOff, sizeof kMouseOff - 1);
   drainInput();
   writeAll(restoreSeq, restoreLen);
-  if (haveSavedTermios) tcsetattr(kIn, TCSAFLUSH, &savedTermios);
+  if (haveSavedTermios) tcsetattr(ttyIn, TCSAFLUSH, &savedTermios);
   haveSavedTermios = false;
   restoreLen = 0;
   resetSignals();
@@ -625,7 +633,7 @@ bool terminalPump(int timeoutMs) {
     int wait = remaining;
     const int esc = decoder.msUntilExpiry(now);
     if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
-    pollfd fds[2] = {{kIn, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{ttyIn, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
     const int ready = poll(fds, wakePipe[0] >= 0 ? 2 : 1, wait);
     looked = true;
     if (ready > 0) {

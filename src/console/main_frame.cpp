@@ -11,8 +11,6 @@
 #include "platform/dos_files.h"
 #include "settings/settings_record.h"
 
-ListState listState;
-
 namespace {
 
 // Column of every junction of the menu bar with the item separators.

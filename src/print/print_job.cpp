@@ -22,12 +22,12 @@
 #include "print/printer_errors.h"
 #include "settings/settings_record.h"
 
-uint8_t markedJob;
-uint8_t lastFile;
-uint8_t escChoice;
-char jobFileName[66];
-
 namespace {
+
+uint8_t markedJob;   // the job prints the marked files of the page
+uint8_t lastFile;    // no further file follows the current one
+uint8_t escChoice;   // 0 continue, 1 this file, 2 abort all
+char jobFileName[66];
 
 constexpr uint8_t kAttrFileError = 0x40;  // black on red
 constexpr uint8_t kEscKey = 0x1B;

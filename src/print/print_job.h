@@ -2,11 +2,6 @@
 #pragma once
 #include <cstdint>
 
-extern uint8_t markedJob;   // the job prints the marked files of the page
-extern uint8_t lastFile;    // no further file follows the current one
-extern uint8_t escChoice;   // 0 continue, 1 this file, 2 abort all
-extern char jobFileName[66];
-
 void runPrintJob();
 // The page-range dialog: sets startPage, lastPage and pageRangeMode; false when cancelled.
 bool askPageRange();

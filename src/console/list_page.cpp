@@ -1,0 +1,3 @@
+#include "console/list_page.h"
+
+ListState listState;

@@ -2,8 +2,6 @@
 // code sender as quillmark, on its own status-tested printer channel.
 #include "companion/companion.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -308,7 +306,7 @@ int qmclMain(int argc, const char* const* argv) {
   takeFileName(argc, argv);
   // A terminal that cannot be set up is treated as none: the file is still printed.
   const bool interactive =
-      isatty(STDOUT_FILENO) && isatty(STDIN_FILENO) && platformStart(PlatformMode::terminal);
+      platformHasTerminal() && platformStart(PlatformMode::terminal);
   const int status = runCompanion(interactive);
   if (interactive) platformEnd();
   return status;

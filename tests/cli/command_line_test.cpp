@@ -322,7 +322,8 @@ TEST(DebianPackage, HoldsTheProgramsAndManualPagesAndFindsItsDependencies) {
                            "./usr/share/man/man1/qmcl.1.gz", "./usr/share/doc/quillmark/README.md"})
     EXPECT_NE(list.find(file), std::string::npos) << file << "\n" << list;
   const std::string depends = shell("dpkg-deb -f '" + deb + "' Depends").out;
-  for (const char* library : {"libc6", "libstdc++6", "libtinfo6"})
+  // libcups2 is loaded when a CUPS route is first used, so the linker does not name it.
+  for (const char* library : {"libc6", "libstdc++6", "libtinfo6", "libcups2"})
     EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
   removeTree(out);
 }

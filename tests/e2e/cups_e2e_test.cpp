@@ -221,6 +221,57 @@ TEST_F(CupsEndToEnd, QmclSaysWhyThePrintServerTookNoJob) {
   expectNoMoreJobs(0, 0);
 }
 
+// qmcl on a terminal stopped with Esc in the middle of a long file: through each route the
+// printer gets the start of what the file route gets for the whole file, then the one form feed
+// of a stopped job. The print server is let go a moment at a time, so the job is surely under way
+// when the Esc is seen and far from its end (the file is much larger than the connection's
+// buffers, which take a few megabytes while the server stands still).
+TEST_F(CupsEndToEnd, QmclOnATerminalStopsAtEscWithAFormFeed) {
+  std::string big;
+  for (int i = 0; i < 600000; ++i) big += "line " + std::to_string(i) + " of a long report \xC4\xC4\r\n";
+  writeFile(root + "/BIG.TXT", big);
+  const QmclRun ref = runQmcl(root, env(root + "/REF.PRN"), "BIG.TXT");
+  ASSERT_EQ(ref.status, 0) << ref.err;
+  const std::string fileRoute = readFile(root + "/REF.PRN");
+  size_t rawq = 0, textq = 0;
+  for (const CupsRoute& route : kRoutes) {
+    SCOPED_TRACE(route.quilprn);
+    TmuxSession s;
+    TmuxOptions o;
+    o.command = QM_BINARY_DIR "/qmcl BIG.TXT";
+    o.env = env(route.quilprn);
+    for (const std::string& e : cups.env()) o.env.push_back(e);
+    o.dir = root;
+    ASSERT_TRUE(s.start(o));
+    ASSERT_TRUE(s.waitForText("Printing...", 10000)) << s.capture();
+    cups.pause(true);
+    s.sendKeys({"Escape"});
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+      cups.pause(false);
+      usleep(100);
+      cups.pause(true);
+      usleep(40000);  // longer than a lone Esc's wait for the rest of a sequence
+      ended = s.exitStatus() >= 0;
+    }
+    cups.pause(false);
+    ASSERT_TRUE(s.waitForExit(10000)) << s.capture();
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(s.restored());
+    std::string job;
+    ASSERT_TRUE(cups.nextJob(route.queue, &job, 20000)) << cups.log();
+    ++(std::string(route.queue) == "rawq" ? rawq : textq);
+    const std::string whole = expectedAt(route, fileRoute);
+    const std::string stopped = maskNow(job);
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(stopped.back(), '\f');
+    EXPECT_LT(stopped.size(), whole.size());
+    EXPECT_EQ(whole.compare(0, stopped.size() - 1, stopped, 0, stopped.size() - 1), 0)
+        << "the stopped job is not the start of the whole one";
+  }
+  expectNoMoreJobs(rawq, textq);
+}
+
 // quillmark on a terminal, printing four jobs in one session: the file under the cursor, two
 // marked files, a page range, and a long file stopped with Esc (Abort ALL). Its jobs through
 // each CUPS route reach the printer as the same jobs through a file do.

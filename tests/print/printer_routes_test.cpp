@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "print_fixture.h"
@@ -213,6 +214,27 @@ TEST_F(RouteTest, PrintServerKilledMidJobIsAFailedWriteAndPrintsNothing) {
     }
   }
   EXPECT_EQ(cups.jobsReceived("textq"), 1u);
+}
+
+TEST_F(RouteTest, APrintServerThatStandsStillForAWhileIsNoFailure) {
+  if (!CupsServer::missing().empty()) GTEST_SKIP() << CupsServer::missing();
+  CupsServer cups;
+  ASSERT_TRUE(cups.start()) << cups.failure();
+  route("cups-raw:textq");
+  const std::string big = pattern(8 << 20);
+  EXPECT_EQ(send(big.substr(0, 1000)), 1000u);
+  prnFlushChannel();
+  cups.pause(true);
+  std::thread later([&cups] {
+    usleep(500000);
+    cups.pause(false);
+  });
+  EXPECT_EQ(send(big.substr(1000)), big.size() - 1000);
+  later.join();
+  EXPECT_TRUE(prnFinishJob()) << prnFailureReason();
+  std::string job;
+  ASSERT_TRUE(cups.nextJob("textq", &job, 20000)) << cups.log();
+  EXPECT_EQ(job, big);
 }
 
 }  // namespace

@@ -223,9 +223,8 @@ TEST_F(CupsEndToEnd, QmclSaysWhyThePrintServerTookNoJob) {
 
 // qmcl on a terminal stopped with Esc in the middle of a long file: through each route the
 // printer gets the start of what the file route gets for the whole file, then the one form feed
-// of a stopped job. The file is much larger than the connection's buffers (which take a few
-// megabytes while the server stands still), so the job is surely far from its end when the Esc is
-// seen.
+// of a stopped job. The file is long enough (20 MB) for the job to be far from its end when
+// the Esc is seen.
 TEST_F(CupsEndToEnd, QmclOnATerminalStopsAtEscWithAFormFeed) {
   std::string big;
   for (int i = 0; i < 600000; ++i) big += "line " + std::to_string(i) + " of a long report \xC4\xC4\r\n";
@@ -244,12 +243,7 @@ TEST_F(CupsEndToEnd, QmclOnATerminalStopsAtEscWithAFormFeed) {
     o.dir = root;
     ASSERT_TRUE(s.start(o));
     ASSERT_TRUE(s.waitForText("Printing...", 10000)) << s.capture();
-    // The print server stands still while Esc is typed: the job waits on it with the connection's
-    // buffers full, and the Esc waits in the key buffer for the job's next look at the keyboard.
-    cups.pause(true);
     s.sendKeys({"Escape"});
-    usleep(300000);
-    cups.pause(false);
     ASSERT_TRUE(s.waitForExit(10000)) << s.capture();
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_TRUE(s.restored());

@@ -458,6 +458,12 @@ TEST_F(ShellTest, PressesOutsideThePointerLimitsDoNothing) {
       {"right of the screen on the status row", {}, {{95, 24, 1}}},
       {"below the screen", {}, {{40, 30, 1}, {40, 30, 2}}},
       {"the title line with the File menu open", {'F'}, {{20, 0, 1}, {20, 0, 2}}},
+      {"the title line with the View menu open", {'V'}, {{5, 0, 1}, {30, 20, 1}}},
+      {"the title line with the Redirect menu open", {'R'}, {{30, 0, 1}, {70, 20, 2}}},
+      {"the title line with the Drive menu open", {'X'}, {{45, 0, 1}, {5, 20, 1}}},
+      {"the title line with the Dir menu open", {'D'}, {{50, 0, 1}, {5, 22, 2}}},
+      {"the title line with the Set menu open", {'S'}, {{55, 0, 1}, {5, 22, 1}}},
+      {"the title line with the Help menu open", {'H'}, {{60, 0, 1}, {5, 22, 1}}},
   };
   // The screen without the free space figure of row 1, which other programs change.
   auto steadyScreen = [] {

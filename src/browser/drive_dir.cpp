@@ -304,11 +304,7 @@ uint8_t changePath() {
     mouseShow();
     LineBuffer answer = {};
     answer.maxLength = 65;
-    moveTo(22, 1);
-    setCursor();
-    showCursor();
-    editLine(answer);
-    hideCursor();
+    editFieldAt(22, 1, answer);
     if (answer.count != 0xFF && answer.count != 0) {
       typed = true;
       char text[70];
@@ -393,11 +389,7 @@ void makeDirectory() {
   textEndAt(9, 9, where, 73 - 9 + 1);
   LineBuffer answer = {};
   answer.maxLength = 20;
-  moveTo(11, 9);
-  setCursor();
-  showCursor();
-  editLine(answer);
-  hideCursor();
+  editFieldAt(11, 9, answer);
   if (answer.count != 0xFF) {
     char name[24];
     fieldText(answer, name, sizeof name);

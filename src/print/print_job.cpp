@@ -99,12 +99,8 @@ bool readPageField(uint8_t row, const char* label, uint16_t* value, bool* empty)
     for (int i = 0; i < 20; ++i) putCell(' ');
     moveTo(row, 27);
     printText(label);
-    moveTo(row, 42);
-    setCursor();
-    showCursor();
     pageEntry.maxLength = 3;
-    editLine(pageEntry);
-    hideCursor();
+    editFieldAt(row, 42, pageEntry);
     console.attr = savedAttr;
     if (pageEntry.count == 0xFF) return false;
     *empty = pageEntry.count == 0;

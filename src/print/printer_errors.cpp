@@ -1,5 +1,6 @@
 #include "print/printer_errors.h"
 
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -47,11 +48,7 @@ uint16_t askStartPage() {
     printText("Start at page:");
     LineBuffer entry{};
     entry.maxLength = 3;
-    moveTo(11, 42);
-    setCursor();
-    showCursor();
-    editLine(entry);
-    hideCursor();
+    editFieldAt(11, 42, entry);
     if (entry.count == 0xFF) return 0;
     if (entry.count == 0) return 1;
     uint16_t page = 0;

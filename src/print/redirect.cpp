@@ -421,12 +421,8 @@ void redirectFile() {
   printText(currentFileName);
   printText(" > to:");
   console.attr = settings.colorToday;
-  moveTo(11, 1);
-  setCursor();
-  showCursor();
   targetEntry.maxLength = 65;
-  editLine(targetEntry);
-  hideCursor();
+  editFieldAt(11, 1, targetEntry);
   console.attr = settings.colorNormal;
 
   int windows = 1;

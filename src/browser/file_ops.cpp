@@ -68,13 +68,13 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 // The colour that a cell's status character calls for; false for a cell that shows no entry.
 bool cellColorFor(uint8_t status, uint8_t* attribute) {
   switch (status) {
-    case statusPlain: *attribute = settings.colorNormal; return true;
-    case statusDirectory: *attribute = settings.colorHighlight; return true;
-    case statusToday: *attribute = settings.colorToday; return true;
+    case statusPlain:
+    case statusDirectory:
+    case statusToday:
     case statusMarked:
-    case statusMarkedToday: *attribute = settings.colorMark; return true;
-    case statusDeleted: *attribute = 0x4E; return true;
-    default: return false;
+    case statusMarkedToday:
+    case statusDeleted: *attribute = statusColor(status); return true;
+    default: return false;  // not a cell's status: the cell is left as it is
   }
 }
 

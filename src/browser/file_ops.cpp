@@ -10,6 +10,7 @@
 #include "console/input.h"
 #include "console/list_page.h"
 #include "console/main_frame.h"
+#include "console/messages.h"
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -37,8 +38,8 @@ const char kNextOrQuit[] = " [N]ext file   [Q]uit";
 const char kFileExists[] = " File Exist!  Overwrite? (y/n)";
 const char kNoRoomCopy[] = "No room to copy file!";
 const char kNoRoomMove[] = "No room to move file!";
-const char kWriteProtect[] = "WRITE PROTECT ON / Too many Files";
-const char kWriteError[] = "WRITE ERROR!  Disk in drive? ";
+const char* const kWriteProtect = kMsgWriteProtect;
+const char* const kWriteError = kMsgWriteError;
 const char kDeleteAll[] = "DELETE ALL OF THE MARK FILES !! (y/n)";
 const char kDeleting[] = " DELETING FILE ...";
 const char kPressEsc[] = " Press [Esc] to abort";

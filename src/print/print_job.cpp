@@ -10,6 +10,7 @@
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
+#include "console/messages.h"
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -82,7 +83,7 @@ void fileNotFoundBox() {
   moveTo(2, 2);
   printText(jobFileName);
   moveTo(3, 2);
-  printText("File not found!  Press a key");
+  printText(kMsgFileNotFound);
   beep();
   waitRelease();
   waitKeyOrClick();

@@ -8,6 +8,7 @@
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
+#include "console/messages.h"
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -95,7 +96,7 @@ void setRedirectMode(uint8_t mode) {
 // or a full directory.
 void showCreateError(uint16_t error) {
   textIn(13, 8, kAttrAlarm,
-         error == dosErrAccessDenied ? "WRITE PROTECT ON / Too many Files" : "WRITE ERROR!  Disk in drive? ");
+         error == dosErrAccessDenied ? kMsgWriteProtect : kMsgWriteError);
   beep();
   pause(25);
 }
@@ -106,7 +107,7 @@ void showSourceError() {
   console.attr = kAttrSourceError;
   setWindow(23, 0, 24, 79);
   openWindow();
-  textIn(23, 1, kAttrSourceError, "File not found!  Press a key");
+  textIn(23, 1, kAttrSourceError, kMsgFileNotFound);
   beep();
   waitKeyOrClick();
   closeWindow();
@@ -118,7 +119,7 @@ enum WriteResult : uint8_t { writeOk, writeFailed, writeDiskFull };
 void showWriteError() {
   const uint8_t savedAttr = console.attr;
   openFramedWindow(10, 5, 12, 75, kAttrAlarm, kAttrAlarm);
-  textIn(11, 7, kAttrAlarm, "WRITE ERROR!  Disk in drive? ");
+  textIn(11, 7, kAttrAlarm, kMsgWriteError);
   beep();
   pause(25);
   closeWindow();
@@ -142,7 +143,7 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
   // The disk is full.
   dosClose(target);
   openFramedWindow(8, 24, 10, 56, settings.colorMark, settings.colorMark);
-  textIn(9, 26, settings.colorMark, " DISK FULL! Save not complete.");
+  textIn(9, 26, settings.colorMark, kMsgDiskFull);
   beep();
   bool deleting = false;
   if (targetIsNew && !anyWritten) {

@@ -15,6 +15,7 @@
 #include "console/input.h"
 #include "console/list_page.h"
 #include "console/main_frame.h"
+#include "console/messages.h"
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -349,7 +350,7 @@ void diskFullBox() {
   openWindow();
   drawFrame();
   moveTo(2, 4);
-  printText(" DISK FULL! Save not complete.");
+  printText(kMsgDiskFull);
   beep();
   scrollDelay();
   waitKeyOrClick();

@@ -1,7 +1,8 @@
 // The page-count preview's counting of an 80 MB text file, in mode 0: "FirstBlock" counts the
 // file's first 22,800 bytes (the first block the preview reads, whose page ends are the first
 // figures it shows), "Whole" counts all of it. The first figure's update comes after FirstBlock's
-// time; Whole shows how long the figures keep growing.
+// time; Whole shows how long the figures keep growing. "Window" is the whole preview of the 80 MB
+// file, its window and all four modes, with the share counted drawn as it counts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,6 +61,19 @@ void count(benchmark::State& state, const char* name) {
   platformEnd();
 }
 
+void BM_PreviewWindow(benchmark::State& state) {
+  const std::string& dir = setUp();
+  harnessReset();
+  platformStart(PlatformMode::headless);
+  settings = builtInSettings;
+  harnessMapDrive('C', dir);
+  for (auto _ : state) {
+    harnessKey(0x1C0D);  // Enter closes the window once the counts are done
+    previewPageCounts("WHOLE.TXT");
+  }
+  platformEnd();
+}
+
 void BM_PreviewFirstBlock(benchmark::State& state) { count(state, "FIRST.TXT"); }
 void BM_PreviewWhole(benchmark::State& state) { count(state, "WHOLE.TXT"); }
 
@@ -67,5 +81,6 @@ void BM_PreviewWhole(benchmark::State& state) { count(state, "WHOLE.TXT"); }
 
 BENCHMARK(BM_PreviewFirstBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewWindow)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

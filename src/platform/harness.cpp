@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/harness_hooks.h"
@@ -27,6 +28,7 @@ uint64_t virtualMs = 0;
 time_t clockBase = 0;         // the wall clock (as UTC fields) when virtualMs was clockBaseMs
 uint64_t clockBaseMs = 0;
 int beeps = 0;
+std::function<void()> busyPollHook;
 
 time_t fieldsToTime(int year, int month, int day, int hour, int minute, int second) {
   tm t{};
@@ -66,6 +68,7 @@ void resetState() {
   clockBaseMs = 0;
   clockBase = fieldsToTime(2026, 3, 14, 10, 30, 0);
   beeps = 0;
+  busyPollHook = nullptr;
 }
 
 // A wait for input with nothing left in the script ends the test's run at once.
@@ -86,6 +89,7 @@ void delay(unsigned ms) {
 }
 
 void busyPoll() {
+  if (busyPollHook) busyPollHook();
   if (!script.empty() && script.front().whileBusy &&
       (script.front().afterPrinted == 0 || harnessPrinterBytes().size() >= script.front().afterPrinted)) {
     apply(script.front());
@@ -146,6 +150,8 @@ void harnessKeyAfterPrinted(uint16_t key, size_t bytes) {
   pushKey(key, true);
   script.back().afterPrinted = bytes;
 }
+
+void harnessOnBusyPoll(std::function<void()> hook) { busyPollHook = std::move(hook); }
 
 void harnessText(const char* text) {
   for (const char* p = text; *p; ++p) pushKey(asciiKeyValue(static_cast<uint8_t>(*p)), false);

@@ -9,6 +9,7 @@
 // once, so a test never hangs; a delay never throws.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ void harnessKey(uint16_t key);              // one BIOS key value
 void harnessKeyWhileBusy(uint16_t key);
 // The same, once the printer capture holds at least `bytes` bytes (a key pressed mid-job).
 void harnessKeyAfterPrinted(uint16_t key, size_t bytes);
+// Called at every keyboard poll of a busy program (before a busy key is taken), so a test can read
+// the screen while the program works and script a key from what it sees. Empty: none.
+void harnessOnBusyPoll(std::function<void()> hook);
 void harnessText(const char* text);         // one key per character (ASCII, scan codes filled in)
 void harnessTypeAhead(const std::vector<uint16_t>& keys);  // several keys arriving together
 void harnessMouse(int col, int row, unsigned buttons);     // pointer to a cell; bit 0 left, bit 1 right

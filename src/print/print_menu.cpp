@@ -147,6 +147,39 @@ void countPageEnd() {
   showCount();
 }
 
+// While the preview counts a long file, the counted mode's row shows how far through the file the
+// count is ("37.5%", columns 61-65), so a file without page ends shows its count at work. The
+// figure is drawn every kShareBlocks blocks (the terminal takes it with the next flush) and
+// blanked when the mode's count ends; a file of fewer blocks never shows it.
+constexpr uint16_t kShareBlocks = 16;
+constexpr uint8_t kShareColumn = 61;
+bool countShowsShare;
+bool shareShown;
+
+void showShare(uint64_t counted, uint64_t fileBytes) {
+  if (fileBytes == 0) return;
+  uint64_t tenths = counted >= fileBytes ? 999 : counted * 1000 / fileBytes;
+  if (tenths > 999) tenths = 999;
+  const uint8_t savedAttr = console.attr;
+  moveTo(countRow, kShareColumn);
+  putCell(tenths >= 100 ? static_cast<uint8_t>('0' + tenths / 100) : ' ');
+  putCell(static_cast<uint8_t>('0' + tenths / 10 % 10));
+  putCell('.');
+  putCell(static_cast<uint8_t>('0' + tenths % 10));
+  putCell('%');
+  console.attr = savedAttr;
+  shareShown = true;
+}
+
+void blankShare() {
+  if (!shareShown) return;
+  const uint8_t savedAttr = console.attr;
+  moveTo(countRow, kShareColumn);
+  for (int i = 0; i < 5; ++i) putCell(' ');
+  console.attr = savedAttr;
+  shareShown = false;
+}
+
 inline bool isControl(uint8_t b) { return b < 0x20 && b != kTab && b != kLineFeed && b != kReturn; }
 
 // One block by the formatter's counting rules; nothing is sent. The counters are held in locals
@@ -234,6 +267,12 @@ uint16_t countPages(uint8_t mode) {
   lineOnPage = settings.headerOff == 0 ? 5 : 0;
   column = 0;
   linesPerPage = computeLinesPerPage();
+  uint64_t fileBytes = 0, counted = 0;
+  uint16_t blocks = 0;
+  if (countShowsShare) {
+    uint64_t start = 0;
+    if (dosSeek(handle, 0, 2, &fileBytes) != dosOk || dosSeek(handle, 0, 0, &start) != dosOk) fileBytes = 0;
+  }
   for (;;) {
     const uint16_t key = pollKey();
     if (keyAvailable && keyChar(key) == kEsc) {
@@ -244,9 +283,15 @@ uint16_t countPages(uint8_t mode) {
     if (dosRead(handle, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk || got == 0) break;
     countCharset = charsetAfterBlock(countCharset, handle, listArea.fileBuffer, got);
     countBlock(listArea.fileBuffer, got, mode);
+    counted += got;
+    if (countShowsShare && ++blocks == kShareBlocks) {
+      blocks = 0;
+      showShare(counted, fileBytes);
+    }
     videoTick();
   }
   dosClose(handle);
+  blankShare();
   if (mode == 0 && formFeedSeen && lineOnPage <= 1 && pagesCounted > 1) {
     --pagesCounted;
     showCount();
@@ -282,6 +327,7 @@ void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMen
     printText("     \xBA                  1 page(s). ");
   }
   uint8_t stoppedIn = 0xFF;
+  countShowsShare = true;
   for (uint8_t m = 0; m < 4; ++m) {
     settings.printMode = m;
     countRow = static_cast<uint8_t>(18 + m);
@@ -291,6 +337,7 @@ void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMen
       break;
     }
   }
+  countShowsShare = false;
   settings.printMode = savedMode;
   bool closeAtOnce = false;
   if (stoppedIn != 0xFF) closeAtOnce = !fromPrintMenu || stoppedIn == 1 || stoppedIn == 2;

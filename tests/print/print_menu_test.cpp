@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "browser/listing_fixture.h"
 #include "print/page_formatter.h"
@@ -30,6 +31,16 @@ class PrintMenu : public ListingTest {
   }
   // The count shown for a mode in the preview window, which stays open while the test reads it.
   static std::string countShown(int mode) { return text(18 + mode, 45, 15); }
+  // A file of zeros (sparse on the host) of `blocks` reading blocks: with the filter on no mode
+  // finds a page end in it, so its counts stay at 1 page however long it takes.
+  void zeros(const std::string& name, int blocks) const {
+    file(name, "");
+    ASSERT_EQ(::truncate(host(name).c_str(), static_cast<off_t>(blocks) * kFileBufferBytes), 0);
+    settings.filterControls = 1;
+  }
+  // The share of the file counted, as each mode's row shows it beside the count.
+  static std::string shareShown(int mode) { return text(18 + mode, 60, 19); }
+  static bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 };
 
 TEST_F(PrintMenu, PrintReturnsThePrintChoiceAndEscNothing) {
@@ -167,6 +178,69 @@ TEST_F(PrintMenu, EscStopsThePreviewAndTheRestShowOnePage) {
   rebuild();
   harnessKeyWhileBusy(keyEsc);
   previewPageCounts("LONG.TXT");  // from the list it closes at once
+  EXPECT_EQ(harnessPendingInput(), 0u);
+}
+
+// A long count shows how far through the file it is, on the row of the mode being counted, and
+// the figure grows; a file of one block and every row after its count show the row as specified.
+TEST_F(PrintMenu, TheShareCountedGrowsWhileAModeIsCounted) {
+  for (const int blocks : {1, 70}) {
+    SCOPED_TRACE(blocks);
+    zeros("BIG.TXT", blocks);
+    rebuild();
+    std::vector<std::string> seen[4];
+    harnessOnBusyPoll([&] {
+      int rowsShowing = 0;
+      for (int m = 0; m < 4; ++m) {
+        const std::string share = shareShown(m);
+        if (blank(share)) continue;
+        ++rowsShowing;
+        if (seen[m].empty() || seen[m].back() != share) seen[m].push_back(share);
+      }
+      EXPECT_LE(rowsShowing, 1);
+    });
+    EXPECT_THROW(previewPageCounts("BIG.TXT"), HarnessInputExhausted);
+    for (int m = 0; m < 4; ++m) {
+      SCOPED_TRACE(m);
+      EXPECT_EQ(countShown(m), "    1 page(s). ");
+      EXPECT_TRUE(blank(shareShown(m))) << shareShown(m);
+      if (blocks == 1) {
+        EXPECT_TRUE(seen[m].empty());
+        continue;
+      }
+      ASSERT_GE(seen[m].size(), 3u);
+      double last = 0;
+      for (const std::string& share : seen[m]) {
+        ASSERT_EQ(share[0], ' ') << share;  // column 60 stays blank
+        ASSERT_EQ(share[3], '.') << share;
+        ASSERT_EQ(share.substr(5), "%             ") << share;
+        const double value = std::stod(share.substr(1, 4));
+        EXPECT_GT(value, last) << share;
+        EXPECT_LT(value, 100.0) << share;
+        last = value;
+      }
+    }
+    harnessOnBusyPoll(nullptr);
+  }
+}
+
+// Esc typed while the share is shown stops the count at the next block: no later mode is counted.
+TEST_F(PrintMenu, EscStopsALongCountWhileItsShareIsShown) {
+  zeros("BIG.TXT", 70);
+  rebuild();
+  int pollsAfterEsc = -1;
+  bool laterModeShown = false;
+  harnessOnBusyPoll([&] {
+    if (pollsAfterEsc >= 0) ++pollsAfterEsc;
+    if (!blank(shareShown(2)) || !blank(shareShown(3))) laterModeShown = true;
+    if (pollsAfterEsc < 0 && !blank(shareShown(1))) {
+      harnessKeyWhileBusy(keyEsc);
+      pollsAfterEsc = 0;
+    }
+  });
+  previewPageCounts("BIG.TXT");  // from the list it closes at once after Esc
+  EXPECT_EQ(pollsAfterEsc, 0);
+  EXPECT_FALSE(laterModeShown);
   EXPECT_EQ(harnessPendingInput(), 0u);
 }
 

@@ -284,13 +284,10 @@ class QuillmarkThroughCups : public CupsEndToEnd {
 
   bool start(TmuxSession& s, const std::string& printer) {
     TmuxOptions o;
-    o.command = QM_BINARY_DIR "/quillmark";
     o.env = env(printer);
     for (const std::string& e : cups.env()) o.env.push_back(e);
     o.dir = work;
-    if (!s.start(o) || !s.waitForText("Press a key", 5000)) return false;
-    s.sendKeys({"Enter"});
-    return s.waitForRow(7, "ALPHA.TXT", 5000);
+    return startQuillmarkPastTitle(s, o, "PATH:") && s.waitForRow(7, "ALPHA.TXT", 5000);
   }
   // Moves the cursor bar onto `name` (the information line names the file under it).
   static bool goTo(TmuxSession& s, const std::string& name) {
@@ -374,12 +371,7 @@ class QuillmarkThroughCups : public CupsEndToEnd {
     for (int waited = 0; waited < 5000 && s.row(row) == unmarked; waited += 20) usleep(20000);
     EXPECT_NE(s.row(row), unmarked);
   }
-  static bool quit(TmuxSession& s) {
-    s.sendKeys({"Escape"});
-    if (!s.waitForText("Quit Quillmark?", 5000)) return false;
-    s.sendKeys({"y"});
-    return s.waitForExit(5000);
-  }
+  static bool quit(TmuxSession& s) { return quitQuillmark(s); }
 
   std::string work;
 };

@@ -100,21 +100,10 @@ bool waitForChange(TmuxSession& s, int row, const std::string& before, int timeo
 bool startQuillmark(TmuxSession& s, const std::string& root, const std::string& dir,
                     const std::vector<std::string>& env) {
   TmuxOptions o;
-  o.command = QM_BINARY_DIR "/quillmark";
   o.env = env;
   o.env.push_back("QUILDRIVES=C=" + root);
   o.dir = dir;
-  if (!s.start(o)) return false;
-  if (!s.waitForText("Press a key", 5000)) return false;
-  s.sendKeys({"Enter"});
-  return s.waitForText("PATH:C:\\", 5000);
-}
-
-bool quitQuillmark(TmuxSession& s) {
-  s.sendKeys({"Escape"});
-  if (!s.waitForText("Quit Quillmark?", 5000)) return false;
-  s.sendKeys({"y"});
-  return s.waitForExit(5000);
+  return startQuillmarkPastTitle(s, o, "PATH:C:\\");
 }
 
 // The settings file as quillmark writes it at its end, with the print mode and header setting

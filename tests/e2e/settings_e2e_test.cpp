@@ -26,13 +26,9 @@ bool waitWithout(TmuxSession& s, const std::string& text, int timeoutMs) {
 
 void startPastTitle(TmuxSession& s, const std::string& root, const std::string& data) {
   TmuxOptions o;
-  o.command = QM_BINARY_DIR "/quillmark";
   o.env = {"QUILDRIVES=C=" + root, "QUILDATA=" + data};
   o.dir = root;
-  ASSERT_TRUE(s.start(o));
-  ASSERT_TRUE(s.waitForText("Press a key", 5000)) << s.capture();
-  s.sendKeys({"Space"});
-  ASSERT_TRUE(s.waitForText("Pmode:", 5000)) << s.capture();
+  ASSERT_TRUE(startQuillmarkPastTitle(s, o, "Pmode:", "Space")) << s.capture();
 }
 
 // Opens the Set menu and returns its "[Esc] Abort" row with its colours; the menu stays open.
@@ -43,10 +39,7 @@ std::string setMenuRow(TmuxSession& s) {
 }
 
 void quit(TmuxSession& s) {
-  s.sendKeys({"Escape"});
-  ASSERT_TRUE(s.waitForText("Quit Quillmark?", 5000)) << s.capture();
-  s.sendKeys({"y"});
-  ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
   EXPECT_EQ(s.exitStatus(), 0);
   EXPECT_TRUE(s.restored());
 }

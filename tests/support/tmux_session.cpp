@@ -222,3 +222,18 @@ void TmuxSession::kill() {
     socket_.clear();
   }
 }
+
+bool startQuillmarkPastTitle(TmuxSession& s, TmuxOptions options, const std::string& listShows,
+                             const char* titleKey) {
+  options.command = QM_BINARY_DIR "/quillmark";
+  if (!s.start(options) || !s.waitForText("Press a key", 5000)) return false;
+  s.sendKeys({titleKey});
+  return s.waitForText(listShows, 5000);
+}
+
+bool quitQuillmark(TmuxSession& s) {
+  s.sendKeys({"Escape"});
+  if (!s.waitForText("Quit Quillmark?", 5000)) return false;
+  s.sendKeys({"y"});
+  return s.waitForExit(5000);
+}

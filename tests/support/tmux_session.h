@@ -93,3 +93,10 @@ class TmuxSession {
   std::string socket_;
   bool running_ = false;
 };
+
+// quillmark in a session: started with `options` (the command is filled in), the title screen
+// answered with `titleKey`, until `listShows` appears; false when it did not get there.
+bool startQuillmarkPastTitle(TmuxSession& s, TmuxOptions options, const std::string& listShows,
+                             const char* titleKey = "Enter");
+// Esc, Y in the Quit menu, and the end of the program; false when it did not end.
+bool quitQuillmark(TmuxSession& s);

@@ -48,17 +48,16 @@ void makeDirectories() {
   setenv("QUILDATA", data.c_str(), 1);
 }
 
-// The keys of one run: past the title, into each menu and the first items behind them, the Set
-// menu's dialogs one after another, then the end through the Quit menu.
+// The keys of one run: past the title, each pull-down opened and closed, the file under the
+// cursor viewed, the help screens, then the DEFAULT SETTINGS screen and every dialog behind it
+// (each left with Esc), and the end through the Quit menu.
 std::vector<uint16_t> script() {
-  std::vector<uint16_t> k = {keySpace, keyDown, keyRight, 0x3B00 /* F1 */, keyEsc, keyEsc};
-  for (uint16_t menu : {keyAltP, keyAltF, keyAltD, keyAltR, keyAltA, keyAltI})
-    k.insert(k.end(), {menu, keyEsc, keyEsc});
-  for (int item = 0; item < 9; ++item) {
-    k.push_back(keyAltS);
-    for (int i = 0; i < item; ++i) k.push_back(keyDown);
-    k.insert(k.end(), {keyEnter, keyDown, keyEnter, keyEsc, keyEsc, keyEsc});
-  }
+  std::vector<uint16_t> k = {keySpace, keyDown, keyDown, keyRight};
+  for (uint16_t menu : {'V', 'P', 'F', 'R', 'D', 'H'}) k.insert(k.end(), {menu, keyEsc});
+  k.insert(k.end(), {'V', 'V', keyPgDn, keyEnd, keyEsc, keyEsc});
+  k.insert(k.end(), {'H', 'H', keyEsc, keyEsc, keyEsc});
+  for (uint16_t dialog : {'B', 'E', 'C', 'S', 'P', 'H', 'T', 'N', 'L'})
+    k.insert(k.end(), {'S', 'S', dialog, keyEnter, keyEsc, keyEsc, keyEsc, 'N'});
   k.insert(k.end(), {keyEsc, 'Y'});
   return k;
 }

@@ -1,6 +1,7 @@
 // The character-set decision and the UTF-8 mappings on any bytes: no crash; a file taken for
 // UTF-8 is valid UTF-8; code-page-437 box art and accented text are never taken for UTF-8; the
-// mappings give the same bytes however the input is cut, and a text queue always gets valid UTF-8.
+// mappings give the same bytes however the input is cut (one byte at a time too), and a text
+// queue always gets valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (Mapper map : {static_cast<Mapper>(utf8ToUtf8Text), static_cast<Mapper>(utf8ToCp437)}) {
     const std::string whole = mapped(map, text, n, nullptr, 0);
     if (mapped(map, text, n, cuts, 3) != whole) abort();
+    static const uint8_t oneByte[] = {0};  // every character through the decoder alone
+    if (mapped(map, text, n, oneByte, 1) != whole) abort();
     if (map == static_cast<Mapper>(utf8ToUtf8Text) &&
         !validUtf8(reinterpret_cast<const uint8_t*>(whole.data()), whole.size() - 1, false))
       abort();

@@ -293,10 +293,12 @@ inline size_t putReplacementText(uint8_t* out, size_t at) {
 namespace {
 
 // cp437ForCharacter for a printer, by table: U+0000-U+07FF, then U+2000-U+26FF, then one entry
-// for everything else (the replacement mark; from U+0800 up the page has nothing else). 0 where
-// cp437ForCharacter gives no byte or three (the byte-order mark, "…").
+// for the byte-order mark, then one for everything else (the replacement mark; from U+0800 up the
+// page has nothing else). 0 where cp437ForCharacter gives no byte or three (the byte-order mark,
+// "…").
 constexpr uint32_t kPrinterHigh = 0x800;
-constexpr uint32_t kPrinterOther = kPrinterHigh + 0x700;
+constexpr uint32_t kPrinterByteOrderMark = kPrinterHigh + 0x700;
+constexpr uint32_t kPrinterOther = kPrinterByteOrderMark + 1;
 struct PrinterTable {
   uint8_t byte[kPrinterOther + 1];
 };
@@ -313,7 +315,8 @@ PrinterTable makePrinterTable() {
 }
 
 inline uint32_t printerIndex(char32_t cp) {
-  const uint32_t high = cp - 0x2000 < 0x700 ? kPrinterHigh + (cp - 0x2000) : kPrinterOther;
+  const uint32_t other = cp == 0xFEFF ? kPrinterByteOrderMark : kPrinterOther;
+  const uint32_t high = cp - 0x2000 < 0x700 ? kPrinterHigh + (cp - 0x2000) : other;
   return cp < 0x800 ? cp : high;
 }
 
@@ -380,8 +383,15 @@ size_t utf8ValidLength(const uint8_t* p, size_t n) {
 
 namespace {
 
+// The length of the sequence a byte starts, by its top five bits: 2 for 0xC0-0xDF, 3 for 0xE0-0xEF,
+// 4 for 0xF0-0xF7 and 0 for the rest (which the checks below turn down or pass to sequenceAt).
+constexpr uint8_t kLeadLength[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 3, 3, 4, 0};
+
 // UTF-8 to code page 437 for a printer while the characters are whole and valid; returns how
-// many bytes were taken and adds what went out to *at.
+// many bytes were taken and adds what went out to *at. A two- or three-byte character whose
+// page byte is in the table (the common accented letters, box drawing and punctuation) is
+// decoded from one four-byte load without a branch on its length; the rest goes by sequenceAt.
 size_t validUtf8ToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* at) {
   const PrinterTable& table = printerTable();
   size_t i = 0;
@@ -408,23 +418,35 @@ size_t validUtf8ToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* at) {
       const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high));
       i += ascii;
       o += ascii;
-      break;
+      // The characters of this stretch, one after another while each is a plain two- or
+      // three-byte one (four bytes readable); back to the sixteen-byte steps at the next ASCII.
+      bool plain = true;
+      while (i + 4 <= n) {
+        uint32_t w;
+        std::memcpy(&w, in + i, 4);
+        const uint32_t b = w & 0xFF;
+        const uint32_t length = kLeadLength[b >> 3];
+        const uint32_t three = length == 3 ? 1u : 0u;
+        // Continuation bytes where the length needs them; 0xC0/0xC1 (overlong) and 0xE0/0xED
+        // (overlong, surrogates) are left to sequenceAt.
+        const uint32_t contMask = three ? 0xC0C000u : 0xC000u;
+        const uint32_t contWant = three ? 0x808000u : 0x8000u;
+        const uint32_t cp2 = (b & 0x1F) << 6 | (w >> 8 & 0x3F);
+        const uint32_t cp3 = (b & 0x0F) << 12 | (w >> 8 & 0x3F) << 6 | (w >> 16 & 0x3F);
+        const uint8_t byte = table.byte[printerIndex(three ? cp3 : cp2)];
+        plain = ((length == 2 && b >= 0xC2) || (three && b != 0xE0 && b != 0xED)) &&
+                (w & contMask) == contWant && byte != 0;
+        if (!plain) break;
+        out[o++] = byte;
+        i += 2 + three;
+        if (in[i] < 0x80) break;
+      }
+      if (!plain || i + 4 > n) break;
     }
     while (i < n && in[i] < 0x80) out[o++] = in[i++];
     if (i == n) break;
     char32_t cp = 0;
-    uint8_t length = 0;
-    const uint8_t b = in[i];
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && utf8Continuation(in[i + 1])) {
-      cp = (char32_t{b} & 0x1F) << 6 | (in[i + 1] & 0x3Fu);
-      length = 2;
-    } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && utf8Continuation(in[i + 1]) &&
-               utf8Continuation(in[i + 2])) {
-      cp = (char32_t{b} & 0x0F) << 12 | char32_t{in[i + 1] & 0x3Fu} << 6 | (in[i + 2] & 0x3Fu);
-      length = 3;
-    } else {
-      length = sequenceAt(in, i, n, &cp);
-    }
+    const uint8_t length = sequenceAt(in, i, n, &cp);
     if (length == 0) break;
     const uint8_t byte = table.byte[printerIndex(cp)];
     if (byte != 0) {

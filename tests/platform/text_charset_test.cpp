@@ -150,16 +150,20 @@ TEST(TextCharset, BoxDrawingCharactersTakeTheSlotOfTheirShape) {
     EXPECT_EQ(boxSlotOfCharacter(c.cp), c.slot) << std::hex << static_cast<uint32_t>(c.cp);
 }
 
+// Converts one piece with the decoder `d` carries from the piece before.
+template <typename F>
+std::string convertInParts(F convert, Utf8Decoder& d, const std::string& p) {
+  std::string buffer(p.size() * 3 + 3, '\0');
+  const size_t n = convert(d, bytesOf(p), p.size(), reinterpret_cast<uint8_t*>(buffer.data()));
+  return buffer.substr(0, n);
+}
+
 // Converts `parts` one call each, as the printer buffer hands them over.
 template <typename F>
 std::string convertInParts(F convert, std::initializer_list<std::string> parts) {
   Utf8Decoder d{};
   std::string out;
-  for (const std::string& p : parts) {
-    std::string buffer(p.size() * 3 + 3, '\0');
-    const size_t n = convert(d, bytesOf(p), p.size(), reinterpret_cast<uint8_t*>(buffer.data()));
-    out += buffer.substr(0, n);
-  }
+  for (const std::string& p : parts) out += convertInParts(convert, d, p);
   return out;
 }
 
@@ -172,6 +176,36 @@ TEST(TextCharset, RoutesGetUtf8TextOrCodePage437WithCharactersCutByTheBufferKept
   // An invalid sequence is one replacement each; the byte that broke it is kept.
   EXPECT_EQ(convertInParts(utf8ToUtf8Text, {"a\xC3(b\x80"}), "a\xEF\xBF\xBD(b\xEF\xBF\xBD");
   EXPECT_EQ(convertInParts(utf8ToCp437, {"a\xC3(b\x80"}), "a\xFE(b\xFE");
+}
+
+// The mapping of `text` fed one byte at a time: each character goes through the decoder alone.
+template <typename F>
+std::string convertByteByByte(F convert, const std::string& text) {
+  Utf8Decoder d{};
+  std::string out;
+  for (char c : text) out += convertInParts(convert, d, std::string(1, c));
+  return out;
+}
+
+TEST(TextCharset, RawRoutesGiveTheSameBytesForAWholeBufferAsByteByByte) {
+  // Runs of characters after sixteen ASCII bytes (where a whole buffer takes its fast steps),
+  // with the leads that need a closer look, invalid and cut sequences, at the end too.
+  const std::string ascii = "0123456789abcdef";
+  const std::string texts[] = {
+      ascii + "K\xC3\xB6ln \xE2\x94\x80\xE2\x94\x80\xE2\x94\x80 \xC3\xA9\xC3\xA8x\xE2\x95\x90\xC3\xBC\r\n",
+      ascii + "\xC0\x80 \xC1\xBF \xE0\xA0\x80 \xE0\x9F\xBF \xED\x9F\xBF \xED\xA0\x80 \xEF\xBB\xBF|",
+      ascii + "\xE2\x80\xA6\xE2\x80\x94\xE2\x80\x9C\xC2\xA0\xE6\x97\xA5\xF0\x9F\x98\x80\xF4\x90\x80\x80 ",
+      ascii + "\xC3(\xE2\x94(\xE2(\x80\xBF\xC3\xC3\xB6\xFE\xFF\xE2\x86\x92\xE2\x99\xA5 \xD0\xB4\xCE\xB1",
+      ascii + "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6\xC3",
+      ascii + "ab\xE2\x94\x80\xE2\x94",
+      ascii + "abc\xE2\x94\x80\xF0\x9F\x98",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(convertInParts(utf8ToCp437, {text}), convertByteByByte(utf8ToCp437, text));
+    EXPECT_EQ(convertInParts(utf8ToCp437, {text + ascii + text}),
+              convertByteByByte(utf8ToCp437, text + ascii + text));
+  }
 }
 
 TEST(TextCharset, CodePage437TextBecomesUtf8WithTheNoBreakSpaceKept) {

@@ -153,7 +153,7 @@ uint16_t readEntries(const char* spec, bool* full) {
 
 constexpr char kEverything[] = "*.*";
 
-// The file specification of the listing: the stored one, or *.* when it names no pattern (it is
+// The file pattern of the listing: the stored one, or *.* when it names no pattern (it is
 // empty, or nothing but blanks follows its last separator or drive colon). The stored bytes stay.
 void listingSpec(char spec[69]) {
   std::memcpy(spec, settings.fileSpec, 68);
@@ -165,8 +165,8 @@ void listingSpec(char spec[69]) {
   if (*pattern == 0) std::memcpy(spec, kEverything, sizeof kEverything);
 }
 
-// A read that failed under a specification of the user's is made again with *.*: a
-// specification that cannot be read must not make every directory unreadable.
+// A read that failed under a pattern of the user's is made again with *.*: a
+// pattern that cannot be read must not make every directory unreadable.
 uint16_t readEntriesOrEverything(char spec[69], bool* full) {
   uint16_t rc = readEntries(spec, full);
   if (rc == dosErrNoMoreFiles || std::strcmp(spec, kEverything) == 0) return rc;

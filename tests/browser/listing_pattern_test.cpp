@@ -1,4 +1,4 @@
-// The listing under a damaged file specification and in a directory that another program removed.
+// The listing under a damaged file pattern and in a directory that another program removed.
 #include <sys/stat.h>
 
 #include <algorithm>

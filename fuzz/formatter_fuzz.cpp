@@ -38,9 +38,9 @@ struct Outcome {
 void setUp(const uint8_t* s) {
   harnessReset();
   platformStart(PlatformMode::headless);
-  settings = builtInSettings;
-  windowStackReset();
-  console.attr = 0x07;
+  resetSettings();
+  resetConsole();
+  resetPrintEngine();
   setWindow(0, 0, 24, 79);
   moveTo(0, 0);
   settings.printMode = static_cast<uint8_t>(s[0] % 5 == 4 ? 9 : s[0] % 5);
@@ -51,21 +51,10 @@ void setUp(const uint8_t* s) {
   settings.pageLength = static_cast<uint16_t>(s[2] % 100);
   settings.skipLines = static_cast<uint16_t>(s[3] % 12);
   memcpy(settings.userBoxChars, s + 8, sizeof settings.userBoxChars);
-  column = 0;
-  lineOnPage = 0;
-  blankRun = 0;
-  lineNumber = 1;
-  pageNumber = 1;
   startPage = static_cast<uint16_t>(1 + s[4] % 5);
   lastPage = static_cast<uint16_t>(s[5] % 9);
-  stopAfterPage = 0;
-  skipsOn = 1;
-  pageStatusShown = 0;
   pageRangeMode = lastPage != 0;
   suppressOutput = startPage > 1;
-  prnError = 0;
-  prnNotReady = 0;
-  prnLastChar = 0;
   today = DateSnapshot{1991, 6, 17, 1};
   nowTime = TimeSnapshot{14, 30, 0};
   if (s[6] & 1) harnessPrinterFailAtByte(static_cast<long>(s[7]) * 16 + (s[6] >> 1));

@@ -16,8 +16,6 @@
 #include "console/input.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
-#include "print/page_formatter.h"
-#include "print/printer_channel.h"
 #include "settings/settings_record.h"
 #include "shell/quillmark.h"
 
@@ -91,8 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const char* argv[] = {"qmcl", "sample.txt"};
   takeFileName(2, argv);
   runCompanion(false);
-  prnStatusTested = 0;
-  companionPaging = 0;
   platformEnd();
   return 0;
 }

@@ -142,8 +142,8 @@ void setUpChannel() {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The name the header prints: the typed one, or, when some part of it is not an 8.3 name, the
-// typed path with its last part as it is on disk.
-const char* headerName() {
+// typed path with its last part as it is on disk (UTF-8 for a plain-text queue, `text`).
+const char* headerName(bool text) {
   static char named[dosPathRoom];
   if (dosAll83(fileName)) return fileName;
   size_t keep = std::strlen(fileName);
@@ -151,7 +151,9 @@ const char* headerName() {
          !(keep == 2 && fileName[1] == ':'))
     --keep;
   std::memcpy(named, fileName, keep);
-  if (dosHostName(fileName, named + keep, sizeof named - keep, nullptr) != dosOk)
+  const uint16_t found = text ? dosTextHostNameOf(fileName, named + keep, sizeof named - keep, nullptr)
+                              : dosHostName(fileName, named + keep, sizeof named - keep, nullptr);
+  if (found != dosOk)
     std::strcpy(named + keep, fileName + keep);
   return named;
 }
@@ -245,7 +247,8 @@ int runCompanion(bool interactive) {
   lineOnPage = 0;
   column = 0;
   if (settings.headerOff == 0) {
-    printHeaderWith(headerName(), readFileStamp(fileName), " File:D/T ", !dosAll83(fileName));
+    const bool text = prnTakesText() && !dosAll83(fileName);
+    printHeaderWith(headerName(text), readFileStamp(fileName), " File:D/T ", !dosAll83(fileName), text);
   }
   startFile();
 

@@ -164,6 +164,10 @@ void dosShowHostName(const char* hostName, char* out, size_t outSize);
 // listing shows the entry under a generated alias (MYREPO~1.TXT, or README~1.TXT for a second
 // "readme.txt") rather than as itself.
 uint16_t dosHostName(const char* path, char* out, size_t outSize, bool* aliased);
+// The same names as plain-text print queues get them: UTF-8, with the small square (U+25A0) for
+// each control character and each byte that is not UTF-8, never cut inside a character.
+void dosTextHostName(const char* hostName, char* out, size_t outSize);
+uint16_t dosTextHostNameOf(const char* path, char* out, size_t outSize, bool* aliased);
 // True when every part of a typed path is a valid 8.3 name in any case (a drive, "." and ".."
 // aside): such a path reads the same in 8.3 names.
 bool dosAll83(const char* path);

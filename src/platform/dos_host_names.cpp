@@ -68,19 +68,54 @@ void dosShowHostName(const char* hostName, char* out, size_t outSize) {
   out[n] = 0;
 }
 
-uint16_t dosHostName(const char* path, char* out, size_t outSize, bool* aliased) {
+void dosTextHostName(const char* hostName, char* out, size_t outSize) {
+  if (outSize == 0) return;
+  static const char kTextMark[] = "\xE2\x96\xA0";  // the small square in UTF-8
+  size_t n = 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(hostName);
+  const unsigned char* end = p + std::strlen(hostName);
+  while (p < end) {
+    char32_t cp = 0;
+    size_t length = utf8At(p, end, &cp);
+    const bool mark = length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+    const size_t put = mark ? 3 : length;
+    if (n + put >= outSize) break;
+    std::memcpy(out + n, mark ? reinterpret_cast<const unsigned char*>(kTextMark) : p, put);
+    n += put;
+    p += length == 0 ? 1 : length;
+  }
+  out[n] = 0;
+}
+
+namespace {
+
+uint16_t hostNameOf(const char* path, char* out, size_t outSize, bool* aliased, bool text) {
   if (outSize) out[0] = 0;
   if (aliased) *aliased = false;
   Resolved r;
   uint16_t rc = resolveExisting(path, &r);
   if (rc) return rc;
   if (r.isRoot) return dosOk;
-  dosShowHostName(r.last.c_str(), out, outSize);
+  if (text) {
+    dosTextHostName(r.last.c_str(), out, outSize);
+  } else {
+    dosShowHostName(r.last.c_str(), out, outSize);
+  }
   if (aliased) {
     char shortName[13];
     *aliased = shortNameOf(r.hostParent(), r.last, shortName) && asciiUpper(r.last) != shortName;
   }
   return dosOk;
+}
+
+}  // namespace
+
+uint16_t dosHostName(const char* path, char* out, size_t outSize, bool* aliased) {
+  return hostNameOf(path, out, outSize, aliased, false);
+}
+
+uint16_t dosTextHostNameOf(const char* path, char* out, size_t outSize, bool* aliased) {
+  return hostNameOf(path, out, outSize, aliased, true);
 }
 
 bool dosAll83(const char* path) {

@@ -5,6 +5,8 @@
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "platform/dos_files.h"
+#include "platform/printer.h"
+#include "platform/text_charset.h"
 #include "print/printer_channel.h"
 
 namespace {
@@ -46,6 +48,39 @@ constexpr auto kLine5 = build<83>(kLine5Runs);
 constexpr char kFilenameLabel[] = "\xB3 Filename:     \xB3 ";
 constexpr char kCurrentDateLabel[] = "\xB3 Current date: \xB3 ";
 constexpr char kBarLineEnd[] = "\xB3\r\n";
+
+// The name field of a UTF-8 name: the first 55 characters, control characters left out, a byte
+// that is not UTF-8 as the small square; no more than 55 columns (a wide character takes two),
+// then blanks to the field's end.
+void putUtf8Name(const uint8_t* p, bool keepCase) {
+  prnSetStreamCharset(charsetUtf8);
+  size_t size = 0;
+  while (p[size] != 0) ++size;
+  int columns = 0;
+  size_t at = 0;
+  for (int taken = 0; at < size && taken < kNameChars; ++taken) {
+    const uint8_t c = p[at];
+    if (c < 0x80) {
+      ++at;
+      if (c < 0x20) continue;
+      prnPutChar(c >= 'a' && c <= 'z' && !keepCase ? static_cast<uint8_t>(c - 'a' + 'A') : c);
+      ++columns;
+      continue;
+    }
+    char32_t cp = 0;
+    const uint8_t length = utf8CharacterAt(p + at, size - at, &cp);
+    const int width = length == 0 ? 1 : characterColumns(cp);
+    if (columns + width > kNameChars) break;
+    if (length == 0) {
+      for (uint8_t b : {0xE2, 0x96, 0xA0}) prnPutChar(b);
+      ++at;
+    } else {
+      for (uint8_t k = 0; k < length; ++k) prnPutChar(p[at++]);
+    }
+    columns += width;
+  }
+  for (; columns < kNameField; ++columns) prnPutChar(' ');
+}
 
 void putText(const char* text) {
   for (const char* p = text; *p != 0; ++p) prnPutChar(static_cast<uint8_t>(*p));
@@ -96,21 +131,25 @@ void prnWriteTime(uint8_t hour, uint8_t minute) {
 }
 
 void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* fileDateLabel,
-                     bool keepCase) {
+                     bool keepCase, bool utf8Name) {
   const uint8_t saved = suppressOutput;
   suppressOutput = 0;
   prnPutString(kLine1.text);
   prnPutString(kFilenameLabel);
   // The first 55 characters of the name, in capitals unless kept, without control characters.
-  int sent = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(fileName);
-  for (int taken = 0; p[taken] != 0 && taken < kNameChars; ++taken) {
-    const uint8_t c = p[taken];
-    if (c < 0x20) continue;
-    prnPutChar(c >= 'a' && c <= 'z' && !keepCase ? static_cast<uint8_t>(c - 'a' + 'A') : c);
-    ++sent;
+  if (utf8Name) {
+    putUtf8Name(p, keepCase);
+  } else {
+    int sent = 0;
+    for (int taken = 0; p[taken] != 0 && taken < kNameChars; ++taken) {
+      const uint8_t c = p[taken];
+      if (c < 0x20) continue;
+      prnPutChar(c >= 'a' && c <= 'z' && !keepCase ? static_cast<uint8_t>(c - 'a' + 'A') : c);
+      ++sent;
+    }
+    for (; sent < kNameField; ++sent) prnPutChar(' ');
   }
-  for (; sent < kNameField; ++sent) prnPutChar(' ');
   prnPutString(kBarLineEnd);
   prnPutString(kLine3.text);
   prnPutString(kCurrentDateLabel);
@@ -134,11 +173,15 @@ void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* f
 }
 
 void printHeader(const char* fileName) {
-  // A file the list shows under a generated alias is named as it is on disk.
+  // A file the list shows under a generated alias is named as it is on disk: in its own
+  // characters for a plain-text queue, in code page 437 for the rest.
   char hostName[256];
   bool aliased = false;
-  if (dosHostName(fileName, hostName, sizeof hostName, &aliased) == dosOk && aliased) {
-    printHeaderWith(hostName, readFileStamp(fileName), "File Date:", true);
+  const bool text = prnTakesText();
+  const uint16_t found = text ? dosTextHostNameOf(fileName, hostName, sizeof hostName, &aliased)
+                              : dosHostName(fileName, hostName, sizeof hostName, &aliased);
+  if (found == dosOk && aliased) {
+    printHeaderWith(hostName, readFileStamp(fileName), "File Date:", true, text);
     return;
   }
   printHeaderWith(fileName, readFileStamp(fileName), "File Date:");

@@ -376,4 +376,16 @@ TEST_F(Companion, AUtf8FileAndItsUtf8NamePrintAsCharactersOnEachRouteKind) {
   EXPECT_EQ(tail(out, "\r\nK\xC3\xB6ln \xE2\x80\x94 \xE6\x97\xA5\r\n\f"), "\r\nK\xC3\xB6ln \xE2\x80\x94 \xE6\x97\xA5\r\n\f");
 }
 
+TEST_F(Companion, AUtf8NameThatCodePage437LacksPrintsAsItsCharactersOnlyOnAPlainTextQueue) {
+  write("\u65E5\u672C\u8A9E notes.txt", "n\r\n");
+  EXPECT_EQ(print("\u65E5\u672C\u8A9E notes.txt", false), companionPrinted);
+  EXPECT_EQ(nameLine(harnessPrinterBytes()),
+            "\xB3 Filename:     \xB3 \xFE\xFE\xFE notes.txt" + std::string(46, ' ') + "\xB3");
+  harnessResetPrinter();
+  harnessPrinterTextRoute(true);
+  EXPECT_EQ(print("\u65E5\u672C\u8A9E notes.txt", false), companionPrinted);
+  EXPECT_EQ(nameLine(harnessPrinterBytes()),
+            "\u2502 Filename:     \u2502 \u65E5\u672C\u8A9E notes.txt" + std::string(43, ' ') + "\u2502");
+}
+
 }  // namespace

@@ -52,6 +52,36 @@ TEST_F(HeaderTest, NameInCapitalsCutToFiftyFiveWithoutControlBytes) {
             "\xB3 Filename:     \xB3 ABC\x82" + rep(' ', 55) + "\xB3");
 }
 
+TEST_F(HeaderTest, AUtf8NameOnAPlainTextQueueIsItsOwnCharactersInAFieldCountedInColumns) {
+  const std::string bar = "\u2502", jp = "\u65E5\u672C\u8A9E";
+  struct Case {
+    std::string name, field;
+  };
+  const Case cases[] = {
+      {"Gr\u00FC\u00DFe.txt", "Gr\u00FC\u00DFe.txt" + rep(' ', 50)},
+      {jp + " notes.txt", jp + " notes.txt" + rep(' ', 43)},  // three characters of two columns
+      {rep('a', 3) + "\u00E9" + rep('b', 60), rep('a', 3) + "\u00E9" + rep('b', 51) + rep(' ', 4)},
+      // Wide characters up to 55 columns: 27 of them and the field's rest.
+      {[&] { std::string s; for (int i = 0; i < 30; ++i) s += "\u65E5"; return s; }(),
+       [&] { std::string s; for (int i = 0; i < 27; ++i) s += "\u65E5"; return s + rep(' ', 5); }()},
+      // A combining accent takes no column; a byte that is not UTF-8 is one small square; a
+      // control byte is left out.
+      {"e\u0301t\xFFx\ty", "e\u0301t\u25A0xy" + rep(' ', 54)},
+      // A character the field's end would cut is left out whole.
+      {rep('a', 54) + jp, rep('a', 54) + rep(' ', 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    harnessPrinterTextRoute(true);
+    printHeaderWith(c.name.c_str(), stamp(), "File Date:", true, true);
+    const auto rows = splitLines(harnessPrinterBytes());
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[1], bar + " Filename:     " + bar + " " + c.field + bar);
+    EXPECT_EQ(rows[0].substr(0, 3), "\u250C");
+  }
+}
+
 TEST_F(HeaderTest, TimesInTwelveHourForm) {
   const struct {
     uint8_t hour, minute;

@@ -78,6 +78,32 @@ TEST_F(PrintJob, TheHeaderNamesAnAliasedFileByItsHostNameAndAnyOtherInCapitals) 
   }
 }
 
+TEST_F(PrintJob, AUtf8HostNameIsItsOwnCharactersOnAPlainTextQueueAndCodePage437OnARawRoute) {
+  settings.headerOff = 0;
+  settings.codeInit[0] = 0xFF;
+  file("\u65E5\u672C\u8A9E notes.txt", "n\r\n");
+  rebuild();
+  const std::string wide = "\u65E5\u672C\u8A9E notes.txt" + std::string(43, ' ');
+  struct Case {
+    bool text;
+    std::string nameLine;
+  } cases[] = {
+      {false, "\xB3 Filename:     \xB3 \xFE\xFE\xFE notes.txt" + std::string(46, ' ') + "\xB3"},
+      {true, "\u2502 Filename:     \u2502 " + wide + "\u2502"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    harnessResetPrinter();
+    harnessPrinterTextRoute(c.text);
+    moveTo(cellRow(0), cellCol(0));
+    harnessKey(keyEnter);
+    runPrintJob();
+    const std::string out = printed();
+    const size_t at = out.find("\r\n") + 2;
+    EXPECT_EQ(out.substr(at, out.find("\r\n", at) - at), c.nameLine);
+  }
+}
+
 TEST_F(PrintJob, EscAtTheConfirmationStillSendsTheSetupAndEndCodes) {
   file("A.TXT", "aaa\r\n");
   rebuild();

@@ -163,12 +163,12 @@ void closeSource() {
   dest.sourceOpen = 0;
 }
 
-// Closes and removes a destination that was not written whole.
+// Drops a destination that was not written whole: the copy is written beside the file it
+// replaces, so the old file stays as it was and a new name stays absent.
 void dropTarget() {
   if (!dest.targetOpen) return;
   dosClose(dest.target);
   dest.targetOpen = 0;
-  dosDelete(dest.path);
 }
 
 void writeError(uint16_t code) {
@@ -348,7 +348,7 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
 
   uint16_t time = 0, date = 0;
   dosGetFileTime(dest.source, &time, &date);
-  code = dosCreate(dest.path, 0, &dest.target);
+  code = dosCreateBeside(dest.path, &dest.target);
   if (code != dosOk) {
     writeError(code);
     return FileResult::stop;
@@ -398,10 +398,9 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
   }
 
   if (settings.newCopyDate != 1) dosSetFileTime(dest.target, time, date);
-  code = dosClose(dest.target);
+  code = dosCommitFile(dest.target, false);  // not waited for on the disk, as a copy in place
   if (code != dosOk) {
-    // The copy may not be whole: it is removed, and the source stays.
-    dosDelete(dest.path);
+    // The copy may not be whole: it is dropped, the old file and the source stay.
     dest.targetOpen = 0;
     writeError(code);
     return FileResult::stop;

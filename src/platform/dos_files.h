@@ -123,8 +123,9 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle);
 // Flushes the new content to the disk and puts it in the place of the file; the handle is closed
 // either way. 29 (or the host's reason as a DOS code) when it could not be made whole, 5 when the
 // file to replace is no longer the file it was when the handle was made (or a new name is taken
-// meanwhile); then nothing is replaced.
-uint16_t dosCommitFile(uint16_t handle);
+// meanwhile); then nothing is replaced. Without `flush` the content is not waited for on the disk
+// (as a plain close): a copy of a large file keeps the speed of a copy that writes in place.
+uint16_t dosCommitFile(uint16_t handle, bool flush = true);
 // Copies up to `count` bytes from one handle's position to the other's (in the kernel where the
 // host can). sourceEnded is set when the source ran out; a shorter count without it is a full
 // disk, with code 0 as for dosWrite.

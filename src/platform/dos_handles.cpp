@@ -344,12 +344,12 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle) {
   return dosErrTooManyOpen;
 }
 
-uint16_t dosCommitFile(uint16_t handle) {
+uint16_t dosCommitFile(uint16_t handle, bool flush) {
   Handle* h = handleOf(handle);
   if (!h) return dosErrInvalidHandle;
   if (h->besideTemp.empty()) return dosClose(handle);
   uint16_t rc = dosOk;
-  if (fsync(h->fd) != 0) rc = errno == EIO ? uint16_t(dosErrWriteFault) : errnoToDos(errno);
+  if (flush && fsync(h->fd) != 0) rc = errno == EIO ? uint16_t(dosErrWriteFault) : errnoToDos(errno);
   const int fd = h->fd;
   h->fd = -1;
   if (close(fd) != 0 && errno != EINTR && rc == dosOk) rc = dosErrWriteFault;
@@ -372,7 +372,7 @@ uint16_t dosCommitFile(uint16_t handle) {
   if (rc == dosOk) {
     h->besideTemp.clear();
     const std::string dir = target.substr(0, target.rfind('/') + 1);
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = flush ? open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dfd >= 0) {
       fsync(dfd);
       close(dfd);

@@ -6,6 +6,9 @@
 #include "browser/file_ops.h"
 
 #include <sys/statvfs.h>
+
+#include <filesystem>
+#include <set>
 #include "file_command_fixture.h"
 
 namespace {
@@ -296,6 +299,50 @@ TEST_F(MarkedFilesTest, AFailingWriteEndsTheMoveWithNoPartialFileAndTheSourceInP
   EXPECT_EQ(content("DOS/A.TXT"), "alpha\n");
   EXPECT_TRUE(content("DOS/C.TXT") == std::string(50000, 'c')) << "DOS/C.TXT";
   EXPECT_EQ(statuses(), "x.x");
+}
+
+// A copy or move that fails midway, onto a file that is there or a new name: the old file keeps
+// its contents, a new name is left absent, nothing is left beside them, and the source stays.
+TEST_F(MarkedFilesTest, AFailedCopyLeavesTheOldFileWholeAndNothingBeside) {
+  struct Fault {
+    long after;
+    bool diskFull;
+  };
+  const Fault faults[] = {{0, true}, {30000, true}, {0, false}, {30000, false}};
+  dosDirectory("..x");
+  int round = 0;
+  for (const bool existing : {true, false}) {
+    for (const bool move : {false, true}) {
+      for (const Fault& fault : faults) {
+        SCOPED_TRACE(std::string(existing ? "over a file" : "new name") + (move ? ", move" : ", copy") +
+                     ", after " + std::to_string(fault.after) + (fault.diskFull ? " full" : " I/O error"));
+        const std::string target = "T" + std::to_string(++round);
+        dir(target);
+        if (existing) file(target + "/C.TXT", "old contents");
+        harnessFailWritesAfter(fault.after, fault.diskFull);
+        harnessText(target.c_str());
+        harnessKey(keyEnter);
+        if (existing) harnessKey('y');
+        // An I/O error at the first byte opens the write error window; a short write later is seen
+        // as a full disk.
+        if (!fault.diskFull && fault.after == 0) harnessKey(keySpace);
+        copyMarked(move);
+        windowStackReset();
+        harnessFailWritesAfter(-1);
+        std::set<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(host(target))) left.insert(e.path().filename());
+        if (existing) {
+          EXPECT_EQ(content(target + "/C.TXT"), "old contents");
+          EXPECT_EQ(left, std::set<std::string>{"C.TXT"});
+        } else {
+          EXPECT_TRUE(left.empty()) << *left.begin();
+        }
+        EXPECT_TRUE(content("DOS/C.TXT") == std::string(50000, 'c')) << "DOS/C.TXT";
+        EXPECT_EQ(statuses(), "..x");
+        EXPECT_EQ(harnessPendingInput(), 0u);
+      }
+    }
+  }
 }
 
 TEST_F(MarkedFilesTest, ASourceThatIsGoneOffersTheNextFile) {

@@ -64,34 +64,46 @@ const std::string& setUp() {
   return dir;
 }
 
+// Every run starts from a fresh headless platform, mouse and window stack, as the list leaves
+// them when it opens the viewer: a run that finds the state of the run before closes the viewer at
+// once and measures nothing. The bottom row is blanked first, so the check sees this run's End.
 void BM_ViewerEnd(benchmark::State& state) {
   const std::string& dir = setUp();
-  harnessReset();
-  platformStart(PlatformMode::headless);
-  settings = builtInSettings;
-  menuColor = settings.colorMark;
-  harnessMapDrive('C', dir);
   const char name[] = "BIG.TXT     ";
+  long closed = 0;  // runs that ended otherwise than waiting for the key after End
   for (auto _ : state) {
     state.PauseTiming();
+    harnessReset();
+    platformStart(PlatformMode::headless);
+    settings = builtInSettings;
+    menuColor = settings.colorMark;
     windowStackReset();
+    mouse = MouseState{};
+    mouseReset();
+    mouseShow();
+    harnessMapDrive('C', dir);
     for (int i = 0; i < 12; ++i) pokeCell(kListTopRow, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(name[i]), 0x07);
     pokeCell(kListTopRow, 13, statusPlain, 0x07);
+    for (uint8_t col = 0; col < 80; ++col) pokeCell(23, col, ' ', 0x07);
     moveTo(kListTopRow, 1);
     harnessKey(keyEnd);
     state.ResumeTiming();
     try {
       viewFile();
+      ++closed;
     } catch (const HarnessInputExhausted&) {
     }
     state.PauseTiming();
-    if (harnessRowText(23).rfind("tail line 001999", 0) != 0) {
+    const bool atEnd = harnessRowText(23).rfind("tail line 001999", 0) == 0;
+    platformEnd();
+    if (!atEnd) {
       state.SkipWithError("the last line is not on the bottom row");
       break;
     }
     state.ResumeTiming();
   }
-  platformEnd();
+  state.counters["closed"] = double(closed);
+  if (closed) state.SkipWithError("the viewer closed before End was shown");
 }
 
 BENCHMARK(BM_ViewerEnd)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -305,6 +306,36 @@ TEST(ManualPages, RenderWithoutAWarning) {
     for (const char* name : {"QUILDATA", "QUILDRIVES", "QUILPRN", "QUILCHARSET", "NO_COLOR",
                              "TERM", "CUPS_SERVER", "lp (1)", "lpstat (1)"})
       EXPECT_NE(text.find(name), std::string::npos) << page << ": " << name;
+  }
+}
+
+// Each way a program ends with a failure is in its page's EXIT STATUS, next to its status.
+TEST(ManualPages, ExitStatusNamesEveryFailure) {
+  struct Case {
+    const char* page;
+    const char* status;  // the .B line that opens the status's paragraph
+    const char* words;
+  } const cases[] = {
+      {"quillmark.1", ".B 1", "not a terminal"},
+      {"quillmark.1", ".B 1", "settings could not be saved"},
+      {"quillmark.1", ".B 2", "argument"},
+      {"qmcl.1", ".B 1", "not found"},
+      {"qmcl.1", ".B 2", "printer"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = readFile(std::string(QM_SOURCE_DIR) + "/man/" + c.page);
+    const size_t section = text.find(".SH EXIT STATUS");
+    ASSERT_NE(section, std::string::npos) << c.page;
+    const size_t end = text.find(".SH ", section + 1);
+    const size_t at = text.find(std::string(c.status) + "\n", section);
+    ASSERT_TRUE(at != std::string::npos && at < end) << c.page << ": " << c.status;
+    const size_t next = std::min(text.find(".TP", at), end);
+    // Words may be split over source lines.
+    std::string paragraph = text.substr(at, next - at);
+    for (char& ch : paragraph)
+      if (ch == '\n') ch = ' ';
+    EXPECT_NE(paragraph.find(c.words), std::string::npos)
+        << c.page << " " << c.status << " lacks \"" << c.words << "\": " << paragraph;
   }
 }
 

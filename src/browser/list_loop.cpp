@@ -262,12 +262,18 @@ void drawInfoLine() {
   } else {
     clearInfoArea(settings.colorHighlight);
     moveTo(1, 1);
-    // Behind a generated alias the name on disk, cut with "..." where the size label starts.
-    constexpr size_t kNameField = 18;
+    // Behind a generated alias the name on disk; one too long for the field before the size
+    // label keeps its start and its end around "...", since names that share a long start
+    // (report_2025.txt, report_2026.txt) differ at their end.
+    constexpr size_t kNameField = 18, kNameStart = 7, kNameEnd = kNameField - kNameStart - 3;
     char hostName[256];
     bool aliased = false;
     if (dosHostName(currentFileName, hostName, sizeof hostName, &aliased) == dosOk && aliased) {
-      if (std::strlen(hostName) > kNameField) std::memcpy(hostName + kNameField - 3, "...", 4);
+      const size_t length = std::strlen(hostName);
+      if (length > kNameField) {
+        std::memcpy(hostName + kNameStart, "...", 3);
+        std::memmove(hostName + kNameStart + 3, hostName + length - kNameEnd, kNameEnd + 1);
+      }
       printText(hostName);
     } else {
       printText(currentFileName);

@@ -138,12 +138,14 @@ TEST_F(ListingTest, InformationLineOfA123ByteFile) {
 }
 
 TEST_F(ListingTest, TheInformationLineShowsTheHostNameBehindAnAlias) {
-  // Cells in 8.3 order: README.TXT, README~1.TXT (the second readme), then the two aliases.
+  // Cells in 8.3 order: the aliases and names as the grid sorts them.
   file("README.TXT");
   file("readme.txt");
   file("My Quarterly Report 2026.txt");
   file("Notes v2.md");
   file("bad\xff\xfename.txt");
+  file("verylongfilename_1.txt");
+  file("verylongfilename_2.txt");
   rebuild();
   struct Case {
     int cell;
@@ -151,10 +153,12 @@ TEST_F(ListingTest, TheInformationLineShowsTheHostNameBehindAnAlias) {
     const char* info;  // the 18 columns of the name field
   } cases[] = {
       {0, "BAD__N~1.TXT", "bad\xFE\xFEname.txt     "},   // a mark for each byte that is not UTF-8
-      {1, "MYQUAR~1.TXT", "My Quarterly Re..."},  // cut where the field ends
+      {1, "MYQUAR~1.TXT", "My Quar...2026.txt"},  // its start and its end, which tell names apart
       {2, "NOTESV~1.MD", "Notes v2.md       "},
       {3, "README.TXT", "README.TXT        "},     // a valid 8.3 name looks as it always did
       {4, "README~1.TXT", "readme.txt        "},
+      {5, "VERYLO~1.TXT", "verylon...me_1.txt"},
+      {6, "VERYLO~2.TXT", "verylon...me_2.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.grid);

@@ -261,6 +261,31 @@ TEST_F(CupsEndToEnd, QmclOnATerminalStopsAtEscWithAFormFeed) {
   expectNoMoreJobs(rawq, textq);
 }
 
+// qmcl on a terminal asks the print server whether the queue is ready before it prints: a server
+// that does not answer does not hold it. Esc ends qmcl at once, as an Esc during the job does
+// (exit status 0), with the terminal put back and nothing printed.
+TEST_F(CupsEndToEnd, QmclOnATerminalEscGivesUpAPrintServerThatDoesNotAnswer) {
+  writeFile(root + "/A.TXT", "hello\r\n");
+  cups.pause(true);
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl A.TXT";
+  o.env = env("cups-raw:textq");
+  for (const std::string& e : cups.env()) o.env.push_back(e);
+  o.dir = root;
+  const bool started = s.start(o);
+  usleep(500000);  // qmcl waits on the server
+  s.sendKeys({"Escape"});
+  const bool exited = s.waitForExit(3000);
+  cups.pause(false);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(exited) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_TRUE(s.restored());
+  usleep(300000);
+  expectNoMoreJobs(0, 0);
+}
+
 // quillmark on a terminal, printing four jobs in one session: the file under the cursor, two
 // marked files, a page range, and a long file stopped with Esc (Abort ALL). Its jobs through
 // each CUPS route reach the printer as the same jobs through a file do.
@@ -473,6 +498,45 @@ TEST_F(QuillmarkThroughCups, AStalledPrintServerLeavesEscWorking) {
   EXPECT_EQ(s.capture().find("Quit Quillmark?"), std::string::npos) << s.capture();
   EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos) << s.capture();
   ASSERT_TRUE(quit(s)) << s.capture();
+}
+
+// A print server that stops answering while the job is being opened (its queue looked up): Esc
+// opens the abort question all the same, and T or Esc end the job as an abort does, with no
+// "Print Error!" question, no not-ready box and no key left for the Quit menu.
+TEST_F(QuillmarkThroughCups, APrintServerThatDoesNotAnswerTheJobsOpeningLeavesEscWorking) {
+  struct Case {
+    const char* file;
+    const char* answer;  // to the abort question
+  } cases[] = {{"BIG.TXT", "Escape"}, {"ALPHA.TXT", "t"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TmuxSession s;
+    ASSERT_TRUE(start(s, "cups-raw:rawq")) << s.capture();
+    ASSERT_TRUE(goTo(s, c.file)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("\u2551" + std::string(c.file), 5000)) << s.capture();
+    cups.pause(true);
+    s.sendKeys({"Enter"});
+    const bool printing = s.waitForText("Printing. Press [Esc] to abort", 5000);
+    usleep(300000);  // the queue's look-up waits on the server
+    s.sendKeys({"Escape"});
+    const bool asked = s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 3000);
+    s.sendKeys({c.answer});
+    const bool ended = s.waitForRow(3, "Redirect>file", 3000);
+    cups.pause(false);
+    ASSERT_TRUE(printing) << s.capture();
+    ASSERT_TRUE(asked) << s.capture();
+    ASSERT_TRUE(ended) << s.capture();
+    usleep(300000);
+    const std::string screen = s.capture();
+    EXPECT_EQ(screen.find("Print Error!"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Quit Quillmark?"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("PRINTER NOT READY"), std::string::npos) << screen;
+    ASSERT_TRUE(quit(s)) << s.capture();
+  }
+  expectNoMoreJobs(0, 0);
 }
 
 TEST_F(QuillmarkThroughCups, ThePrintErrorQuestionSaysWhy) {

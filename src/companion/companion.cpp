@@ -95,14 +95,21 @@ uint8_t printerStatusError() {
   return (status & 0x20) ? 2 : 1;
 }
 
+// On a terminal an Esc gave up a print server that did not answer (its status or the job's
+// opening): the run ends as an Esc during the job ends it.
+bool escGaveUp() { return interactiveRun && prnGivenUp(); }
+
 // Every way out passes here: the End code (the status-tested channel holds it back when the
 // printer is not ready), the end of the printer job, the windows closed in stack order, the cursor
 // put back. On a terminal a printer that has stopped taking bytes is waited for with Esc to give
 // it up, and not at all after Esc (`giveUp`).
 int ending(int status, uint8_t startRow, uint8_t startCol, bool giveUp = false) {
   prnStatusTested = 1;
-  sendEndCode();
+  // A print server given up with Esc takes nothing more, and its status is not looked at again.
+  const bool serverGivenUp = giveUp && prnGivenUp();
+  if (!serverGivenUp) sendEndCode();
   const bool ended = interactiveRun ? prnFinishJob(giveUp) : prnEndJob() == dosOk;
+  if (serverGivenUp) prnStatusError = 0;
   if (!ended || prnStatusError != 0) {
     if (status == companionPrinted) status = companionPrinterFailed;
   }
@@ -210,6 +217,7 @@ int runCompanion(bool interactive) {
 
   prnStatusError = printerStatusError();
   if (prnStatusError != 0) {
+    if (escGaveUp()) return ending(companionPrinted, startRow, startCol, true);
     printerBox();
     return ending(companionPrinterFailed, startRow, startCol);
   }
@@ -271,6 +279,7 @@ int runCompanion(bool interactive) {
       prnStatusError = printerStatusError();
       if (prnStatusError != 0) {
         dosClose(file);
+        if (escGaveUp()) return ending(companionPrinted, startRow, startCol, true);
         return ending(companionPrinterFailed, startRow, startCol);
       }
       const uint32_t slice = got - i < kSlice ? got - i : kSlice;

@@ -35,7 +35,7 @@ bool cupsLibraryLoad() {
     return false;
   }
   CupsLibrary c{};
-  loaded = take(library, "cupsServer", &c.server) && take(library, "ippPort", &c.port) &&
+  loaded = take(library, "cupsServer", &c.server) && take(library, "cupsSetServer", &c.setServer) && take(library, "ippPort", &c.port) &&
            take(library, "httpAddrGetList", &c.addrGetList) && take(library, "httpAddrFamily", &c.addrFamily) &&
            take(library, "httpAddrLength", &c.addrLength) && take(library, "httpAddrFreeList", &c.addrFreeList) &&
            take(library, "cupsLastError", &c.lastError) &&

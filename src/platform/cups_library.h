@@ -5,6 +5,7 @@
 
 struct CupsLibrary {
   decltype(&::cupsServer) server;
+  decltype(&::cupsSetServer) setServer;
   decltype(&::ippPort) port;
   decltype(&::httpAddrGetList) addrGetList;
   decltype(&::httpAddrFamily) addrFamily;

@@ -168,6 +168,9 @@ Target parseTarget() {
   return t;
 }
 
+// A queue is being looked up (see keepTerminalWhileServerWaits).
+bool lookingUp = false;
+
 // A destination that exists, accepts jobs and is not stopped; nullptr otherwise, with the reason.
 // `http`: the connection to ask on (nullptr: the library's own).
 cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
@@ -176,8 +179,20 @@ cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
     return nullptr;
   }
   const std::string& queue = t.text;
+  lookingUp = true;
   cups_dest_t* dest = cupsLib.getNamedDest(http ? http : CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
+  lookingUp = false;
+  if (job.givenUp) {
+    cupsLib.setServer(nullptr);  // the server of the environment and the client configuration again
+    if (dest) cupsLib.freeDests(1, dest);
+    dest = nullptr;
+  }
   if (!dest) {
+    if (job.givenUp) {
+      setReason("%s: the print server at %s did not answer (given up with Esc)", t.label.c_str(),
+                serverName().c_str());
+      return nullptr;
+    }
     // The client library answers "not found" for a server it cannot reach as well: ask it.
     const ipp_status_t status = cupsLib.lastError();
     const std::string why = cupsLib.lastErrorString();
@@ -280,6 +295,10 @@ int keepTerminalWhileServerWaits(http_t*, void*) {
   }
   if (!escWaiting()) return 1;
   job.givenUp = true;
+  // A queue the server did not name is then looked for on the library's own connection, which
+  // waits on the server without us: that search is pointed at no server, so that it ends at once
+  // (usableDest puts the server back).
+  if (lookingUp) cupsLib.setServer("/dev/null/no-print-server");
   return 0;
 }
 
@@ -288,17 +307,35 @@ void closeCupsConnection() {
   job.http = nullptr;
 }
 
+// A connection of our own to the print server, kept alive for the terminal while the server does
+// not answer (see keepTerminalWhileServerWaits); nullptr when it cannot be made.
+http_t* connectToServer() {
+  if (!cupsLibraryLoad()) return nullptr;
+  http_t* http = cupsLib.connect2(cupsLib.server(), cupsLib.port(), nullptr, AF_UNSPEC, cupsLib.encryption(), 1,
+                                  30000, nullptr);
+  if (http) cupsLib.setTimeout(http, 0.1, keepTerminalWhileServerWaits, nullptr);
+  return http;
+}
+
+// An Esc gave up a request while the job was being opened: the job is open but its printer takes
+// nothing, as a stalled one, and the Esc waits in the key buffer for the job's abort question.
+bool openGivenUp() {
+  closeCupsConnection();
+  job.cupsJob = 0;
+  return true;
+}
+
+// Esc gave up the print server's answer to a status look (lptStatus) with no job open: every later
+// look reads as not ready without asking again, until the job ends.
+bool statusGivenUp = false;
+
 bool openCupsTarget(const Target& t) {
   job.raw = t.raw;
-  // The job's own connection, kept alive for the terminal while the server does not answer; when
-  // it cannot be made, the library's own connection finds out why.
-  if (cupsLibraryLoad()) {
-    job.http = cupsLib.connect2(cupsLib.server(), cupsLib.port(), nullptr, AF_UNSPEC, cupsLib.encryption(), 1, 30000,
-                                nullptr);
-    if (job.http) cupsLib.setTimeout(job.http, 0.1, keepTerminalWhileServerWaits, nullptr);
-  }
+  // The job's own connection; when it cannot be made, the library's own connection finds out why.
+  job.http = connectToServer();
   cups_dest_t* dest = usableDest(t, job.http);
   if (!dest) {
+    if (job.givenUp) return openGivenUp();
     closeCupsConnection();
     return false;
   }
@@ -310,6 +347,7 @@ bool openCupsTarget(const Target& t) {
     return false;
   }
   job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), "Quillmark", 0, nullptr);
+  if (job.givenUp) return openGivenUp();
   if (job.cupsJob == 0) {
     setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
     closeCupsConnection();
@@ -317,6 +355,8 @@ bool openCupsTarget(const Target& t) {
   }
   if (cupsLib.startDocument(job.http, job.queue.c_str(), job.cupsJob, "Quillmark",
                         t.raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE) {
+    // (A job created without a document is ended by the server itself after a while.)
+    if (job.givenUp) return openGivenUp();
     setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
     cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
     job.cupsJob = 0;
@@ -610,6 +650,7 @@ bool closeTarget(bool finish) {
       break;
   }
   job = Job{};
+  statusGivenUp = false;
   stageAt = stageLength = 0;
   prnBufferFill = 0;
   prnBufferLimit = 0;
@@ -816,6 +857,7 @@ void printerDropState() {
   if (job.pid > 0) kill(job.pid, SIGTERM);
   if (job.pid > 0) reapCommand();
   job = Job{};
+  statusGivenUp = false;
   stageAt = stageLength = 0;
   streamCharset = charsetCp437;
   streamDecoder = Utf8Decoder{};
@@ -845,7 +887,14 @@ uint8_t lptStatus(uint16_t) {
     case Route::file: return statusOfPath(t.text);
     case Route::pipe: return lptStatusReady;
     case Route::cups: {
-      cups_dest_t* dest = usableDest(t);
+      // Asked on a connection of our own, so that a server that does not answer leaves the terminal
+      // going and Esc gives the look up.
+      if (statusGivenUp) return lptStatusNotReady;
+      http_t* http = connectToServer();
+      cups_dest_t* dest = usableDest(t, http);
+      statusGivenUp = job.givenUp;
+      job.givenUp = false;
+      if (http) cupsLib.close(http);
       if (!dest) return lptStatusNotReady;
       cupsLib.freeDests(1, dest);
       return lptStatusReady;
@@ -855,3 +904,5 @@ uint8_t lptStatus(uint16_t) {
 }
 
 const char* prnFailureReason() { return failureReason; }
+
+bool prnGivenUp() { return statusGivenUp || (job.open && job.givenUp); }

@@ -378,8 +378,8 @@ void runPrintJob() {
     if (prnError != prnErrorDeclined) {
       if (!prnNotReady) {
         // The printer may still be taking the last pages: Esc asks as during the file, and T or
-        // Esc give up what it has not taken.
-        while (escChoice != 2 && prnPending()) {
+        // Esc give up what it has not taken. A print server given up with Esc takes nothing more.
+        while (escChoice != 2 && prnPending() && !prnGivenUp()) {
           escChoice = pollEsc();
           if (escChoice == 1) escChoice = 2;
           if (escChoice != 2) prnWaitPrinter(20);

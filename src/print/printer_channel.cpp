@@ -99,8 +99,8 @@ void prnWaitWhileBehind() {
 
 bool prnFinishJob(bool giveUp) {
   // After an abort a job the printer could not finish (bytes waiting, or a document given up) is
-  // dropped quietly.
-  bool abandon = giveUp && (prnPending() || prnFlush() != 0);
+  // dropped quietly; so is a job whose print server an Esc gave up.
+  bool abandon = (giveUp && (prnPending() || prnFlush() != 0)) || prnGivenUp();
   while (!abandon && prnPending()) {
     if (giveUp || escWaiting()) {
       abandon = true;

@@ -355,12 +355,18 @@ class QuillmarkThroughCups : public CupsEndToEnd {
     if (!stopWithEsc) {
       s.sendKeys({"Enter"});
     } else {
-      // A slow print server: held still while Esc is typed, then let go for a millisecond at a
-      // time, so that the job (opened by the set-up codes) is far from the file's end when the Esc
-      // has waited out its delay and is seen.
+      // A slow print server: let go a moment at a time until the job is under way (an Esc while
+      // the job is being opened ends it without a document), then held still while Esc is typed
+      // and let go for a millisecond at a time, so that the job is far from the file's end when
+      // the Esc has waited out its delay and is seen.
       cups.pause(true);
       s.sendKeys({"Enter"});
       const bool printing = s.waitForText("Printing. Press [Esc] to abort", 5000);
+      for (int i = 0; i < 5000 && s.row(2).find(" PAGE # : 00001") != std::string::npos; ++i) {
+        cups.pause(false);
+        usleep(200);
+        cups.pause(true);
+      }
       s.sendKeys({"Escape"});
       usleep(100000);
       bool asked = false;

@@ -201,7 +201,8 @@ int runCompanion(bool interactive) {
 
   FindData found;
   dosSetDta(&found);
-  const bool exists = fileName[0] != 0 && dosFindFirst(fileName, 0) == dosOk;
+  // A pipe or a device named here is printed too (it carries the System attribute).
+  const bool exists = fileName[0] != 0 && dosFindFirst(fileName, dosAttrSystem) == dosOk;
   dosSetDta(nullptr);
   if (!exists) {
     fileNotFoundBox(kBuiltInHighlight);
@@ -245,7 +246,8 @@ int runCompanion(bool interactive) {
   }
 
   uint16_t file = 0;
-  if (dosOpen(fileName, 0, &file) != dosOk) {
+  // Read once, from start to end: a pipe has no size, no date and no seek.
+  if (dosOpenStream(fileName, &file) != dosOk) {
     fileNotFoundBox(boxColour);
     return ending(companionFileNotFound, startRow, startCol);
   }

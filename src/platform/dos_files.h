@@ -105,6 +105,11 @@ bool dosListedFileChanged();
 // Handles (5 and up; 0-4 are the standard handles). Open modes: 0 read, 1 write, 2 read and
 // write (the sharing bits are ignored). Only regular files open: anything else gives 5.
 uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle);
+// Opens for reading once from start to end: a regular file as dosOpen does, or a pipe or a
+// character device (a named pipe, /dev/stdin as a pipe, /dev/null), which has no size, no date
+// and no seek (dosReadAhead gives 0 on it). A named pipe without a writer blocks until one
+// opens it. A terminal, a socket or a block device gives 5.
+uint16_t dosOpenStream(const char* path, uint16_t* handle);
 // Creates or truncates; the new name is made exactly as typed.
 uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle);
 uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got);

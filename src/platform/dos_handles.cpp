@@ -1,7 +1,8 @@
 // File handles: open, create, read, write, seek, close and the file's date and time.
 //
 // Handles 0-4 are the DOS standard handles; file handles start at 5. Only regular files are
-// opened (a pipe or a device named by accident would block or do harm). Offsets are 64-bit.
+// opened (a pipe or a device named by accident would block or do harm), except by dosOpenStream,
+// which reads a pipe or device named on purpose. Offsets are 64-bit.
 // A full disk makes a write return a short count with code 0, as DOS does.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -110,6 +111,30 @@ uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle) {
   int fd = openRegular(host, flags, &err);
   if (fd < 0) return err;
   return allocate(fd, mode, handle);
+}
+
+uint16_t dosOpenStream(const char* path, uint16_t* handle) {
+  *handle = 0;
+  Resolved r;
+  uint16_t rc = resolveExisting(path, &r);
+  if (rc) return rc;
+  if (r.isRoot || r.trailingSeparator) return dosErrAccessDenied;
+  std::string host = r.hostPath();
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (S_ISREG(st.st_mode)) return dosOpen(path, 0, handle);
+  if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return dosErrAccessDenied;
+  // A pipe waits here for its writer, as any reader of a named pipe does.
+  int fd;
+  do fd = open(host.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errnoToDos(errno, dosErrFileNotFound);
+  // A terminal is the keyboard's: its keys are not read as text.
+  if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) || isatty(fd)) {
+    close(fd);
+    return dosErrAccessDenied;
+  }
+  return allocate(fd, 0, handle);
 }
 
 uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle) {

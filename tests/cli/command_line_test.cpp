@@ -168,6 +168,29 @@ TEST_F(CommandLine, AFileNamedLikeAnOptionIsPrinted) {
   }
 }
 
+// A pipe named on the command line prints as a file would: the shell's `cmd | qmcl /dev/stdin`
+// and /dev/null (an empty file: the header and a form feed).
+TEST_F(CommandLine, QmclPrintsAPipeOrDeviceItIsGiven) {
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* text;  // in the printed job; nullptr: the job ends after its header
+  } cases[] = {
+      {"a pipe as standard input", "printf 'piped text\\r\\n' | '" + kQmcl + "' /dev/stdin", "piped text\r\n\f"},
+      {"/dev/null", "'" + kQmcl + "' /dev/null", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Ran r = run("/bin/sh", {"-c", c.command}, work, env);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << c.what;
+    const std::string printed = readFile(work + "/out.prn");
+    const std::string end = c.text ? c.text : "\r\n\r\n\f";
+    EXPECT_TRUE(printed.size() > end.size() && printed.compare(printed.size() - end.size(), end.size(), end) == 0)
+        << c.what << ": " << printed.substr(printed.size() > 60 ? printed.size() - 60 : 0);
+    unlink((work + "/out.prn").c_str());
+  }
+}
+
 // A quillmark run without QUILDATA keeps its settings in the user's settings directory, and qmcl
 // started from any other directory prints with them; QUILDATA=. is the directory of the start.
 TEST_F(CommandLine, SettingsLiveInTheUsersSettingsDirectoryUnlessQuildataSaysOtherwise) {

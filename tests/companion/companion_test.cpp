@@ -2,11 +2,14 @@
 #include "companion/companion.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "console/input.h"
 #include "console/screen.h"
@@ -242,6 +245,86 @@ TEST_F(Companion, TheHeaderShowsTheNameOnDiskUnlessEveryPartIsAnEightThreeName) 
     const size_t at = out.find("Filename:     \xB3 ");
     ASSERT_NE(at, std::string::npos) << c.typed;
     EXPECT_EQ(out.substr(at + 16, c.named.size() + 1), c.named + " ") << c.typed;
+  }
+}
+
+// A pipe or a device named on the command line prints as a file does: read once, to its end,
+// in the blocks a pipe gives (a writer that pauses between parts), with the name as typed and
+// the file date left blank (a pipe has none).
+TEST_F(Companion, APipeOrADeviceNamedOnTheCommandLinePrints) {
+  SettingsRecord record = builtInSettings;
+  record.printMode = 0;
+  storeSettings(record);
+  harnessMapDrive('D', "/dev");  // holds /dev/fd and /dev/null
+  harnessSelectStart('C', "\\");
+  // Longer than a read block, shorter than a pipe's buffer: a writer never waits for the reader.
+  const std::string body = lines(6000);
+  const std::string utf8 = "caf\xC3\xA9 na\xC3\xAFve\r\n";  // the look-ahead meets no seek
+  struct Case {
+    const char* what;
+    const char* kind;  // "fifo": a named pipe in the drive, "fd": /dev/fd/N of a pipe, "null"
+    std::string text;
+    std::string printed;  // what reaches the printer
+  } cases[] = {
+      {"a named pipe with a writer", "fifo", body, body},
+      {"a pipe through /dev/fd", "fd", body, body},
+      {"UTF-8 text through a pipe", "fd", utf8, "caf\x82 na\x8Bve\r\n"},
+      {"/dev/null is an empty file", "null", "", ""},
+  };
+  for (const Case& c : cases) {
+    harnessResetPrinter();
+    std::string typed;
+    int fds[2] = {-1, -1};
+    std::thread writer;
+    auto feed = [&c](int fd) {
+      // Two writes apart: the reader meets a short read before the end.
+      const size_t half = c.text.size() / 2;
+      (void)!::write(fd, c.text.data(), half);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (size_t at = half; at < c.text.size();) {
+        const ssize_t n = ::write(fd, c.text.data() + at, c.text.size() - at);
+        if (n <= 0) break;
+        at += size_t(n);
+      }
+      ::close(fd);
+    };
+    if (std::string(c.kind) == "fifo") {
+      const std::string path = root + "/PIPE.TXT";
+      ::unlink(path.c_str());
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      typed = "pipe.txt";
+      writer = std::thread([path, feed] { feed(::open(path.c_str(), O_WRONLY)); });
+    } else if (std::string(c.kind) == "fd") {
+      ASSERT_EQ(::pipe(fds), 0);
+      typed = "/dev/fd/" + std::to_string(fds[0]);
+      const int w = fds[1];
+      writer = std::thread([w, feed] { feed(w); });
+    } else {
+      typed = "/dev/null";
+    }
+    const char* argv[] = {"qmcl", typed.c_str()};
+    takeFileName(2, argv);
+    EXPECT_EQ(runCompanion(false), companionPrinted) << c.what;
+    // A reader of its own lets the named pipe's writer go when the job never opened the pipe.
+    const int spare = std::string(c.kind) == "fifo" ? ::open((root + "/PIPE.TXT").c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    if (writer.joinable()) writer.join();
+    if (spare >= 0) ::close(spare);
+    if (fds[0] >= 0) ::close(fds[0]);
+    // The header's box, its blank line, then the text, whole and once, and the final form feed.
+    const std::string out = harnessPrinterBytes();
+    const std::string want = "\xD9\r\n\r\n" + std::string(c.printed) + "\f";
+    EXPECT_TRUE(out.size() >= want.size() && out.compare(out.size() - want.size(), want.size(), want) == 0)
+        << c.what << ": " << out.size() << " bytes, ending "
+        << out.substr(out.size() > 40 ? out.size() - 40 : 0);
+    const size_t name = out.find("Filename:     \xB3 ");
+    ASSERT_NE(name, std::string::npos) << c.what;
+    std::string shown = typed;
+    if (shown == "pipe.txt") shown = "PIPE.TXT";
+    if (shown[0] == '/') for (char& ch : shown) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(out.substr(name + 16, shown.size()), shown) << c.what;
+    const size_t date = out.find(" File:D/T ");
+    ASSERT_NE(date, std::string::npos) << c.what;
+    EXPECT_EQ(out.substr(date + 12, 22), std::string(22, ' ')) << c.what;
   }
 }
 

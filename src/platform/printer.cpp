@@ -903,6 +903,11 @@ uint8_t lptStatus(uint16_t) {
   return lptStatusReady;
 }
 
+const char kPrinterRoutesHelp[] =
+    "  QUILPRN      where printed bytes go: cups, cups:QUEUE, cups-raw, cups-raw:QUEUE,\n"
+    "               a path containing '/', or |COMMAND (default cups)\n";
+const char kPrintServerHelp[] = "  CUPS_SERVER  the CUPS server the cups routes print to\n";
+
 const char* prnFailureReason() { return failureReason; }
 
 bool prnGivenUp() { return statusGivenUp || (job.open && job.givenUp); }

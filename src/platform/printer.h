@@ -76,6 +76,10 @@ uint16_t prnPageEnd();
 // flush or end of job that found the failure, and kept after that job has ended, until the next
 // job opens or lptStatus looks at a printer with no job open.
 const char* prnFailureReason();
+// The usage lines that name the printer routes QUILPRN takes and the print server they reach,
+// for a program's --help.
+extern const char kPrinterRoutesHelp[];
+extern const char kPrintServerHelp[];
 // An Esc typed while the print server did not answer gave its request up: the job's document (or
 // its opening) cannot go on, and the printer takes nothing more until the job ends; with no job
 // open, a status look was given up, and lptStatus reads not ready without asking again until the

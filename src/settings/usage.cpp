@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/printer.h"
 #include "settings/settings_file.h"
 
 #ifndef QM_VERSION
@@ -15,13 +16,14 @@ void writeEnvironmentHelp(std::FILE* to) {
       "Environment:\n"
       "  QUILDATA     directory of the settings file; QUILDATA=. the current directory\n"
       "  QUILDRIVES   DOS drive letters mapped to host directories, e.g. C=/;D=/mnt/data\n"
-      "               (default C=/)\n"
-      "  QUILPRN      where printed bytes go: cups, cups:QUEUE, cups-raw, cups-raw:QUEUE,\n"
-      "               a path containing '/', or |COMMAND (default cups)\n"
-      "  QUILCHARSET  encoding of text files: auto, cp437 or utf-8 (default auto)\n"
-      "  NO_COLOR     when set, the screen is shown as on a monochrome display\n"
-      "  CUPS_SERVER  the CUPS server the cups routes print to\n",
+      "               (default C=/)\n",
       to);
+  std::fputs(kPrinterRoutesHelp, to);
+  std::fputs(
+      "  QUILCHARSET  encoding of text files: auto, cp437 or utf-8 (default auto)\n"
+      "  NO_COLOR     when set, the screen is shown as on a monochrome display\n",
+      to);
+  std::fputs(kPrintServerHelp, to);
   buildSettingsPath();
   // The directory without the file name and without the separator before it.
   size_t n = std::strlen(settingsPath) - 10;

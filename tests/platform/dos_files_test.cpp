@@ -1,5 +1,7 @@
 // Handles, file dates, entries (delete, rename, directories, attributes) and DOS error codes.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -172,6 +174,65 @@ TEST_F(Files, AttributesMapToWritePermission) {
   ASSERT_EQ(dosClose(h), dosOk);
   ASSERT_EQ(dosGetAttributes("RO.TXT", &attr), dosOk);
   EXPECT_EQ(attr, dosAttrReadOnly);
+}
+
+// qmcl's open: a pipe or a character device is read once from its start; the look-ahead takes
+// nothing from a pipe (the bytes stay for the read). A terminal, a socket and a directory are
+// refused; a pipe still is for dosOpen.
+TEST_F(Files, AStreamOpensAPipeOrADeviceAndReadsItOnce) {
+  harnessMapDrive('D', "/dev");
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+  ::close(fds[1]);
+  const std::string piped = "/dev/fd/" + std::to_string(fds[0]);
+  uint16_t h = 0;
+  EXPECT_EQ(dosOpen(piped.c_str(), 0, &h), dosErrAccessDenied);
+  ASSERT_EQ(dosOpenStream(piped.c_str(), &h), dosOk);
+  char buf[16];
+  EXPECT_EQ(dosReadAhead(h, buf, sizeof buf), 0);
+  uint16_t got = 0;
+  ASSERT_EQ(dosRead(h, buf, sizeof buf, &got), dosOk);
+  EXPECT_EQ(std::string(buf, got), "abc");
+  ASSERT_EQ(dosRead(h, buf, sizeof buf, &got), dosOk);
+  EXPECT_EQ(got, 0);
+  dosClose(h);
+  ::close(fds[0]);
+  ASSERT_EQ(dosOpenStream("/dev/null", &h), dosOk);
+  ASSERT_EQ(dosRead(h, buf, sizeof buf, &got), dosOk);
+  EXPECT_EQ(got, 0);
+  dosClose(h);
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = host("sock");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sockPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  dir("sub");
+  struct Case {
+    const char* what;
+    std::string path;
+    uint16_t code;
+  } cases[] = {
+      {"a terminal", terminal, dosErrAccessDenied},
+      {"a socket", sockPath, dosErrAccessDenied},
+      {"a directory", host("sub"), dosErrAccessDenied},
+      {"a missing name", host("none.txt"), dosErrFileNotFound},
+  };
+  for (const Case& c : cases) {
+    h = 0;
+    EXPECT_EQ(dosOpenStream(c.path.c_str(), &h), c.code) << c.what;
+    EXPECT_EQ(h, 0) << c.what;
+  }
+  ::close(sock);
+  ::close(master);
 }
 
 TEST_F(Files, ErrorsComeBackAsDosCodes) {

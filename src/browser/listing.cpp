@@ -369,6 +369,22 @@ void showFirstPage() {
   moveTo(kListTopRow, kListColumns[0]);
 }
 
+namespace {
+
+// A page turn: rows 1-23 cleared in the normal colour, the frame and title line drawn again.
+void clearPageForTurn() {
+  Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorNormal;
+  setWindow(1, 0, 23, 79);
+  clearWindow();
+  console = saved;
+  drawTitleBox();
+  drawTitleLine();
+}
+
+}  // namespace
+
 void showPreviousPage() {
   if (listState.nextIndex < 113) return;
   constexpr uint16_t kPageCells = 114;
@@ -378,14 +394,7 @@ void showPreviousPage() {
                ? 0
                : static_cast<uint16_t>((listState.totalCount - 1) / kPageCells * kPageCells);
   }
-  Console saved = console;
-  console.transparentSpaces = 0;
-  console.attr = settings.colorNormal;
-  setWindow(1, 0, 23, 79);
-  clearWindow();
-  console = saved;
-  drawTitleBox();
-  drawTitleLine();
+  clearPageForTurn();
   listState.nextEntry = from;
   listState.nextIndex = static_cast<uint16_t>(from + 1);
   listState.firstPageAgain = from == 0 ? 1 : 0;
@@ -398,14 +407,7 @@ void showPreviousPage() {
 
 void showNextPage() {
   if (listState.nextIndex < 113) return;
-  Console saved = console;
-  console.transparentSpaces = 0;
-  console.attr = settings.colorNormal;
-  setWindow(1, 0, 23, 79);
-  clearWindow();
-  console = saved;
-  drawTitleBox();
-  drawTitleLine();
+  clearPageForTurn();
   if (listState.nextIndex <= listState.totalCount) {
     listState.firstPageAgain = 0;
   } else {

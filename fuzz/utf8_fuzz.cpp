@@ -1,7 +1,8 @@
 // The character-set decision and the UTF-8 mappings on any bytes: no crash; a file taken for
 // UTF-8 is valid UTF-8; code-page-437 box art and accented text are never taken for UTF-8; the
-// mappings give the same bytes however the input is cut (one byte at a time too), and a text
-// queue always gets valid UTF-8.
+// mappings give the same bytes however the input is cut (one byte at a time too), a text queue
+// always gets valid UTF-8, and the formatter's one-byte runs are the mapping of their bytes and
+// stop only where the next character is not one of theirs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -97,6 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (map == static_cast<Mapper>(utf8ToUtf8Text) &&
         !validUtf8(reinterpret_cast<const uint8_t*>(whole.data()), whole.size() - 1, false))
       abort();
+  }
+
+  {
+    std::vector<uint8_t> run(n + 16);
+    size_t taken = 0;
+    const size_t got = utf8RunToCp437(text, n, run.data(), &taken);
+    if (taken > n || got > taken) abort();
+    const std::string prefix = mapped(static_cast<Mapper>(utf8ToCp437), text, taken, nullptr, 0);
+    if (prefix.size() != got + 1 || prefix.compare(0, got, reinterpret_cast<const char*>(run.data()), got) != 0 ||
+        prefix.back() != 0)
+      abort();
+    if (taken < n) {
+      // The character there is not whole, not valid or not one byte above the blank.
+      char32_t cp = 0;
+      uint8_t one[3];
+      const uint8_t length = utf8CharacterAt(text + taken, n - taken, &cp);
+      if (text[taken] < 0x80 || (length != 0 && cp437ForCharacter(cp, one, false) == 1 && one[0] > 0x20)) abort();
+    }
   }
 
   std::vector<uint8_t> cpOut(3 * n);

@@ -104,3 +104,10 @@ size_t utf8ToUtf8Text(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* 
 // Raw routes, a UTF-8 stream: every character by cp437ForCharacter (for a printer), each invalid sequence as the
 // replacement mark; a cut sequence waits in `d`. `out` holds 3 bytes for each byte in, and 3 more.
 size_t utf8ToCp437(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out);
+// The formatter's block path on raw routes, a UTF-8 file: from the start of in[0..n), the longest
+// run of bytes below 0x80 and of whole, valid characters that each give one code-page-437 byte
+// above the blank (cp437ForCharacter for a printer), as those bytes: one byte a character. Stops
+// before an invalid or cut sequence and before "…", the byte-order mark and the blank look-alikes.
+// Returns the bytes written to `out`, which holds n bytes and 16 more; *taken is how many bytes
+// of `in` they stand for.
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken);

@@ -208,6 +208,48 @@ TEST(TextCharset, RawRoutesGiveTheSameBytesForAWholeBufferAsByteByByte) {
   }
 }
 
+// The formatter's runs on raw routes, against the whole mapping: a run holds the characters that
+// give one byte above the blank and stops before any other, wherever the text puts it.
+TEST(TextCharset, RunsTakeOneByteCharactersAndStopBeforeAnyOther) {
+  // Characters a run takes: common ones, ones that need a closer look (other leads, four bytes).
+  const std::string taken[] = {"K\xC3\xB6ln", "\xE2\x94\x80\xE2\x94\x80", "\xE2\x95\x90", "\xC3\xA9", "\xE2\x80\x94",
+                               "\xE2\x80\x9C", "\xCE\xB1", "\xD0\xB4", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+                               "\xE0\xA0\x80", "\xED\x9F\xBF", "\xC2\xBD", "\xE2\x86\x92", "\t\r\n\f\x01 ", "words "};
+  // What stops one: three bytes out, none, a blank look-alike, invalid and cut sequences.
+  const std::string stops[] = {"\xE2\x80\xA6", "\xEF\xBB\xBF", "\xC2\xA0", "\xE2\x80\x83", "\xC3(", "\x80",
+                               "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x94", "\xE2\xC3\xB6", ""};
+  auto oneByOne = [](const std::string& text) {
+    Utf8Decoder d{};
+    return convertInParts(utf8ToCp437, d, text);
+  };
+  auto check = [&oneByOne](const std::string& text, const std::string& stop, const std::string& tail) {
+    const std::string whole = text + stop + (stop.empty() ? "" : tail);
+    std::string out(whole.size() + 16, '\0');
+    size_t took = 0;
+    const size_t n = utf8RunToCp437(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took);
+    SCOPED_TRACE(whole);
+    ASSERT_EQ(took, text.size());
+    EXPECT_EQ(out.substr(0, n), oneByOne(text));
+  };
+  // Each stop at every place of a 64-byte step, right after a character of each length, with
+  // enough text after it for another step.
+  const std::string tail = "tail \xC3\xB6 " + std::string(80, 'z') + "\xE2\x94\x80";
+  for (const std::string& stop : stops)
+    for (size_t pad = 0; pad < 140; ++pad) check(std::string(pad, 'a') + taken[pad % 4], stop, tail);
+  // Mixed texts of any length.
+  unsigned seed = 7;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int pieces = round % 50;
+    for (int k = 0; k < pieces; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += (seed >> 16) % 3 == 0 ? std::string((seed >> 20) % 40, 'a') : taken[(seed >> 16) % std::size(taken)];
+    }
+    seed = seed * 1103515245u + 12345u;
+    check(text, stops[(seed >> 16) % std::size(stops)], "tail \xC3\xB6");
+  }
+}
+
 TEST(TextCharset, CodePage437TextBecomesUtf8WithTheNoBreakSpaceKept) {
   const std::string in = "\xDA\xC4\xBF caf\x82\xFF\r\n";
   std::string out(in.size() * 3, '\0');

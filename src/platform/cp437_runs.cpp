@@ -1,0 +1,210 @@
+// UTF-8 text to code page 437 for the formatter's block path on raw routes: runs of characters
+// that each give one byte. Text with an accented letter or a box line every few words is the
+// common case, so the work per character is kept free of branches on the text where the CPU
+// allows it: 64 bytes at a time, the continuation bytes squeezed out by byte shuffles, the lead
+// bytes written over with their page byte from one table look-up each.
+#include <cstring>
+
+#include "platform/text_charset.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QM_RUNS_AVX2 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// The page byte of the characters a run takes, by a 16-bit key, 0 for every other key: a two-byte
+// character (lead 0xC2-0xDF) by its two bytes, lead first; a three-byte character with the lead
+// 0xE2 (U+2000-U+2FFF: punctuation, arrows, box drawing, blocks) by the two bytes after the lead.
+// The low byte tells the two apart (0xC2-0xDF against 0x80-0xBF). A character takes part in a run
+// when it gives one byte above the blank: never "…" (three), the byte-order mark (none) or a
+// blank look-alike (the blank run of the squeezed modes counts only real blanks).
+struct RunTable {
+  uint8_t byte[65536];
+};
+
+uint8_t runByte(char32_t cp) {
+  uint8_t out[3];
+  return cp437ForCharacter(cp, out, false) == 1 && out[0] > 0x20 ? out[0] : 0;
+}
+
+RunTable makeRunTable() {
+  RunTable t{};
+  for (uint32_t b0 = 0xC2; b0 <= 0xDF; ++b0)
+    for (uint32_t b1 = 0x80; b1 <= 0xBF; ++b1) t.byte[b0 | b1 << 8] = runByte((b0 & 0x1F) << 6 | (b1 & 0x3F));
+  for (uint32_t b1 = 0x80; b1 <= 0xBF; ++b1)
+    for (uint32_t b2 = 0x80; b2 <= 0xBF; ++b2) t.byte[b1 | b2 << 8] = runByte(0x2000 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+  return t;
+}
+
+const RunTable& runTable() {
+  static const RunTable table = makeRunTable();
+  return table;
+}
+
+// One byte a character from in[i] on, while i < limit (a character may end past it, within n).
+// Returns false when it stopped before limit at a character that takes no part in a run.
+bool runPortable(const uint8_t* in, size_t n, size_t limit, uint8_t* out, size_t* at, size_t* taken) {
+  const RunTable& table = runTable();
+  size_t i = *taken;
+  size_t o = *at;
+  bool whole = true;
+  while (i < limit) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, in + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      std::memcpy(out + o, &w, 8);
+      i += 8;
+      o += 8;
+    }
+    while (i < n && in[i] < 0x80) out[o++] = in[i++];
+    if (i >= limit) break;
+    char32_t cp = 0;
+    const uint8_t length = utf8CharacterAt(in + i, n - i, &cp);
+    uint8_t byte = 0;
+    if (length == 2) {
+      byte = table.byte[in[i] | in[i + 1] << 8];
+    } else if (length == 3 && in[i] == 0xE2) {
+      byte = table.byte[in[i + 1] | in[i + 2] << 8];
+    } else if (length != 0) {
+      byte = runByte(cp);
+    }
+    if (byte == 0) {
+      whole = false;
+      break;
+    }
+    out[o++] = byte;
+    i += length;
+  }
+  *taken = i;
+  *at = o;
+  return whole;
+}
+
+#if QM_RUNS_AVX2
+
+// Where an 8-byte group goes when the bytes its mask names are left out: the kept bytes' places,
+// then 0x80 (a zero byte).
+struct Squeeze {
+  alignas(16) uint8_t shuffle[256][8];
+  uint8_t kept[256];
+};
+
+constexpr Squeeze makeSqueeze() {
+  Squeeze s{};
+  for (int m = 0; m < 256; ++m) {
+    int k = 0;
+    for (int b = 0; b < 8; ++b)
+      if (!((m >> b) & 1)) s.shuffle[m][k++] = static_cast<uint8_t>(b);
+    s.kept[m] = static_cast<uint8_t>(k);
+    for (; k < 8; ++k) s.shuffle[m][k] = 0x80;
+  }
+  return s;
+}
+constexpr Squeeze kSqueeze = makeSqueeze();
+
+bool hasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+const bool kAvx2 = hasAvx2();
+
+inline uint64_t mask64(__m256i lo, __m256i hi) __attribute__((target("avx2")));
+inline uint64_t mask64(__m256i lo, __m256i hi) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) | static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+}
+
+// 64 bytes a step while 68 are readable; stops at a step that needs a closer look (a lead other
+// than 0xC2-0xDF and 0xE2, a broken sequence, a character outside the table), with *taken on the
+// start of a character. `*carry`: the continuation bytes at the next step's start that belong to
+// the last character of this one.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const uint8_t* in, size_t n, uint8_t* out, size_t* at,
+                                                            size_t* taken) {
+  const RunTable& table = runTable();
+  const __m256i belowLead = _mm256_set1_epi8(-64);   // 0x80-0xBF: below -64 as signed bytes
+  const __m256i fromThree = _mm256_set1_epi8(-33);   // 0xE0 and up: above -33
+  const __m256i lead0xE2 = _mm256_set1_epi8(static_cast<char>(0xE2));
+  const __m256i overlong = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i lowBitOff = _mm256_set1_epi8(static_cast<char>(0xFE));
+  size_t i = *taken;
+  size_t o = *at;
+  uint64_t carry = 0;
+  size_t lastLead = 0;  // where the last step's last character starts
+  while (i + 68 <= n) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+    const uint64_t high = mask64(a, b);
+    if (high == 0) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), a);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + 32), b);
+      i += 64;
+      o += 64;
+      continue;
+    }
+    const uint64_t cont = mask64(_mm256_cmpgt_epi8(belowLead, a), _mm256_cmpgt_epi8(belowLead, b));
+    const uint64_t three = high & mask64(_mm256_cmpgt_epi8(a, fromThree), _mm256_cmpgt_epi8(b, fromThree));
+    const uint64_t e2 = mask64(_mm256_cmpeq_epi8(a, lead0xE2), _mm256_cmpeq_epi8(b, lead0xE2));
+    const uint64_t c0c1 = mask64(_mm256_cmpeq_epi8(_mm256_and_si256(a, lowBitOff), overlong),
+                                 _mm256_cmpeq_epi8(_mm256_and_si256(b, lowBitOff), overlong));
+    const uint64_t lead = high & ~cont;
+    // Every lead followed by as many continuation bytes as it asks for, and no others.
+    if (((lead << 1) | (three << 2) | carry) != cont || (three & ~e2) != 0 || c0c1 != 0) break;
+    size_t squeezed = o;
+    for (unsigned g = 0; g < 8; ++g) {
+      const unsigned m = static_cast<unsigned>(cont >> (8 * g)) & 0xFF;
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i + 8 * g));
+      const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kSqueeze.shuffle[m]));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + squeezed), _mm_shuffle_epi8(x, s));
+      squeezed += kSqueeze.kept[m];
+    }
+    unsigned lowest = 0xFF;
+    for (uint64_t l = lead; l != 0; l &= l - 1) {
+      const unsigned p = static_cast<unsigned>(__builtin_ctzll(l));
+      uint32_t w;
+      std::memcpy(&w, in + i + p, 4);
+      const uint8_t byte = table.byte[(w >> ((w & 0x20) >> 2)) & 0xFFFF];
+      lowest = byte < lowest ? byte : lowest;
+      out[o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)))] = byte;
+    }
+    if (lowest == 0) break;
+    carry = (lead >> 63) | (three >> 62);
+    lastLead = i + 63 - static_cast<unsigned>(__builtin_clzll(lead | 1));
+    i += 64;
+    o = squeezed;
+  }
+  if (carry != 0) {
+    // The last step's last character runs into this one, whose bytes may not continue it: it is
+    // taken again from its lead.
+    i = lastLead;
+    --o;
+  }
+  *taken = i;
+  *at = o;
+}
+
+#endif
+
+}  // namespace
+
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) {
+  size_t i = 0;
+  size_t o = 0;
+#if QM_RUNS_AVX2
+  if (kAvx2) {
+    while (i + 68 <= n) {
+      runAvx2(in, n, out, &o, &i);
+      if (i + 68 > n) break;
+      // The step that needs a closer look, character by character.
+      if (!runPortable(in, n, i + 64, out, &o, &i)) {
+        *taken = i;
+        return o;
+      }
+    }
+  }
+#endif
+  runPortable(in, n, n, out, &o, &i);
+  *taken = i;
+  return o;
+}

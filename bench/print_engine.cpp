@@ -2,7 +2,7 @@
 // channel and the file route of QUILPRN, with the per-byte error test of the print job) against
 // `pr -l 66` and `cat -s` on the same file in the same run, by wall time. The same engine on the
 // same 80 MB text in UTF-8 (its box lines and an accented word as UTF-8 characters) against it, on
-// the file route (code page 437 out) and on the plain-text route (UTF-8 out, into the harness's
+// the file route and the pipe route (code page 437 out) and on the plain-text route (UTF-8 out, into the harness's
 // capture). maxRssKiB shows that memory stays
 // flat: the engine's buffers are fixed, whatever the file's size. The files are removed at exit.
 // QM_BENCH_OUT names another target (QM_BENCH_OUT=/dev/null: the engine without the file system).
@@ -64,11 +64,12 @@ long maxRssKiB() {
   return usage.ru_maxrss;
 }
 
-void printToFileRoute(benchmark::State& state, const char* text) {
+// `target`: QUILPRN, or none for the file OUT.PRN (or QM_BENCH_OUT).
+void printToFileRoute(benchmark::State& state, const char* text, const char* target = nullptr) {
   const std::string& dir = setUp();
   harnessPrinterCapture(false);
   const std::string out = dir + "/OUT.PRN";
-  setenv("QUILPRN", getenv("QM_BENCH_OUT") ? getenv("QM_BENCH_OUT") : out.c_str(), 1);
+  setenv("QUILPRN", target ? target : getenv("QM_BENCH_OUT") ? getenv("QM_BENCH_OUT") : out.c_str(), 1);
   settings = builtInSettings;
   takeDateTimeSnapshot();
   long long outBytes = 0;
@@ -95,6 +96,9 @@ void printToFileRoute(benchmark::State& state, const char* text) {
 
 void BM_PrintEngineModeOneWithHeader(benchmark::State& state) { printToFileRoute(state, "TEXT.TXT"); }
 void BM_PrintEngineUtf8ModeOneWithHeader(benchmark::State& state) { printToFileRoute(state, "UTF8.TXT"); }
+// The pipe route: a command that reads everything.
+void BM_PrintEnginePipeRoute(benchmark::State& state) { printToFileRoute(state, "TEXT.TXT", "|cat > /dev/null"); }
+void BM_PrintEngineUtf8PipeRoute(benchmark::State& state) { printToFileRoute(state, "UTF8.TXT", "|cat > /dev/null"); }
 
 // The plain-text route: what CUPS would get, into the capture (emptied before each run).
 void printToTextRoute(benchmark::State& state, const char* text) {
@@ -139,6 +143,8 @@ void BM_CatSqueezeCommand(benchmark::State& state) {
 
 BENCHMARK(BM_PrintEngineModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PrintEngineUtf8ModeOneWithHeader)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintEnginePipeRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_PrintEngineUtf8PipeRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PrintEngineTextRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PrintEngineUtf8TextRoute)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PrCommand)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -150,6 +156,7 @@ int main(int argc, char** argv) {
   return runBenchmarksWithRatios(argc, argv,
                                  {{"BM_PrintEngineModeOneWithHeader", "BM_CatSqueezeCommand"},
                                   {"BM_PrintEngineUtf8ModeOneWithHeader", "BM_PrintEngineModeOneWithHeader"},
+                                  {"BM_PrintEngineUtf8PipeRoute", "BM_PrintEnginePipeRoute"},
                                   {"BM_PrintEngineUtf8TextRoute", "BM_PrintEngineTextRoute"},
                                   {"BM_PrCommand", "BM_PrintEngineModeOneWithHeader"}});
 }

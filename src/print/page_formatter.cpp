@@ -151,6 +151,13 @@ inline bool countCharacter() {
 
 inline bool utf8Text() { return fileCharset == charsetUtf8; }
 
+// The printer takes code page 437 (a raw route): the formatter turns a UTF-8 file's characters
+// into it itself, so that its block path works on one byte a character, as for any code-page-437
+// file. Set for each file.
+bool rawRoute = false;
+inline bool formatterConverts() { return rawRoute && utf8Text() && !settings.userBoxOn; }
+inline bool utf8Stream() { return utf8Text() && !settings.userBoxOn && !rawRoute; }
+
 // The bytes from 0x80 up of a UTF-8 file, and whatever follows a sequence that is not complete.
 bool formatUtf8Byte(uint8_t b);
 
@@ -186,14 +193,24 @@ bool formatUtf8Byte(uint8_t b) {
     if (!formatTranslated(settings.userBoxChars[slot])) return false;
     return step == utf8InvalidThen ? formatByte(b) : true;
   }
+  const bool converts = formatterConverts();
   if (step == utf8InvalidThen) {
     // The bytes sent so far are one broken character; the byte that broke it comes next.
+    if (converts) prnPutChar(kCp437Replacement);
     if (!countCharacter()) return false;
     return formatByte(b);
   }
   linesPerPage = computeLinesPerPage();
   if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
-  prnPutChar(b);
+  if (!converts) {
+    prnPutChar(b);
+  } else if (step == utf8Character) {
+    uint8_t out[3];
+    const uint8_t n = cp437ForCharacter(cp, out, false);
+    for (uint8_t k = 0; k < n; ++k) prnPutChar(out[k]);
+  } else if (step == utf8Invalid) {
+    prnPutChar(kCp437Replacement);
+  }
   // A stray continuation byte takes no column, as in the block path's runs.
   if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) return true;
   return countCharacter();
@@ -222,7 +239,7 @@ bool formatTranslated(uint8_t b) {
 
 void formatFileBlock(uint16_t handle, const uint8_t* data, uint32_t count) {
   if (fileCharset == charsetUndecided) fileCharset = charsetAfterBlock(fileCharset, handle, data, count);
-  if (utf8Text() && !settings.userBoxOn) prnSetStreamCharset(charsetUtf8);
+  if (utf8Stream()) prnSetStreamCharset(charsetUtf8);
 }
 
 namespace {
@@ -323,12 +340,13 @@ inline uint32_t scanPlainRunUtf8(const uint8_t* src, uint32_t room, const BlockT
 
 BlockTables blockTables{};
 
-const BlockTables& tablesForSettings() {
+// `utf8`: the bytes are UTF-8 text, a column to each character.
+const BlockTables& tablesForSettings(bool utf8Columns) {
   BlockTables& t = blockTables;
   const uint8_t mode = effectivePrintMode();
   const uint8_t filter = settings.filterControls != 0;
   const uint8_t boxOn = settings.userBoxOn != 0;
-  const uint8_t utf8 = utf8Text();
+  const uint8_t utf8 = utf8Columns;
   if (t.made && t.mode == mode && t.filter == filter && t.boxOn == boxOn && t.utf8 == utf8 &&
       memcmp(t.boxChars, settings.userBoxChars, sizeof t.boxChars) == 0)
     return t;
@@ -516,15 +534,15 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
   return i;
 }
 
-}  // namespace
+// A byte the block path leaves to the byte-by-byte path: a code-page-437 byte when the formatter
+// has turned the text into code page 437.
+inline bool formatLeftByte(uint8_t b, bool converted) {
+  return converted ? formatTranslated(b) : formatByte(b);
+}
 
-uint32_t formatBytes(const uint8_t* data, uint32_t count) {
-  if (suppressOutput || prnStatusTested) {
-    for (uint32_t i = 0; i < count; ++i)
-      if (!formatByte(data[i]) || prnError != 0) return i + 1;
-    return count;
-  }
-  const BlockTables& t = tablesForSettings();
+// The block path over `data` as the tables take it; `converted`: the bytes are the formatter's own
+// code page 437 of a UTF-8 file.
+uint32_t formatBlock(const uint8_t* data, uint32_t count, const BlockTables& t, bool converted) {
   linesPerPage = computeLinesPerPage();
   uint32_t i = 0;
   while (i < count) {
@@ -542,7 +560,7 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
         if (prnError != 0) return i;  // an error left by what went before
         continue;
       }
-      const bool go = formatByte(b);
+      const bool go = formatLeftByte(b, converted);
       if (!go || prnError != 0) return i;
       continue;
     }
@@ -599,10 +617,57 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
       if (prnError != 0) return i;
       continue;
     }
-    const bool go = formatByte(b);
+    const bool go = formatLeftByte(b, converted);
     if (!go || prnError != 0) return i;
   }
   return count;
+}
+
+// How many bytes of UTF-8 text the first `characters` bytes of its run (utf8RunToCp437) stand for.
+uint32_t runBytes(const uint8_t* p, uint32_t characters) {
+  uint32_t i = 0;
+  for (uint32_t k = 0; k < characters; ++k) i += p[i] < 0x80 ? 1 : utf8SequenceLength(p[i]);
+  return i;
+}
+
+// A UTF-8 file on a raw route: its runs of one-byte characters in code page 437 through the block
+// path; every other character, and one that the slice cuts, byte by byte.
+uint32_t formatConverted(const uint8_t* data, uint32_t count) {
+  static uint8_t converted[4096 + 16];
+  // An error left by what went before stops the formatter after the first byte, as byte by byte.
+  if (prnError != 0 && count != 0) {
+    formatByte(data[0]);
+    return 1;
+  }
+  const BlockTables& t = tablesForSettings(false);
+  uint32_t i = 0;
+  while (i < count) {
+    if (utf8Pending.need == 0) {
+      const uint32_t piece = count - i < 4096 ? count - i : 4096;
+      size_t taken = 0;
+      const uint32_t n = static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken));
+      if (n != 0) {
+        const uint32_t took = formatBlock(converted, n, t, true);
+        if (took != n || prnError != 0 || stopAfterPage) return i + runBytes(data + i, took);
+      }
+      i += static_cast<uint32_t>(taken);
+      if (i == count) break;
+    }
+    if (!formatByte(data[i++]) || prnError != 0) return i;
+  }
+  return count;
+}
+
+}  // namespace
+
+uint32_t formatBytes(const uint8_t* data, uint32_t count) {
+  if (suppressOutput || prnStatusTested) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (!formatByte(data[i]) || prnError != 0) return i + 1;
+    return count;
+  }
+  if (formatterConverts()) return formatConverted(data, count);
+  return formatBlock(data, count, tablesForSettings(utf8Text()), false);
 }
 
 void numberLine() {
@@ -619,7 +684,8 @@ void pageBreak() { endOfPage(false); }
 void startFile() {
   fileCharset = charsetSetting();
   utf8Pending = Utf8Decoder{};
-  prnSetStreamCharset(utf8Text() && !settings.userBoxOn ? charsetUtf8 : charsetCp437);
+  rawRoute = !prnTakesText();
+  prnSetStreamCharset(utf8Stream() ? charsetUtf8 : charsetCp437);
   column = 0;
   lineNumber = 1;
   pageNumber = 1;
@@ -660,5 +726,6 @@ void resetPrintEngine() {
   pageStatusShown = 0;
   fileCharset = charsetUndecided;
   utf8Pending = Utf8Decoder{};
+  rawRoute = false;
   prnResetChannel();
 }

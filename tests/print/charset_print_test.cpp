@@ -55,6 +55,16 @@ const std::string kBoxes = "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\r\n\xE2\x94\x82
                            "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x98\r\n";
 const std::string kBoxArt = "\xC9\xCD\xCD\xBB\r\n\xBA ab \xBA\r\n\xC8\xCD\xCD\xBC caf\x82\r\n";
 const std::string kInvalid = "caf\xC3\xA9 \xE9t\xE9\r\n";
+// UTF-8 with characters that give a raw printer no byte or three (the byte-order mark, "…" also as
+// the 80th character), blank look-alikes (a line of only a no-break space) and, past the sample
+// the decision reads, broken sequences: a lead cut short, a stray continuation byte, a lead at a
+// line end.
+const std::string kOdd = "\xEF\xBB\xBF" "dots\xE2\x80\xA6 nbsp\xC2\xA0" "em\xE2\x80\x83" "space\r\n\xC2\xA0\r\n\r\n" +
+                         std::string(79, 'a') + "\xE2\x80\xA6" "b\r\n";
+const std::string kOddSent = "\xEF\xBB\xBF" "dots\xE2\x80\xA6 nbsp\xC2\xA0" "em\xE2\x80\x83" "space\r\n\xC2\xA0\r\n\n" +
+                             std::string(79, 'a') + "\xE2\x80\xA6" "b\n";
+const std::string kBroken = "\xC3(\x80\xE2\x94\r\n";
+const std::string kBrokenSent = "\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\r\n";
 
 std::vector<Fixture> fixtures() {
   const std::string late = asciiLines(30000) + kLatin;
@@ -69,6 +79,8 @@ std::vector<Fixture> fixtures() {
        "caf\u251C\u2310 \u0398t\u0398\r\n\f"},
       {"a UTF-8 character cut by the block's end", cutAtTheBlock(), charsetUtf8, 3, cutAtTheBlock() + "\f"},
       {"a long ASCII start, UTF-8 later", late, charsetUtf8, 84, asciiLines(30000) + kLatinSent + "\f"},
+      {"UTF-8 of no byte, three bytes, blank look-alikes and broken sequences", kOdd + asciiLines(5000) + kBroken,
+       charsetUtf8, 9, kOddSent + asciiLines(5000) + kBrokenSent + "\f"},
   };
 }
 

@@ -45,8 +45,8 @@ const RunTable& runTable() {
 
 // One byte a character from in[i] on, while i < limit (a character may end past it, within n).
 // Returns false when it stopped before limit at a character that takes no part in a run.
-bool runPortable(const uint8_t* in, size_t n, size_t limit, uint8_t* out, size_t* at, size_t* taken) {
-  const RunTable& table = runTable();
+bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limit, uint8_t* out, size_t* at,
+                 size_t* taken) {
   size_t i = *taken;
   size_t o = *at;
   bool whole = true;
@@ -120,9 +120,8 @@ inline uint64_t mask64(__m256i lo, __m256i hi) {
 // than 0xC2-0xDF and 0xE2, a broken sequence, a character outside the table), with *taken on the
 // start of a character. `*carry`: the continuation bytes at the next step's start that belong to
 // the last character of this one.
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const uint8_t* in, size_t n, uint8_t* out, size_t* at,
-                                                            size_t* taken) {
-  const RunTable& table = runTable();
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& table, const uint8_t* in, size_t n,
+                                                            uint8_t* out, size_t* at, size_t* taken) {
   const __m256i belowLead = _mm256_set1_epi8(-64);   // 0x80-0xBF: below -64 as signed bytes
   const __m256i fromThree = _mm256_set1_epi8(-33);   // 0xE0 and up: above -33
   const __m256i lead0xE2 = _mm256_set1_epi8(static_cast<char>(0xE2));
@@ -184,27 +183,51 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const uint8_t* in, 
   *at = o;
 }
 
+// The last bytes of a call, fewer than a step needs, by the same steps on a copy padded with zero
+// bytes (ASCII, one byte out each, taken off again): the print job hands the formatter slices of
+// a few hundred bytes, so the end of each would otherwise go character by character.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& table, const uint8_t* in, size_t n,
+                                                             uint8_t* out, size_t* at, size_t* taken) {
+  alignas(32) uint8_t padded[64 + 68] = {};
+  uint8_t converted[sizeof padded + 16];
+  // Without a character that the end cuts off (it stops the run where it starts).
+  const size_t rest = utf8WholeLength(in + *taken, static_cast<uint32_t>(n - *taken));
+  std::memcpy(padded, in + *taken, rest);
+  size_t i = 0;
+  size_t o = 0;
+  runAvx2(table, padded, rest <= 64 ? 68 : sizeof padded, converted, &o, &i);
+  if (i > rest) {
+    o -= i - rest;
+    i = rest;
+  }
+  std::memcpy(out + *at, converted, o);
+  *at += o;
+  *taken += i;
+}
+
 #endif
 
 }  // namespace
 
 size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) {
+  const RunTable& table = runTable();
   size_t i = 0;
   size_t o = 0;
 #if QM_RUNS_AVX2
   if (kAvx2) {
     while (i + 68 <= n) {
-      runAvx2(in, n, out, &o, &i);
+      runAvx2(table, in, n, out, &o, &i);
       if (i + 68 > n) break;
       // The step that needs a closer look, character by character.
-      if (!runPortable(in, n, i + 64, out, &o, &i)) {
+      if (!runPortable(table, in, n, i + 64, out, &o, &i)) {
         *taken = i;
         return o;
       }
     }
+    if (i < n) tailAvx2(table, in, n, out, &o, &i);
   }
 #endif
-  runPortable(in, n, n, out, &o, &i);
+  runPortable(table, in, n, n, out, &o, &i);
   *taken = i;
   return o;
 }

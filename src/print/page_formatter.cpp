@@ -651,7 +651,7 @@ uint32_t formatConverted(const uint8_t* data, uint32_t count) {
         if (took != n || prnError != 0 || stopAfterPage) return i + runBytes(data + i, took);
       }
       i += static_cast<uint32_t>(taken);
-      if (i == count) break;
+      if (taken == piece) continue;  // the piece ended, not the run
     }
     if (!formatByte(data[i++]) || prnError != 0) return i;
   }

@@ -118,7 +118,7 @@ inline uint64_t mask64(__m256i lo, __m256i hi) {
 
 // 64 bytes a step while 68 are readable; stops at a step that needs a closer look (a lead other
 // than 0xC2-0xDF and 0xE2, a broken sequence, a character outside the table), with *taken on the
-// start of a character. `*carry`: the continuation bytes at the next step's start that belong to
+// start of a character. `carry`: the continuation bytes at the next step's start that belong to
 // the last character of this one.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& table, const uint8_t* in, size_t n,
                                                             uint8_t* out, size_t* at, size_t* taken) {

@@ -151,6 +151,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
     // Every lead followed by as many continuation bytes as it asks for, and no others.
     if (((lead << 1) | (three << 2) | carry) != cont || (three & ~e2) != 0 || c0c1 != 0) break;
     size_t squeezed = o;
+#pragma GCC unroll 8
     for (unsigned g = 0; g < 8; ++g) {
       const unsigned m = static_cast<unsigned>(cont >> (8 * g)) & 0xFF;
       const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i + 8 * g));

@@ -10,6 +10,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QM_RUNS_AVX2 1
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -51,25 +53,33 @@ bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limi
   size_t o = *at;
   bool whole = true;
   while (i < limit) {
-    while (i + 8 <= n) {
-      uint64_t w;
-      std::memcpy(&w, in + i, 8);
-      if (w & 0x8080808080808080ull) break;
-      std::memcpy(out + o, &w, 8);
-      i += 8;
-      o += 8;
+    // ASCII as it is, sixteen bytes a step (the bytes stored past it are written over).
+#if defined(__SSE2__)
+    while (i + 16 <= n) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), x);
+      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(x));
+      const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(high));
+      i += ascii;
+      o += ascii;
+      if (high != 0) break;
     }
+#endif
     while (i < n && in[i] < 0x80) out[o++] = in[i++];
     if (i >= limit) break;
-    char32_t cp = 0;
-    const uint8_t length = utf8CharacterAt(in + i, n - i, &cp);
+    const uint8_t b0 = in[i];
     uint8_t byte = 0;
-    if (length == 2) {
-      byte = table.byte[in[i] | in[i + 1] << 8];
-    } else if (length == 3 && in[i] == 0xE2) {
+    uint8_t length = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < n && utf8Continuation(in[i + 1])) {
+      byte = table.byte[b0 | in[i + 1] << 8];
+      length = 2;
+    } else if (b0 == 0xE2 && i + 2 < n && utf8Continuation(in[i + 1]) && utf8Continuation(in[i + 2])) {
       byte = table.byte[in[i + 1] | in[i + 2] << 8];
-    } else if (length != 0) {
-      byte = runByte(cp);
+      length = 3;
+    } else {
+      char32_t cp = 0;
+      length = utf8CharacterAt(in + i, n - i, &cp);
+      if (length != 0) byte = runByte(cp);
     }
     if (byte == 0) {
       whole = false;

@@ -3,6 +3,7 @@
 // mappings give the same bytes however the input is cut (one byte at a time too), a text queue
 // always gets valid UTF-8, and the formatter's one-byte runs are the mapping of their bytes and
 // stop only where the next character is not one of theirs.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -105,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t taken = 0;
     const size_t got = utf8RunToCp437(text, n, run.data(), &taken);
     if (taken > n || got > taken) abort();
+    std::vector<uint8_t> portable(n + 16);
+    size_t portableTaken = 0;
+    if (utf8RunToCp437Portable(text, n, portable.data(), &portableTaken) != got || portableTaken != taken ||
+        !std::equal(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(got), portable.begin()))
+      abort();
     const std::string prefix = mapped(static_cast<Mapper>(utf8ToCp437), text, taken, nullptr, 0);
     if (prefix.size() != got + 1 || prefix.compare(0, got, reinterpret_cast<const char*>(run.data()), got) != 0 ||
         prefix.back() != 0)

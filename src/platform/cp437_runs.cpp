@@ -220,12 +220,14 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& ta
 
 }  // namespace
 
-size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) {
+namespace {
+
+size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, bool steps) {
   const RunTable& table = runTable();
   size_t i = 0;
   size_t o = 0;
 #if QM_RUNS_AVX2
-  if (kAvx2) {
+  if (steps && kAvx2) {
     while (i + 68 <= n) {
       runAvx2(table, in, n, out, &o, &i);
       if (i + 68 > n) break;
@@ -237,8 +239,18 @@ size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) 
     }
     if (i < n) tailAvx2(table, in, n, out, &o, &i);
   }
+#else
+  (void)steps;
 #endif
   runPortable(table, in, n, n, out, &o, &i);
   *taken = i;
   return o;
+}
+
+}  // namespace
+
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) { return runOf(in, n, out, taken, true); }
+
+size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) {
+  return runOf(in, n, out, taken, false);
 }

@@ -111,3 +111,5 @@ size_t utf8ToCp437(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out
 // Returns the bytes written to `out`, which holds n bytes and 16 more; *taken is how many bytes
 // of `in` they stand for.
 size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken);
+// The same without the 64-byte steps of a CPU with AVX2, as a CPU without them runs it.
+size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken);

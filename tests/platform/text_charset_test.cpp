@@ -224,12 +224,14 @@ TEST(TextCharset, RunsTakeOneByteCharactersAndStopBeforeAnyOther) {
   };
   auto check = [&oneByOne](const std::string& text, const std::string& stop, const std::string& tail) {
     const std::string whole = text + stop + (stop.empty() ? "" : tail);
-    std::string out(whole.size() + 16, '\0');
-    size_t took = 0;
-    const size_t n = utf8RunToCp437(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took);
     SCOPED_TRACE(whole);
-    ASSERT_EQ(took, text.size());
-    EXPECT_EQ(out.substr(0, n), oneByOne(text));
+    for (auto run : {utf8RunToCp437, utf8RunToCp437Portable}) {
+      std::string out(whole.size() + 16, '\0');
+      size_t took = 0;
+      const size_t n = run(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took);
+      ASSERT_EQ(took, text.size());
+      EXPECT_EQ(out.substr(0, n), oneByOne(text));
+    }
   };
   // Each stop at every place of a 64-byte step, right after a character of each length, with
   // enough text after it for another step.

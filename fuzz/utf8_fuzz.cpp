@@ -1,8 +1,8 @@
 // The character-set decision and the UTF-8 mappings on any bytes: no crash; a file taken for
 // UTF-8 is valid UTF-8; code-page-437 box art and accented text are never taken for UTF-8; the
 // mappings give the same bytes however the input is cut (one byte at a time too), a text queue
-// always gets valid UTF-8, and the formatter's one-byte runs are the mapping of their bytes and
-// stop only where the next character is not one of theirs.
+// always gets valid UTF-8, and the formatter's runs give one byte a character, as the mapping
+// does or the escape byte, as far as the first sequence that is not whole and valid.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -102,26 +102,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   {
-    std::vector<uint8_t> run(n + 16);
-    size_t taken = 0;
-    const size_t got = utf8RunToCp437(text, n, run.data(), &taken);
-    if (taken > n || got > taken) abort();
-    std::vector<uint8_t> portable(n + 16);
-    size_t portableTaken = 0;
-    if (utf8RunToCp437Portable(text, n, portable.data(), &portableTaken) != got || portableTaken != taken ||
-        !std::equal(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(got), portable.begin()))
+    // The runs: one byte a character (the escape byte, with where it starts, for a character of
+    // no byte, several or a blank look-alike), as far as the first invalid or cut sequence; the
+    // same without the AVX2 steps.
+    std::vector<uint8_t> run(n + 16), portable(n + 16);
+    std::vector<uint32_t> escapes(n / 2 + 1), portableEscapes(n / 2 + 1);
+    size_t taken = 0, portableTaken = 0;
+    uint32_t count = 0, portableCount = 0;
+    const size_t got = utf8RunToCp437(text, n, run.data(), &taken, escapes.data(), &count);
+    if (taken > n || got > taken || count > n / 2 + 1) abort();
+    if (utf8RunToCp437Portable(text, n, portable.data(), &portableTaken, portableEscapes.data(), &portableCount) !=
+            got ||
+        portableTaken != taken || portableCount != count ||
+        !std::equal(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(got), portable.begin()) ||
+        !std::equal(escapes.begin(), escapes.begin() + count, portableEscapes.begin()))
       abort();
-    const std::string prefix = mapped(static_cast<Mapper>(utf8ToCp437), text, taken, nullptr, 0);
-    if (prefix.size() != got + 1 || prefix.compare(0, got, reinterpret_cast<const char*>(run.data()), got) != 0 ||
-        prefix.back() != 0)
-      abort();
-    if (taken < n) {
-      // The character there is not whole, not valid or not one byte above the blank.
+    size_t i = 0, k = 0, e = 0;
+    while (i < taken) {
       char32_t cp = 0;
-      uint8_t one[3];
-      const uint8_t length = utf8CharacterAt(text + taken, n - taken, &cp);
-      if (text[taken] < 0x80 || (length != 0 && cp437ForCharacter(cp, one, false) == 1 && one[0] > 0x20)) abort();
+      uint8_t one[3] = {text[i]};
+      const uint8_t length = text[i] < 0x80 ? 1 : utf8CharacterAt(text + i, n - i, &cp);
+      if (length == 0) abort();
+      if (text[i] >= 0x80 && (cp437ForCharacter(cp, one, false) != 1 || one[0] <= 0x20)) {
+        if (e >= count || escapes[e++] != i) abort();
+        one[0] = kRunEscape;
+      }
+      if (k >= got || run[k++] != one[0]) abort();
+      i += length;
     }
+    if (i != taken || k != got || e != count) abort();
+    // It stops only before a sequence that is not whole and valid.
+    char32_t cp = 0;
+    if (taken < n && (text[taken] < 0x80 || utf8CharacterAt(text + taken, n - taken, &cp) != 0)) abort();
   }
 
   std::vector<uint8_t> cpOut(3 * n);

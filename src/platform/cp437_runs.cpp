@@ -1,5 +1,5 @@
-// UTF-8 text to code page 437 for the formatter's block path on raw routes: runs of characters
-// that each give one byte. Text with an accented letter or a box line every few words is the
+// UTF-8 text to code page 437 for the formatter's block path on raw routes: runs of characters,
+// one byte each (the escape byte for those that give no byte, several or a blank look-alike). Text with an accented letter or a box line every few words is the
 // common case, so the work per character is kept free of branches on the text where the CPU
 // allows it: 64 bytes at a time, the continuation bytes squeezed out by byte shuffles, the lead
 // bytes written over with their page byte from one table look-up each.
@@ -16,20 +16,26 @@
 
 namespace {
 
-// The page byte of the characters a run takes, by a 16-bit key, 0 for every other key: a two-byte
+// The byte in a run of the characters, by a 16-bit key, 0 for every other key: a two-byte
 // character (lead 0xC2-0xDF) by its two bytes, lead first; a three-byte character with the lead
 // 0xE2 (U+2000-U+2FFF: punctuation, arrows, box drawing, blocks) by the two bytes after the lead.
-// The low byte tells the two apart (0xC2-0xDF against 0x80-0xBF). A character takes part in a run
-// when it gives one byte above the blank: never "…" (three), the byte-order mark (none) or a
-// blank look-alike (the blank run of the squeezed modes counts only real blanks).
+// The low byte tells the two apart (0xC2-0xDF against 0x80-0xBF). A character that gives one byte
+// above the blank stands as that byte; "…" (three), the byte-order mark (none) and the blank
+// look-alikes (the blank run of the squeezed modes counts only real blanks) as kRunEscape.
 struct RunTable {
   uint8_t byte[65536];
 };
 
 uint8_t runByte(char32_t cp) {
   uint8_t out[3];
-  return cp437ForCharacter(cp, out, false) == 1 && out[0] > 0x20 ? out[0] : 0;
+  return cp437ForCharacter(cp, out, false) == 1 && out[0] > 0x20 ? out[0] : kRunEscape;
 }
+
+// Where the escaped characters start, counted from the start of the call's text.
+struct Escapes {
+  uint32_t* at;
+  uint32_t count;
+};
 
 RunTable makeRunTable() {
   RunTable t{};
@@ -48,7 +54,7 @@ const RunTable& runTable() {
 // One byte a character from in[i] on, while i < limit (a character may end past it, within n).
 // Returns false when it stopped before limit at a character that takes no part in a run.
 bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limit, uint8_t* out, size_t* at,
-                 size_t* taken) {
+                 size_t* taken, Escapes& escapes) {
   size_t i = *taken;
   size_t o = *at;
   bool whole = true;
@@ -77,14 +83,17 @@ bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limi
       byte = table.byte[in[i + 1] | in[i + 2] << 8];
       length = 3;
     } else {
+      // From U+0800 up, outside U+2000-U+2FFF, the page has nothing: the replacement mark, but
+      // for the byte-order mark.
       char32_t cp = 0;
       length = utf8CharacterAt(in + i, n - i, &cp);
-      if (length != 0) byte = runByte(cp);
+      if (length != 0) byte = cp == 0xFEFF ? kRunEscape : length == 2 ? runByte(cp) : kCp437Replacement;
     }
     if (byte == 0) {
       whole = false;
       break;
     }
+    if (byte == kRunEscape) escapes.at[escapes.count++] = static_cast<uint32_t>(i);
     out[o++] = byte;
     i += length;
   }
@@ -130,8 +139,10 @@ inline uint64_t mask64(__m256i lo, __m256i hi) {
 // than 0xC2-0xDF and 0xE2, a broken sequence, a character outside the table), with *taken on the
 // start of a character. `carry`: the continuation bytes at the next step's start that belong to
 // the last character of this one.
+// `base`: where `in` stands in the call's text, for the escapes.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& table, const uint8_t* in, size_t n,
-                                                            uint8_t* out, size_t* at, size_t* taken) {
+                                                            uint8_t* out, size_t* at, size_t* taken,
+                                                            Escapes& escapes, size_t base) {
   const __m256i belowLead = _mm256_set1_epi8(-64);   // 0x80-0xBF: below -64 as signed bytes
   const __m256i fromThree = _mm256_set1_epi8(-33);   // 0xE0 and up: above -33
   const __m256i lead0xE2 = _mm256_set1_epi8(static_cast<char>(0xE2));
@@ -170,6 +181,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
       squeezed += kSqueeze.kept[m];
     }
     unsigned lowest = 0xFF;
+    uint32_t* const escaped = escapes.at;
+    uint32_t count = escapes.count;
     for (uint64_t l = lead; l != 0; l &= l - 1) {
       const unsigned p = static_cast<unsigned>(__builtin_ctzll(l));
       uint32_t w;
@@ -177,8 +190,11 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
       const uint8_t byte = table.byte[(w >> ((w & 0x20) >> 2)) & 0xFFFF];
       lowest = byte < lowest ? byte : lowest;
       out[o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)))] = byte;
+      escaped[count] = static_cast<uint32_t>(base + i + p);
+      count += byte == kRunEscape;
     }
     if (lowest == 0) break;
+    escapes.count = count;
     carry = (lead >> 63) | (three >> 62);
     lastLead = i + 63 - static_cast<unsigned>(__builtin_clzll(lead | 1));
     i += 64;
@@ -189,6 +205,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
     // taken again from its lead.
     i = lastLead;
     --o;
+    if (escapes.count != 0 && escapes.at[escapes.count - 1] == base + lastLead) --escapes.count;
   }
   *taken = i;
   *at = o;
@@ -198,7 +215,8 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
 // bytes (ASCII, one byte out each, taken off again): the print job hands the formatter slices of
 // a few hundred bytes, so the end of each would otherwise go character by character.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& table, const uint8_t* in, size_t n,
-                                                             uint8_t* out, size_t* at, size_t* taken) {
+                                                             uint8_t* out, size_t* at, size_t* taken,
+                                                             Escapes& escapes) {
   alignas(32) uint8_t padded[64 + 68] = {};
   uint8_t converted[sizeof padded + 16];
   // Without a character that the end cuts off (it stops the run where it starts).
@@ -206,7 +224,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& ta
   std::memcpy(padded, in + *taken, rest);
   size_t i = 0;
   size_t o = 0;
-  runAvx2(table, padded, rest <= 64 ? 68 : sizeof padded, converted, &o, &i);
+  runAvx2(table, padded, rest <= 64 ? 68 : sizeof padded, converted, &o, &i, escapes, *taken);
   if (i > rest) {
     o -= i - rest;
     i = rest;
@@ -222,35 +240,43 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& ta
 
 namespace {
 
-size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, bool steps) {
+size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt, uint32_t* escapeCount,
+             bool steps) {
   const RunTable& table = runTable();
+  Escapes escapes{escapeAt, 0};
   size_t i = 0;
   size_t o = 0;
 #if QM_RUNS_AVX2
   if (steps && kAvx2) {
     while (i + 68 <= n) {
-      runAvx2(table, in, n, out, &o, &i);
+      runAvx2(table, in, n, out, &o, &i, escapes, 0);
       if (i + 68 > n) break;
       // The step that needs a closer look, character by character.
-      if (!runPortable(table, in, n, i + 64, out, &o, &i)) {
+      if (!runPortable(table, in, n, i + 64, out, &o, &i, escapes)) {
         *taken = i;
+        *escapeCount = escapes.count;
         return o;
       }
     }
-    if (i < n) tailAvx2(table, in, n, out, &o, &i);
+    if (i < n) tailAvx2(table, in, n, out, &o, &i, escapes);
   }
 #else
   (void)steps;
 #endif
-  runPortable(table, in, n, n, out, &o, &i);
+  runPortable(table, in, n, n, out, &o, &i, escapes);
   *taken = i;
+  *escapeCount = escapes.count;
   return o;
 }
 
 }  // namespace
 
-size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) { return runOf(in, n, out, taken, true); }
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt,
+                      uint32_t* escapeCount) {
+  return runOf(in, n, out, taken, escapeAt, escapeCount, true);
+}
 
-size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken) {
-  return runOf(in, n, out, taken, false);
+size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt,
+                              uint32_t* escapeCount) {
+  return runOf(in, n, out, taken, escapeAt, escapeCount, false);
 }

@@ -105,11 +105,16 @@ size_t utf8ToUtf8Text(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* 
 // replacement mark; a cut sequence waits in `d`. `out` holds 3 bytes for each byte in, and 3 more.
 size_t utf8ToCp437(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out);
 // The formatter's block path on raw routes, a UTF-8 file: from the start of in[0..n), the longest
-// run of bytes below 0x80 and of whole, valid characters that each give one code-page-437 byte
-// above the blank (cp437ForCharacter for a printer), as those bytes: one byte a character. Stops
-// before an invalid or cut sequence and before "…", the byte-order mark and the blank look-alikes.
-// Returns the bytes written to `out`, which holds n bytes and 16 more; *taken is how many bytes
-// of `in` they stand for.
-size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken);
+// run of bytes below 0x80 and of whole, valid characters, one byte each: a character that gives
+// one code-page-437 byte above the blank (cp437ForCharacter for a printer) as that byte, one that
+// gives none, several or a blank ("…", the byte-order mark, the blank look-alikes) as kRunEscape,
+// a byte no character gives; where each of those starts in `in` goes to escapeAt[] (n / 2 + 1
+// entries), *escapeCount how many. Stops before an invalid or cut sequence. Returns the bytes
+// written to `out`, which holds n bytes and 16 more; *taken is how many bytes of `in` they stand
+// for.
+constexpr uint8_t kRunEscape = 0xFF;
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt,
+                      uint32_t* escapeCount);
 // The same without the 64-byte steps of a CPU with AVX2, as a CPU without them runs it.
-size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken);
+size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt,
+                              uint32_t* escapeCount);

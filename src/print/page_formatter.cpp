@@ -257,6 +257,9 @@ struct BlockTables {
   uint8_t out[256];
   // The settings the tables were made for.
   uint8_t mode, filter, boxOn, utf8;
+  // The formatter's own code page 437 of a UTF-8 file: kRunEscape stands for a character that
+  // takes the byte-by-byte path.
+  uint8_t escapes;
   uint8_t boxChars[12];
   bool made;
   // Without box translation: every byte from 0x20 up is sent as it is.
@@ -270,9 +273,12 @@ struct BlockTables {
 
 // Without box translation: how many bytes from `src`, at most `room`, are sent as they are (from 0x20 up, tabs, carriage returns and whatever else the filter lets pass). The
 // caller keeps a carriage return in column 0 away from it.
-inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTables& t) {
+// `kEscapes`: kRunEscape stops the run too.
+template <bool kEscapes>
+inline uint32_t scanPlainRunOf(const uint8_t* src, uint32_t room, const BlockTables& t) {
   uint32_t j = 0;
 #if defined(__SSE2__)
+  const __m128i escape = _mm_set1_epi8(static_cast<char>(kRunEscape));
   if (t.filterOn) {
     const __m128i below = _mm_set1_epi8(0x1F);
     const __m128i tab = _mm_set1_epi8(kTab);
@@ -281,7 +287,9 @@ inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTable
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
       const __m128i passes = _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, ret));
-      const int stop = _mm_movemask_epi8(_mm_andnot_si128(passes, low));
+      __m128i stops = _mm_andnot_si128(passes, low);
+      if (kEscapes) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(x, escape));
+      const int stop = _mm_movemask_epi8(stops);
       if (stop != 0) return j + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(stop)));
     }
   } else {
@@ -290,13 +298,19 @@ inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTable
     const __m128i formFeed = _mm_set1_epi8(kFormFeed);
     for (; j + 16 <= room; j += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
-      const int stop = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, lineFeed), _mm_cmpeq_epi8(x, formFeed)));
+      __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(x, lineFeed), _mm_cmpeq_epi8(x, formFeed));
+      if (kEscapes) stops = _mm_or_si128(stops, _mm_cmpeq_epi8(x, escape));
+      const int stop = _mm_movemask_epi8(stops);
       if (stop != 0) return j + static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(stop)));
     }
   }
 #endif
   while (j < room && t.kind[src[j]] >= byteBlank) ++j;
   return j;
+}
+
+inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTables& t) {
+  return t.escapes ? scanPlainRunOf<true>(src, room, t) : scanPlainRunOf<false>(src, room, t);
 }
 
 // Bits set in a 16-bit mask.
@@ -341,16 +355,17 @@ inline uint32_t scanPlainRunUtf8(const uint8_t* src, uint32_t room, const BlockT
 BlockTables blockTables{};
 
 // `utf8`: the bytes are UTF-8 text, a column to each character.
-const BlockTables& tablesForSettings(bool utf8Columns) {
+const BlockTables& tablesForSettings(bool utf8Columns, bool escapes) {
   BlockTables& t = blockTables;
   const uint8_t mode = effectivePrintMode();
   const uint8_t filter = settings.filterControls != 0;
   const uint8_t boxOn = settings.userBoxOn != 0;
   const uint8_t utf8 = utf8Columns;
-  if (t.made && t.mode == mode && t.filter == filter && t.boxOn == boxOn && t.utf8 == utf8 &&
+  if (t.made && t.mode == mode && t.filter == filter && t.boxOn == boxOn && t.utf8 == utf8 && t.escapes == escapes &&
       memcmp(t.boxChars, settings.userBoxChars, sizeof t.boxChars) == 0)
     return t;
   t.utf8 = utf8;
+  t.escapes = escapes;
   t.mode = mode;
   t.filter = filter;
   t.boxOn = boxOn;
@@ -369,6 +384,7 @@ const BlockTables& tablesForSettings(bool utf8Columns) {
     if (mode != 0 && filteredOut(b)) k = byteDrop;
     if (squeeze && b == kFormFeed && !filter) k = byteInk;  // sent without ending the page
     if (utf8 && boxOn && i >= 0x80) k = byteSlow;  // translated character by character
+    if (escapes && i == kRunEscape) k = byteSlow;
     t.kind[i] = k;
     t.plainLineFeed[i] = !squeeze && b == kLineFeed && !(utf8 && boxOn && i >= 0x80);
   }
@@ -534,10 +550,30 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
   return i;
 }
 
+// The characters that kRunEscape stands for in the piece formatConverted hands the block path:
+// where each starts in the piece's text, in order.
+const uint8_t* escapedText = nullptr;
+uint32_t escapedAt[4096 / 2 + 1];
+uint32_t escapedNext = 0;
+
+// The next escaped character, as the byte-by-byte path takes a whole character: its code page 437
+// (nothing, "...", a blank) and one column.
+bool formatEscaped() {
+  char32_t cp = 0;
+  utf8CharacterAt(escapedText + escapedAt[escapedNext++], 4, &cp);
+  linesPerPage = computeLinesPerPage();
+  if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
+  uint8_t out[3];
+  const uint8_t n = cp437ForCharacter(cp, out, false);
+  for (uint8_t k = 0; k < n; ++k) prnPutChar(out[k]);
+  return countCharacter();
+}
+
 // A byte the block path leaves to the byte-by-byte path: a code-page-437 byte when the formatter
 // has turned the text into code page 437.
 inline bool formatLeftByte(uint8_t b, bool converted) {
-  return converted ? formatTranslated(b) : formatByte(b);
+  if (!converted) return formatByte(b);
+  return b == kRunEscape ? formatEscaped() : formatTranslated(b);
 }
 
 // The block path over `data` as the tables take it; `converted`: the bytes are the formatter's own
@@ -630,8 +666,9 @@ uint32_t runBytes(const uint8_t* p, uint32_t characters) {
   return i;
 }
 
-// A UTF-8 file on a raw route: its runs of one-byte characters in code page 437 through the block
-// path; every other character, and one that the slice cuts, byte by byte.
+// A UTF-8 file on a raw route: its runs in code page 437, one byte a character (kRunEscape for one
+// of no byte, several or a blank look-alike), through the block path; a broken sequence, and a
+// character that the slice cuts, byte by byte.
 uint32_t formatConverted(const uint8_t* data, uint32_t count) {
   static uint8_t converted[4096 + 16];
   // An error left by what went before stops the formatter after the first byte, as byte by byte.
@@ -639,13 +676,16 @@ uint32_t formatConverted(const uint8_t* data, uint32_t count) {
     formatByte(data[0]);
     return 1;
   }
-  const BlockTables& t = tablesForSettings(false);
+  const BlockTables& t = tablesForSettings(false, true);
   uint32_t i = 0;
   while (i < count) {
     if (utf8Pending.need == 0) {
       const uint32_t piece = count - i < 4096 ? count - i : 4096;
       size_t taken = 0;
-      const uint32_t n = static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken));
+      uint32_t escapes = 0;
+      const uint32_t n = static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, escapedAt, &escapes));
+      escapedText = data + i;
+      escapedNext = 0;
       if (n != 0) {
         const uint32_t took = formatBlock(converted, n, t, true);
         if (took != n || prnError != 0 || stopAfterPage) return i + runBytes(data + i, took);
@@ -667,7 +707,7 @@ uint32_t formatBytes(const uint8_t* data, uint32_t count) {
     return count;
   }
   if (formatterConverts()) return formatConverted(data, count);
-  return formatBlock(data, count, tablesForSettings(utf8Text()), false);
+  return formatBlock(data, count, tablesForSettings(utf8Text(), false), false);
 }
 
 void numberLine() {

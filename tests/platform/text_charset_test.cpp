@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "dos_fixture.h"
 #include "platform/text_charset.h"
@@ -208,36 +209,64 @@ TEST(TextCharset, RawRoutesGiveTheSameBytesForAWholeBufferAsByteByByte) {
   }
 }
 
-// The formatter's runs on raw routes, against the whole mapping: a run holds the characters that
-// give one byte above the blank and stops before any other, wherever the text puts it.
-TEST(TextCharset, RunsTakeOneByteCharactersAndStopBeforeAnyOther) {
-  // Characters a run takes: common ones, ones that need a closer look (other leads, four bytes).
-  const std::string taken[] = {"K\xC3\xB6ln", "\xE2\x94\x80\xE2\x94\x80", "\xE2\x95\x90", "\xC3\xA9", "\xE2\x80\x94",
-                               "\xE2\x80\x9C", "\xCE\xB1", "\xD0\xB4", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
-                               "\xE0\xA0\x80", "\xED\x9F\xBF", "\xC2\xBD", "\xE2\x86\x92", "\t\r\n\f\x01 ", "words "};
-  // What stops one: three bytes out, none, a blank look-alike, invalid and cut sequences.
-  const std::string stops[] = {"\xE2\x80\xA6", "\xEF\xBB\xBF", "\xC2\xA0", "\xE2\x80\x83", "\xC3(", "\x80",
-                               "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x94", "\xE2\xC3\xB6", ""};
-  auto oneByOne = [](const std::string& text) {
-    Utf8Decoder d{};
-    return convertInParts(utf8ToCp437, d, text);
+// The formatter's runs on raw routes, against the mapping character by character: a character
+// that gives one byte above the blank stands as that byte, any other as the escape byte (with
+// where it starts), and a run stops only before an invalid or cut sequence, wherever the text
+// puts it.
+TEST(TextCharset, RunsTakeEveryWholeCharacterAndStopBeforeABrokenOne) {
+  // Characters of one byte: common ones, ones that need a closer look (other leads, four bytes).
+  const std::string oneByte[] = {"K\xC3\xB6ln", "\xE2\x94\x80\xE2\x94\x80", "\xE2\x95\x90", "\xC3\xA9", "\xE2\x80\x94",
+                                 "\xE2\x80\x9C", "\xCE\xB1", "\xD0\xB4", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+                                 "\xE0\xA0\x80", "\xED\x9F\xBF", "\xC2\xBD", "\xE2\x86\x92", "\t\r\n\f\x01 ", "words "};
+  // Escaped: three bytes out, none, the blank look-alikes.
+  const std::string escaped[] = {"\xE2\x80\xA6", "\xEF\xBB\xBF", "\xC2\xA0", "\xE2\x80\x83", "\xE2\x80\xAF"};
+  // What stops one: invalid and cut sequences.
+  const std::string stops[] = {"\xC3(", "\x80", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x94",
+                               "\xE2\xC3\xB6", "\xFF", ""};
+  struct Expected {
+    std::string bytes;
+    std::vector<uint32_t> escapes;
   };
-  auto check = [&oneByOne](const std::string& text, const std::string& stop, const std::string& tail) {
+  auto expected = [](const std::string& text) {
+    Expected e;
+    for (size_t i = 0; i < text.size();) {
+      const uint8_t b = static_cast<uint8_t>(text[i]);
+      char32_t cp = 0;
+      const uint8_t length = b < 0x80 ? 1 : utf8CharacterAt(bytesOf(text) + i, text.size() - i, &cp);
+      uint8_t out[3] = {b};
+      if (b >= 0x80 && (cp437ForCharacter(cp, out, false) != 1 || out[0] <= 0x20)) {
+        out[0] = kRunEscape;
+        e.escapes.push_back(static_cast<uint32_t>(i));
+      }
+      e.bytes.push_back(static_cast<char>(out[0]));
+      i += length;
+    }
+    return e;
+  };
+  auto check = [&expected](const std::string& text, const std::string& stop, const std::string& tail) {
     const std::string whole = text + stop + (stop.empty() ? "" : tail);
     SCOPED_TRACE(whole);
+    const Expected e = expected(text);
     for (auto run : {utf8RunToCp437, utf8RunToCp437Portable}) {
       std::string out(whole.size() + 16, '\0');
+      std::vector<uint32_t> escapes(whole.size() / 2 + 1);
       size_t took = 0;
-      const size_t n = run(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took);
+      uint32_t count = 0;
+      const size_t n =
+          run(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took, escapes.data(), &count);
       ASSERT_EQ(took, text.size());
-      EXPECT_EQ(out.substr(0, n), oneByOne(text));
+      EXPECT_EQ(out.substr(0, n), e.bytes);
+      escapes.resize(count);
+      EXPECT_EQ(escapes, e.escapes);
     }
   };
-  // Each stop at every place of a 64-byte step, right after a character of each length, with
-  // enough text after it for another step.
+  // Each stop and each escaped character at every place of a 64-byte step, right after a
+  // character of each length, with enough text after it for another step.
   const std::string tail = "tail \xC3\xB6 " + std::string(80, 'z') + "\xE2\x94\x80";
   for (const std::string& stop : stops)
-    for (size_t pad = 0; pad < 140; ++pad) check(std::string(pad, 'a') + taken[pad % 4], stop, tail);
+    for (size_t pad = 0; pad < 140; ++pad) check(std::string(pad, 'a') + oneByte[pad % 4], stop, tail);
+  for (const std::string& e : escaped)
+    for (size_t pad = 0; pad < 140; ++pad) check(std::string(pad, 'a') + oneByte[pad % 4] + e + tail, "\x80", "");
   // Mixed texts of any length.
   unsigned seed = 7;
   for (int round = 0; round < 400; ++round) {
@@ -245,7 +274,10 @@ TEST(TextCharset, RunsTakeOneByteCharactersAndStopBeforeAnyOther) {
     const int pieces = round % 50;
     for (int k = 0; k < pieces; ++k) {
       seed = seed * 1103515245u + 12345u;
-      text += (seed >> 16) % 3 == 0 ? std::string((seed >> 20) % 40, 'a') : taken[(seed >> 16) % std::size(taken)];
+      const unsigned pick = (seed >> 16) % 8;
+      text += pick < 2 ? std::string((seed >> 20) % 40, 'a')
+              : pick < 3 ? escaped[(seed >> 20) % std::size(escaped)]
+                         : oneByte[(seed >> 20) % std::size(oneByte)];
     }
     seed = seed * 1103515245u + 12345u;
     check(text, stops[(seed >> 16) % std::size(stops)], "tail \xC3\xB6");

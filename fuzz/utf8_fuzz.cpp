@@ -106,16 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // no byte, several or a blank look-alike), as far as the first invalid or cut sequence; the
     // same without the AVX2 steps.
     std::vector<uint8_t> run(n + 16), portable(n + 16);
-    std::vector<uint32_t> escapes(n / 2 + 1), portableEscapes(n / 2 + 1);
+    std::vector<uint32_t> from(n / 2 + 1), to(n / 2 + 1), portableFrom(n / 2 + 1), portableTo(n / 2 + 1);
+    RunEscapes escapes{from.data(), to.data(), 0}, portableEscapes{portableFrom.data(), portableTo.data(), 0};
     size_t taken = 0, portableTaken = 0;
-    uint32_t count = 0, portableCount = 0;
-    const size_t got = utf8RunToCp437(text, n, run.data(), &taken, escapes.data(), &count);
+    const size_t got = utf8RunToCp437(text, n, run.data(), &taken, &escapes);
+    const uint32_t count = escapes.count;
     if (taken > n || got > taken || count > n / 2 + 1) abort();
-    if (utf8RunToCp437Portable(text, n, portable.data(), &portableTaken, portableEscapes.data(), &portableCount) !=
-            got ||
-        portableTaken != taken || portableCount != count ||
+    if (utf8RunToCp437Portable(text, n, portable.data(), &portableTaken, &portableEscapes) != got ||
+        portableTaken != taken || portableEscapes.count != count ||
         !std::equal(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(got), portable.begin()) ||
-        !std::equal(escapes.begin(), escapes.begin() + count, portableEscapes.begin()))
+        !std::equal(from.begin(), from.begin() + count, portableFrom.begin()) ||
+        !std::equal(to.begin(), to.begin() + count, portableTo.begin()))
       abort();
     size_t i = 0, k = 0, e = 0;
     while (i < taken) {
@@ -124,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint8_t length = text[i] < 0x80 ? 1 : utf8CharacterAt(text + i, n - i, &cp);
       if (length == 0) abort();
       if (text[i] >= 0x80 && (cp437ForCharacter(cp, one, false) != 1 || one[0] <= 0x20)) {
-        if (e >= count || escapes[e++] != i) abort();
+        if (e >= count || from[e] != i || to[e] != k) abort();
+        ++e;
         one[0] = kRunEscape;
       }
       if (k >= got || run[k++] != one[0]) abort();

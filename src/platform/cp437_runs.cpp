@@ -31,11 +31,7 @@ uint8_t runByte(char32_t cp) {
   return cp437ForCharacter(cp, out, false) == 1 && out[0] > 0x20 ? out[0] : kRunEscape;
 }
 
-// Where the escaped characters start, counted from the start of the call's text.
-struct Escapes {
-  uint32_t* at;
-  uint32_t count;
-};
+
 
 RunTable makeRunTable() {
   RunTable t{};
@@ -54,7 +50,7 @@ const RunTable& runTable() {
 // One byte a character from in[i] on, while i < limit (a character may end past it, within n).
 // Returns false when it stopped before limit at a character that takes no part in a run.
 bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limit, uint8_t* out, size_t* at,
-                 size_t* taken, Escapes& escapes) {
+                 size_t* taken, RunEscapes& escapes) {
   size_t i = *taken;
   size_t o = *at;
   bool whole = true;
@@ -93,7 +89,10 @@ bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limi
       whole = false;
       break;
     }
-    if (byte == kRunEscape) escapes.at[escapes.count++] = static_cast<uint32_t>(i);
+    if (byte == kRunEscape) {
+      escapes.from[escapes.count] = static_cast<uint32_t>(i);
+      escapes.to[escapes.count++] = static_cast<uint32_t>(o);
+    }
     out[o++] = byte;
     i += length;
   }
@@ -139,10 +138,10 @@ inline uint64_t mask64(__m256i lo, __m256i hi) {
 // than 0xC2-0xDF and 0xE2, a broken sequence, a character outside the table), with *taken on the
 // start of a character. `carry`: the continuation bytes at the next step's start that belong to
 // the last character of this one.
-// `base`: where `in` stands in the call's text, for the escapes.
+// `fromBase`, `toBase`: where `in` and `out` stand in the call's text and output, for the escapes.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& table, const uint8_t* in, size_t n,
                                                             uint8_t* out, size_t* at, size_t* taken,
-                                                            Escapes& escapes, size_t base) {
+                                                            RunEscapes& escapes, size_t fromBase, size_t toBase) {
   const __m256i belowLead = _mm256_set1_epi8(-64);   // 0x80-0xBF: below -64 as signed bytes
   const __m256i fromThree = _mm256_set1_epi8(-33);   // 0xE0 and up: above -33
   const __m256i lead0xE2 = _mm256_set1_epi8(static_cast<char>(0xE2));
@@ -156,7 +155,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
     const uint64_t high = mask64(a, b);
-    if (high == 0) {
+    if ((high | carry) == 0) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), a);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + 32), b);
       i += 64;
@@ -170,7 +169,21 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
                                  _mm256_cmpeq_epi8(_mm256_and_si256(b, lowBitOff), overlong));
     const uint64_t lead = high & ~cont;
     // Every lead followed by as many continuation bytes as it asks for, and no others.
-    if (((lead << 1) | (three << 2) | carry) != cont || (three & ~e2) != 0 || c0c1 != 0) break;
+    if (((lead << 1) | (three << 2) | carry) != cont || c0c1 != 0) break;
+    // Three-byte characters of other leads (CJK and the rest from U+0800 up) give the replacement
+    // mark; 0xE0 and 0xED (overlong, surrogates), the leads of four bytes and more, and the
+    // byte-order mark need a closer look.
+    const uint64_t other = three & ~e2;
+    if (other != 0) {
+      const __m256i four = _mm256_set1_epi8(-17);  // 0xF0 and up: above -17
+      const __m256i e0 = _mm256_set1_epi8(static_cast<char>(0xE0));
+      const __m256i ed = _mm256_set1_epi8(static_cast<char>(0xED));
+      const __m256i sa = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, e0), _mm256_cmpeq_epi8(a, ed)),
+                                         _mm256_cmpgt_epi8(a, four));
+      const __m256i sb = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, e0), _mm256_cmpeq_epi8(b, ed)),
+                                         _mm256_cmpgt_epi8(b, four));
+      if ((high & mask64(sa, sb)) != 0) break;
+    }
     size_t squeezed = o;
 #pragma GCC unroll 8
     for (unsigned g = 0; g < 8; ++g) {
@@ -181,19 +194,30 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
       squeezed += kSqueeze.kept[m];
     }
     unsigned lowest = 0xFF;
-    uint32_t* const escaped = escapes.at;
+    uint32_t* const from = escapes.from;
+    uint32_t* const to = escapes.to;
     uint32_t count = escapes.count;
-    for (uint64_t l = lead; l != 0; l &= l - 1) {
+    for (uint64_t l = lead & ~other; l != 0; l &= l - 1) {
       const unsigned p = static_cast<unsigned>(__builtin_ctzll(l));
       uint32_t w;
       std::memcpy(&w, in + i + p, 4);
       const uint8_t byte = table.byte[(w >> ((w & 0x20) >> 2)) & 0xFFFF];
       lowest = byte < lowest ? byte : lowest;
-      out[o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)))] = byte;
-      escaped[count] = static_cast<uint32_t>(base + i + p);
+      const size_t at = o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)));
+      out[at] = byte;
+      from[count] = static_cast<uint32_t>(fromBase + i + p);
+      to[count] = static_cast<uint32_t>(toBase + at);
       count += byte == kRunEscape;
     }
-    if (lowest == 0) break;
+    bool byteOrderMark = false;
+    for (uint64_t l = other; l != 0; l &= l - 1) {
+      const unsigned p = static_cast<unsigned>(__builtin_ctzll(l));
+      uint32_t w;
+      std::memcpy(&w, in + i + p, 4);
+      byteOrderMark |= (w & 0xFFFFFF) == 0xBFBBEF;
+      out[o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)))] = kCp437Replacement;
+    }
+    if (lowest == 0 || byteOrderMark) break;
     escapes.count = count;
     carry = (lead >> 63) | (three >> 62);
     lastLead = i + 63 - static_cast<unsigned>(__builtin_clzll(lead | 1));
@@ -205,7 +229,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
     // taken again from its lead.
     i = lastLead;
     --o;
-    if (escapes.count != 0 && escapes.at[escapes.count - 1] == base + lastLead) --escapes.count;
+    if (escapes.count != 0 && escapes.from[escapes.count - 1] == fromBase + lastLead) --escapes.count;
   }
   *taken = i;
   *at = o;
@@ -216,7 +240,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
 // a few hundred bytes, so the end of each would otherwise go character by character.
 __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& table, const uint8_t* in, size_t n,
                                                              uint8_t* out, size_t* at, size_t* taken,
-                                                             Escapes& escapes) {
+                                                             RunEscapes& escapes) {
   alignas(32) uint8_t padded[64 + 68] = {};
   uint8_t converted[sizeof padded + 16];
   // Without a character that the end cuts off (it stops the run where it starts).
@@ -224,7 +248,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& ta
   std::memcpy(padded, in + *taken, rest);
   size_t i = 0;
   size_t o = 0;
-  runAvx2(table, padded, rest <= 64 ? 68 : sizeof padded, converted, &o, &i, escapes, *taken);
+  runAvx2(table, padded, rest <= 64 ? 68 : sizeof padded, converted, &o, &i, escapes, *taken, *at);
   if (i > rest) {
     o -= i - rest;
     i = rest;
@@ -240,21 +264,19 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& ta
 
 namespace {
 
-size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt, uint32_t* escapeCount,
-             bool steps) {
+size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes& escapes, bool steps) {
   const RunTable& table = runTable();
-  Escapes escapes{escapeAt, 0};
+  escapes.count = 0;
   size_t i = 0;
   size_t o = 0;
 #if QM_RUNS_AVX2
   if (steps && kAvx2) {
     while (i + 68 <= n) {
-      runAvx2(table, in, n, out, &o, &i, escapes, 0);
+      runAvx2(table, in, n, out, &o, &i, escapes, 0, 0);
       if (i + 68 > n) break;
       // The step that needs a closer look, character by character.
       if (!runPortable(table, in, n, i + 64, out, &o, &i, escapes)) {
         *taken = i;
-        *escapeCount = escapes.count;
         return o;
       }
     }
@@ -265,18 +287,15 @@ size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t*
 #endif
   runPortable(table, in, n, n, out, &o, &i, escapes);
   *taken = i;
-  *escapeCount = escapes.count;
   return o;
 }
 
 }  // namespace
 
-size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt,
-                      uint32_t* escapeCount) {
-  return runOf(in, n, out, taken, escapeAt, escapeCount, true);
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes) {
+  return runOf(in, n, out, taken, *escapes, true);
 }
 
-size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, uint32_t* escapeAt,
-                              uint32_t* escapeCount) {
-  return runOf(in, n, out, taken, escapeAt, escapeCount, false);
+size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes) {
+  return runOf(in, n, out, taken, *escapes, false);
 }

@@ -553,14 +553,15 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
 // The characters that kRunEscape stands for in the piece formatConverted hands the block path:
 // where each starts in the piece's text, in order.
 const uint8_t* escapedText = nullptr;
-uint32_t escapedAt[4096 / 2 + 1];
+uint32_t escapedFrom[4096 / 2 + 1];
+uint32_t escapedTo[4096 / 2 + 1];
 uint32_t escapedNext = 0;
 
 // The next escaped character, as the byte-by-byte path takes a whole character: its code page 437
 // (nothing, "...", a blank) and one column.
 bool formatEscaped() {
   char32_t cp = 0;
-  utf8CharacterAt(escapedText + escapedAt[escapedNext++], 4, &cp);
+  utf8CharacterAt(escapedText + escapedFrom[escapedNext++], 4, &cp);
   linesPerPage = computeLinesPerPage();
   if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
   uint8_t out[3];
@@ -682,8 +683,22 @@ uint32_t formatConverted(const uint8_t* data, uint32_t count) {
     if (utf8Pending.need == 0) {
       const uint32_t piece = count - i < 4096 ? count - i : 4096;
       size_t taken = 0;
-      uint32_t escapes = 0;
-      const uint32_t n = static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, escapedAt, &escapes));
+      RunEscapes escapes{escapedFrom, escapedTo, 0};
+      const uint32_t n = static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, &escapes));
+      if (escapes.count != 0) {
+        // A blank look-alike goes as a blank where that cannot change a blank run: in modes 0 and
+        // 1 always, in 2 and 3 right after a byte of ink.
+        const bool squeezed = settings.printMode == 2 || settings.printMode == 3;
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < escapes.count; ++k) {
+          const uint32_t to = escapedTo[k];
+          const uint8_t before = to != 0 ? converted[to - 1] : 0;
+          if (utf8BlankLookAlike(data + i + escapedFrom[k]) && (!squeezed || (before > ' ' && before != kRunEscape)))
+            converted[to] = ' ';
+          else
+            escapedFrom[kept++] = escapedFrom[k];
+        }
+      }
       escapedText = data + i;
       escapedNext = 0;
       if (n != 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -222,7 +223,7 @@ TEST(TextCharset, RunsTakeEveryWholeCharacterAndStopBeforeABrokenOne) {
   const std::string escaped[] = {"\xE2\x80\xA6", "\xEF\xBB\xBF", "\xC2\xA0", "\xE2\x80\x83", "\xE2\x80\xAF"};
   // What stops one: invalid and cut sequences.
   const std::string stops[] = {"\xC3(", "\x80", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x94",
-                               "\xE2\xC3\xB6", "\xFF", ""};
+                               "\xE2\xC3\xB6", "\xFF", "\xE6", "\xEF\xBB", ""};
   struct Expected {
     std::string bytes;
     std::vector<uint32_t> escapes;
@@ -249,22 +250,27 @@ TEST(TextCharset, RunsTakeEveryWholeCharacterAndStopBeforeABrokenOne) {
     const Expected e = expected(text);
     for (auto run : {utf8RunToCp437, utf8RunToCp437Portable}) {
       std::string out(whole.size() + 16, '\0');
-      std::vector<uint32_t> escapes(whole.size() / 2 + 1);
+      std::vector<uint32_t> from(whole.size() / 2 + 1), to(whole.size() / 2 + 1);
+      RunEscapes escapes{from.data(), to.data(), 0};
       size_t took = 0;
-      uint32_t count = 0;
-      const size_t n =
-          run(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took, escapes.data(), &count);
+      const size_t n = run(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took, &escapes);
       ASSERT_EQ(took, text.size());
       EXPECT_EQ(out.substr(0, n), e.bytes);
-      escapes.resize(count);
-      EXPECT_EQ(escapes, e.escapes);
+      from.resize(escapes.count);
+      to.resize(escapes.count);
+      EXPECT_EQ(from, e.escapes);
+      for (uint32_t place : to) EXPECT_EQ(static_cast<uint8_t>(out[place]), kRunEscape);
+      EXPECT_EQ(to.size(), static_cast<size_t>(std::count(e.bytes.begin(), e.bytes.end(), static_cast<char>(kRunEscape))));
     }
   };
   // Each stop and each escaped character at every place of a 64-byte step, right after a
   // character of each length, with enough text after it for another step.
   const std::string tail = "tail \xC3\xB6 " + std::string(80, 'z') + "\xE2\x94\x80";
   for (const std::string& stop : stops)
-    for (size_t pad = 0; pad < 140; ++pad) check(std::string(pad, 'a') + oneByte[pad % 4], stop, tail);
+    for (size_t pad = 0; pad < 140; ++pad) {
+      check(std::string(pad, 'a') + oneByte[pad % 4], stop, tail);
+      check(std::string(pad, 'a') + oneByte[pad % 4], stop, std::string(140, 'z'));  // a step of ASCII next
+    }
   for (const std::string& e : escaped)
     for (size_t pad = 0; pad < 140; ++pad) check(std::string(pad, 'a') + oneByte[pad % 4] + e + tail, "\x80", "");
   // Mixed texts of any length.
@@ -281,6 +287,24 @@ TEST(TextCharset, RunsTakeEveryWholeCharacterAndStopBeforeABrokenOne) {
     }
     seed = seed * 1103515245u + 12345u;
     check(text, stops[(seed >> 16) % std::size(stops)], "tail \xC3\xB6");
+  }
+}
+
+TEST(TextCharset, TheBlankLookAlikesAreTheCharactersAPrinterGetsAsABlank) {
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp < 0xE000) continue;
+    uint8_t utf8[4] = {0, 0, 0, 0};
+    if (cp < 0x800) {
+      utf8[0] = static_cast<uint8_t>(0xC0 | cp >> 6);
+      utf8[1] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    } else {
+      utf8[0] = static_cast<uint8_t>(0xE0 | cp >> 12);
+      utf8[1] = static_cast<uint8_t>(0x80 | (cp >> 6 & 0x3F));
+      utf8[2] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+    }
+    uint8_t out[3];
+    const bool blank = cp437ForCharacter(cp, out, false) == 1 && out[0] == ' ';
+    ASSERT_EQ(utf8BlankLookAlike(utf8), blank) << std::hex << static_cast<uint32_t>(cp);
   }
 }
 

@@ -298,6 +298,7 @@ int runCompanion(bool interactive) {
         videoTick();
         const uint16_t key = pollKey();
         if (keyAvailable && keyChar(key) == kEsc) {
+          endFileText();
           prnPutChar(kFormFeed);
           dosClose(file);
           return ending(companionPrinted, startRow, startCol, true);
@@ -308,6 +309,7 @@ int runCompanion(bool interactive) {
   }
 
   dosClose(file);
+  endFileText();
   if (effectivePrintMode() != 0 || lastByte != kFormFeed) prnPutChar(kFormFeed);
   dosSelectDrive(startDrive);
   char back[sizeof startDir + 1] = "\\";

@@ -756,7 +756,14 @@ void showFailedPage() {
   showPageNumber();
 }
 
+void endFileText() {
+  if (utf8Pending.need == 0 || !formatterConverts()) return;
+  prnPutChar(kCp437Replacement);
+  utf8Pending = Utf8Decoder{};
+}
+
 void endFile() {
+  endFileText();
   if (effectivePrintMode() != 0) {
     sendFormFeedCode();
   } else if (prnLastChar != kFormFeed && lineOnPage > 1) {

@@ -48,6 +48,9 @@ void formatFileBlock(uint16_t handle, const uint8_t* data, uint32_t count);
 void startFile();
 // End of a file: the closing form feed by the mode's rule.
 void endFile();
+// The end of a file's text (endFile does it first): on a raw route, a UTF-8 character that the
+// file's end cut off becomes one replacement mark, as any broken character.
+void endFileText();
 // End of a page.
 void pageBreak();
 // After a failed write: the page that holds the first byte the printer did not take becomes the

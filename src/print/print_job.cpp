@@ -166,6 +166,7 @@ FileResult printOneFile() {
           break;
         }
         if (escChoice == 2) {
+          endFileText();
           sendFormFeedCode();
           closeJobFile();
           return fileEndsJob;

@@ -81,6 +81,7 @@ std::vector<Fixture> fixtures() {
       {"a long ASCII start, UTF-8 later", late, charsetUtf8, 84, asciiLines(30000) + kLatinSent + "\f"},
       {"UTF-8 of no byte, three bytes, blank look-alikes and broken sequences", kOdd + asciiLines(5000) + kBroken,
        charsetUtf8, 9, kOddSent + asciiLines(5000) + kBrokenSent + "\f"},
+      {"a UTF-8 character cut by the file's end", kLatin + "\xC3", charsetUtf8, 84, kLatinSent + "\xEF\xBF\xBD\f"},
   };
 }
 

@@ -205,9 +205,10 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
       lowest = byte < lowest ? byte : lowest;
       const size_t at = o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)));
       out[at] = byte;
-      from[count] = static_cast<uint32_t>(fromBase + i + p);
-      to[count] = static_cast<uint32_t>(toBase + at);
-      count += byte == kRunEscape;
+      if (byte == kRunEscape) {  // rare: a branch costs less than two stores for every character
+        from[count] = static_cast<uint32_t>(fromBase + i + p);
+        to[count++] = static_cast<uint32_t>(toBase + at);
+      }
     }
     bool byteOrderMark = false;
     for (uint64_t l = other; l != 0; l &= l - 1) {

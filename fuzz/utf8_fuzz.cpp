@@ -109,10 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> from(n / 2 + 1), to(n / 2 + 1), portableFrom(n / 2 + 1), portableTo(n / 2 + 1);
     RunEscapes escapes{from.data(), to.data(), 0}, portableEscapes{portableFrom.data(), portableTo.data(), 0};
     size_t taken = 0, portableTaken = 0;
-    const size_t got = utf8RunToCp437(text, n, run.data(), &taken, &escapes);
+    const bool plainBlanks = cuts[0] & 1;
+    const size_t got = utf8RunToCp437(text, n, run.data(), &taken, &escapes, plainBlanks);
     const uint32_t count = escapes.count;
     if (taken > n || got > taken || count > n / 2 + 1) abort();
-    if (utf8RunToCp437Portable(text, n, portable.data(), &portableTaken, &portableEscapes) != got ||
+    if (utf8RunToCp437Portable(text, n, portable.data(), &portableTaken, &portableEscapes, plainBlanks) != got ||
         portableTaken != taken || portableEscapes.count != count ||
         !std::equal(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(got), portable.begin()) ||
         !std::equal(from.begin(), from.begin() + count, portableFrom.begin()) ||
@@ -124,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       uint8_t one[3] = {text[i]};
       const uint8_t length = text[i] < 0x80 ? 1 : utf8CharacterAt(text + i, n - i, &cp);
       if (length == 0) abort();
-      if (text[i] >= 0x80 && (cp437ForCharacter(cp, one, false) != 1 || one[0] <= 0x20)) {
+      const bool escaped = text[i] >= 0x80 && (cp437ForCharacter(cp, one, false) != 1 ||
+                                                (one[0] <= 0x20 && !(plainBlanks && one[0] == ' ')));
+      if (escaped) {
         if (e >= count || from[e] != i || to[e] != k) abort();
         ++e;
         one[0] = kRunEscape;

@@ -1,7 +1,7 @@
 // UTF-8 text to code page 437 for the formatter's block path on raw routes: runs of characters,
-// one byte each (the escape byte for those that give no byte, several or a blank look-alike). Text with an accented letter or a box line every few words is the
-// common case, so the work per character is kept free of branches on the text where the CPU
-// allows it: 64 bytes at a time, the continuation bytes squeezed out by byte shuffles, the lead
+// one byte each (the escape byte for those that give no byte, several or a blank look-alike).
+// Text with an accented letter or a box line every few words is the common case, so the work per
+// character is kept free of branches on the text where the CPU allows it: 64 bytes at a time, the continuation bytes squeezed out by byte shuffles, the lead
 // bytes written over with their page byte from one table look-up each.
 #include <cstring>
 
@@ -26,24 +26,32 @@ struct RunTable {
   uint8_t byte[65536];
 };
 
-uint8_t runByte(char32_t cp) {
+// `plainBlanks`: the blank look-alikes as blanks.
+uint8_t runByte(char32_t cp, bool plainBlanks) {
   uint8_t out[3];
-  return cp437ForCharacter(cp, out, false) == 1 && out[0] > 0x20 ? out[0] : kRunEscape;
+  if (cp437ForCharacter(cp, out, false) != 1) return kRunEscape;
+  return out[0] > 0x20 || (plainBlanks && out[0] == ' ') ? out[0] : kRunEscape;
 }
 
 
 
-RunTable makeRunTable() {
+RunTable makeRunTable(bool plainBlanks) {
   RunTable t{};
   for (uint32_t b0 = 0xC2; b0 <= 0xDF; ++b0)
-    for (uint32_t b1 = 0x80; b1 <= 0xBF; ++b1) t.byte[b0 | b1 << 8] = runByte((b0 & 0x1F) << 6 | (b1 & 0x3F));
+    for (uint32_t b1 = 0x80; b1 <= 0xBF; ++b1)
+      t.byte[b0 | b1 << 8] = runByte((b0 & 0x1F) << 6 | (b1 & 0x3F), plainBlanks);
   for (uint32_t b1 = 0x80; b1 <= 0xBF; ++b1)
-    for (uint32_t b2 = 0x80; b2 <= 0xBF; ++b2) t.byte[b1 | b2 << 8] = runByte(0x2000 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+    for (uint32_t b2 = 0x80; b2 <= 0xBF; ++b2)
+      t.byte[b1 | b2 << 8] = runByte(0x2000 | (b1 & 0x3F) << 6 | (b2 & 0x3F), plainBlanks);
   return t;
 }
 
-const RunTable& runTable() {
-  static const RunTable table = makeRunTable();
+const RunTable& runTable(bool plainBlanks) {
+  if (plainBlanks) {
+    static const RunTable plain = makeRunTable(true);
+    return plain;
+  }
+  static const RunTable table = makeRunTable(false);
   return table;
 }
 
@@ -83,7 +91,7 @@ bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limi
       // for the byte-order mark.
       char32_t cp = 0;
       length = utf8CharacterAt(in + i, n - i, &cp);
-      if (length != 0) byte = cp == 0xFEFF ? kRunEscape : length == 2 ? runByte(cp) : kCp437Replacement;
+      if (length != 0) byte = cp == 0xFEFF ? kRunEscape : kCp437Replacement;
     }
     if (byte == 0) {
       whole = false;
@@ -131,7 +139,8 @@ const bool kAvx2 = hasAvx2();
 
 inline uint64_t mask64(__m256i lo, __m256i hi) __attribute__((target("avx2")));
 inline uint64_t mask64(__m256i lo, __m256i hi) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) | static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+  return static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+         static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
 }
 
 // 64 bytes a step while 68 are readable; stops at a step that needs a closer look (a lead other
@@ -265,8 +274,9 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void tailAvx2(const RunTable& ta
 
 namespace {
 
-size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes& escapes, bool steps) {
-  const RunTable& table = runTable();
+size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes& escapes, bool plainBlanks,
+             bool steps) {
+  const RunTable& table = runTable(plainBlanks);
   escapes.count = 0;
   size_t i = 0;
   size_t o = 0;
@@ -293,10 +303,12 @@ size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscape
 
 }  // namespace
 
-size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes) {
-  return runOf(in, n, out, taken, *escapes, true);
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes,
+                      bool plainBlanks) {
+  return runOf(in, n, out, taken, *escapes, plainBlanks, true);
 }
 
-size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes) {
-  return runOf(in, n, out, taken, *escapes, false);
+size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes,
+                              bool plainBlanks) {
+  return runOf(in, n, out, taken, *escapes, plainBlanks, false);
 }

@@ -108,8 +108,9 @@ size_t utf8ToCp437(Utf8Decoder& d, const uint8_t* in, size_t count, uint8_t* out
 // run of bytes below 0x80 and of whole, valid characters, one byte each: a character that gives
 // one code-page-437 byte above the blank (cp437ForCharacter for a printer) as that byte, one that
 // gives none, several or a blank ("…", the byte-order mark, the blank look-alikes) as kRunEscape,
-// a byte no character gives. Stops before an invalid or cut sequence. Returns the bytes written to
-// `out`, which holds n bytes and 16 more; *taken is how many bytes of `in` they stand for.
+// a byte no character gives; with `plainBlanks` the blank look-alikes as blanks. Stops before an
+// invalid or cut sequence. Returns the bytes written to `out`, which holds n bytes and 16 more;
+// *taken is how many bytes of `in` they stand for.
 constexpr uint8_t kRunEscape = 0xFF;
 // The escaped characters of a run, in order: where each starts in `in` and its place in `out`.
 // Each array holds n / 2 + 1 entries.
@@ -118,9 +119,11 @@ struct RunEscapes {
   uint32_t* to;
   uint32_t count;
 };
-size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes);
+size_t utf8RunToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes,
+                      bool plainBlanks);
 // The same without the 64-byte steps of a CPU with AVX2, as a CPU without them runs it.
-size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes);
+size_t utf8RunToCp437Portable(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscapes* escapes,
+                              bool plainBlanks);
 // Whether the whole character at p (of the escaped ones) is a blank look-alike: cp437ForCharacter
 // gives it as a blank.
 inline bool utf8BlankLookAlike(const uint8_t* p) {

@@ -684,16 +684,17 @@ uint32_t formatConverted(const uint8_t* data, uint32_t count) {
       const uint32_t piece = count - i < 4096 ? count - i : 4096;
       size_t taken = 0;
       RunEscapes escapes{escapedFrom, escapedTo, 0};
-      const uint32_t n = static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, &escapes));
-      if (escapes.count != 0) {
-        // A blank look-alike goes as a blank where that cannot change a blank run: in modes 0 and
-        // 1 always, in 2 and 3 right after a byte of ink.
-        const bool squeezed = settings.printMode == 2 || settings.printMode == 3;
+      // A blank look-alike goes as a blank where that cannot change a blank run: in modes 0 and 1
+      // always, in 2 and 3 right after a byte of ink.
+      const bool squeezed = settings.printMode == 2 || settings.printMode == 3;
+      const uint32_t n =
+          static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, &escapes, !squeezed));
+      if (squeezed && escapes.count != 0) {
         uint32_t kept = 0;
         for (uint32_t k = 0; k < escapes.count; ++k) {
           const uint32_t to = escapedTo[k];
           const uint8_t before = to != 0 ? converted[to - 1] : 0;
-          if (utf8BlankLookAlike(data + i + escapedFrom[k]) && (!squeezed || (before > ' ' && before != kRunEscape)))
+          if (utf8BlankLookAlike(data + i + escapedFrom[k]) && before > ' ' && before != kRunEscape)
             converted[to] = ' ';
           else
             escapedFrom[kept++] = escapedFrom[k];

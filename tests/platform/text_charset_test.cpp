@@ -228,16 +228,19 @@ TEST(TextCharset, RunsTakeEveryWholeCharacterAndStopBeforeABrokenOne) {
     std::string bytes;
     std::vector<uint32_t> escapes;
   };
-  auto expected = [](const std::string& text) {
+  auto expected = [](const std::string& text, bool plainBlanks) {
     Expected e;
     for (size_t i = 0; i < text.size();) {
       const uint8_t b = static_cast<uint8_t>(text[i]);
       char32_t cp = 0;
       const uint8_t length = b < 0x80 ? 1 : utf8CharacterAt(bytesOf(text) + i, text.size() - i, &cp);
       uint8_t out[3] = {b};
-      if (b >= 0x80 && (cp437ForCharacter(cp, out, false) != 1 || out[0] <= 0x20)) {
-        out[0] = kRunEscape;
-        e.escapes.push_back(static_cast<uint32_t>(i));
+      if (b >= 0x80) {
+        const bool one = cp437ForCharacter(cp, out, false) == 1;
+        if (!one || (out[0] <= 0x20 && !(plainBlanks && out[0] == ' '))) {
+          out[0] = kRunEscape;
+          e.escapes.push_back(static_cast<uint32_t>(i));
+        }
       }
       e.bytes.push_back(static_cast<char>(out[0]));
       i += length;
@@ -247,20 +250,24 @@ TEST(TextCharset, RunsTakeEveryWholeCharacterAndStopBeforeABrokenOne) {
   auto check = [&expected](const std::string& text, const std::string& stop, const std::string& tail) {
     const std::string whole = text + stop + (stop.empty() ? "" : tail);
     SCOPED_TRACE(whole);
-    const Expected e = expected(text);
-    for (auto run : {utf8RunToCp437, utf8RunToCp437Portable}) {
-      std::string out(whole.size() + 16, '\0');
-      std::vector<uint32_t> from(whole.size() / 2 + 1), to(whole.size() / 2 + 1);
-      RunEscapes escapes{from.data(), to.data(), 0};
-      size_t took = 0;
-      const size_t n = run(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took, &escapes);
-      ASSERT_EQ(took, text.size());
-      EXPECT_EQ(out.substr(0, n), e.bytes);
-      from.resize(escapes.count);
-      to.resize(escapes.count);
-      EXPECT_EQ(from, e.escapes);
-      for (uint32_t place : to) EXPECT_EQ(static_cast<uint8_t>(out[place]), kRunEscape);
-      EXPECT_EQ(to.size(), static_cast<size_t>(std::count(e.bytes.begin(), e.bytes.end(), static_cast<char>(kRunEscape))));
+    for (bool plainBlanks : {false, true}) {
+      const Expected e = expected(text, plainBlanks);
+      for (auto run : {utf8RunToCp437, utf8RunToCp437Portable}) {
+        std::string out(whole.size() + 16, '\0');
+        std::vector<uint32_t> from(whole.size() / 2 + 1), to(whole.size() / 2 + 1);
+        RunEscapes escapes{from.data(), to.data(), 0};
+        size_t took = 0;
+        const size_t n =
+            run(bytesOf(whole), whole.size(), reinterpret_cast<uint8_t*>(out.data()), &took, &escapes, plainBlanks);
+        ASSERT_EQ(took, text.size());
+        EXPECT_EQ(out.substr(0, n), e.bytes);
+        from.resize(escapes.count);
+        to.resize(escapes.count);
+        EXPECT_EQ(from, e.escapes);
+        for (uint32_t place : to) EXPECT_EQ(static_cast<uint8_t>(out[place]), kRunEscape);
+        const auto escapeBytes = std::count(e.bytes.begin(), e.bytes.end(), static_cast<char>(kRunEscape));
+        EXPECT_EQ(to.size(), static_cast<size_t>(escapeBytes));
+      }
     }
   };
   // Each stop and each escaped character at every place of a 64-byte step, right after a

@@ -660,6 +660,17 @@ uint32_t formatBlock(const uint8_t* data, uint32_t count, const BlockTables& t, 
   return count;
 }
 
+// Whether a byte of ink (one the blank run of modes 2 and 3 ends at) stands before c[to] on its
+// line, among the bytes of the piece; false when that cannot be told from them.
+bool inkBefore(const uint8_t* c, uint32_t to) {
+  for (uint32_t k = to; k-- > 0;) {
+    const uint8_t b = c[k];
+    if (b > ' ' && b != kRunEscape) return true;
+    if (b == kLineFeed || b == kFormFeed || b == kRunEscape) return false;
+  }
+  return false;
+}
+
 // How many bytes of UTF-8 text the first `characters` bytes of its run (utf8RunToCp437) stand for.
 uint32_t runBytes(const uint8_t* p, uint32_t characters) {
   uint32_t i = 0;
@@ -685,7 +696,7 @@ uint32_t formatConverted(const uint8_t* data, uint32_t count) {
       size_t taken = 0;
       RunEscapes escapes{escapedFrom, escapedTo, 0};
       // A blank look-alike goes as a blank where that cannot change a blank run: in modes 0 and 1
-      // always, in 2 and 3 right after a byte of ink.
+      // always, in 2 and 3 after a byte of ink on its line.
       const bool squeezed = settings.printMode == 2 || settings.printMode == 3;
       const uint32_t n =
           static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, &escapes, !squeezed));
@@ -693,8 +704,7 @@ uint32_t formatConverted(const uint8_t* data, uint32_t count) {
         uint32_t kept = 0;
         for (uint32_t k = 0; k < escapes.count; ++k) {
           const uint32_t to = escapedTo[k];
-          const uint8_t before = to != 0 ? converted[to - 1] : 0;
-          if (utf8BlankLookAlike(data + i + escapedFrom[k]) && before > ' ' && before != kRunEscape)
+          if (utf8BlankLookAlike(data + i + escapedFrom[k]) && inkBefore(converted, to))
             converted[to] = ' ';
           else
             escapedFrom[kept++] = escapedFrom[k];

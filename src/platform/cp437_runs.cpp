@@ -143,6 +143,12 @@ inline uint64_t mask64(__m256i lo, __m256i hi) {
          static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
 }
 
+// Where the character that starts at byte p of a step goes, the step's output starting at o: its
+// place less the continuation bytes before it.
+__attribute__((target("bmi2,popcnt"))) inline size_t placeOf(size_t o, unsigned p, uint64_t cont) {
+  return o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)));
+}
+
 // 64 bytes a step while 68 are readable; stops at a step that needs a closer look (a lead other
 // than 0xC2-0xDF and 0xE2, a broken sequence, a character outside the table), with *taken on the
 // start of a character. `carry`: the continuation bytes at the next step's start that belong to
@@ -212,7 +218,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
       std::memcpy(&w, in + i + p, 4);
       const uint8_t byte = table.byte[(w >> ((w & 0x20) >> 2)) & 0xFFFF];
       lowest = byte < lowest ? byte : lowest;
-      const size_t at = o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)));
+      const size_t at = placeOf(o, p, cont);
       out[at] = byte;
       if (byte == kRunEscape) {  // rare: a branch costs less than two stores for every character
         from[count] = static_cast<uint32_t>(fromBase + i + p);
@@ -225,7 +231,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void runAvx2(const RunTable& tab
       uint32_t w;
       std::memcpy(&w, in + i + p, 4);
       byteOrderMark |= (w & 0xFFFFFF) == 0xBFBBEF;
-      out[o + p - static_cast<unsigned>(__builtin_popcountll(cont & _bzhi_u64(~0ull, p)))] = kCp437Replacement;
+      out[placeOf(o, p, cont)] = kCp437Replacement;
     }
     if (lowest == 0 || byteOrderMark) break;
     escapes.count = count;

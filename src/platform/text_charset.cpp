@@ -5,10 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 
@@ -407,67 +403,18 @@ size_t utf8ValidLength(const uint8_t* p, size_t n) {
 
 namespace {
 
-// The length of the sequence a byte starts, by its top five bits: 2 for 0xC0-0xDF, 3 for 0xE0-0xEF,
-// 4 for 0xF0-0xF7 and 0 for the rest (which the checks below turn down or pass to sequenceAt).
-constexpr uint8_t kLeadLength[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 3, 3, 4, 0};
-
 // UTF-8 to code page 437 for a printer while the characters are whole and valid; returns how
-// many bytes were taken and adds what went out to *at. A two- or three-byte character whose
-// page byte is in the table (the common accented letters, box drawing and punctuation) is
-// decoded from one four-byte load without a branch on its length; the rest goes by sequenceAt.
+// many bytes were taken and adds what went out to *at. (The formatter converts a file's text for
+// raw routes itself; this serves a UTF-8 stream that a raw route is handed as such.)
 size_t validUtf8ToCp437(const uint8_t* in, size_t n, uint8_t* out, size_t* at) {
   const PrinterTable& table = printerTable();
   size_t i = 0;
   size_t o = *at;
   while (i < n) {
-    // ASCII as it is, up to sixteen bytes a step (the bytes stored past it are written over).
-    while (i + 16 <= n) {
-#if defined(__SSE2__)
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), x);
-      const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(x));
-#else
-      unsigned high = 0;
-      for (unsigned k = 0; k < 16; ++k) {
-        out[o + k] = in[i + k];
-        high |= (in[i + k] >> 7u) << k;
-      }
-#endif
-      if (high == 0) {
-        i += 16;
-        o += 16;
-        continue;
-      }
-      const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high));
-      i += ascii;
-      o += ascii;
-      // The characters of this stretch, one after another while each is a plain two- or
-      // three-byte one (four bytes readable); back to the sixteen-byte steps at the next ASCII.
-      bool plain = true;
-      while (i + 4 <= n) {
-        uint32_t w;
-        std::memcpy(&w, in + i, 4);
-        const uint32_t b = w & 0xFF;
-        const uint32_t length = kLeadLength[b >> 3];
-        const uint32_t three = length == 3 ? 1u : 0u;
-        // Continuation bytes where the length needs them; 0xC0/0xC1 (overlong) and 0xE0/0xED
-        // (overlong, surrogates) are left to sequenceAt.
-        const uint32_t contMask = three ? 0xC0C000u : 0xC000u;
-        const uint32_t contWant = three ? 0x808000u : 0x8000u;
-        const uint32_t cp2 = (b & 0x1F) << 6 | (w >> 8 & 0x3F);
-        const uint32_t cp3 = (b & 0x0F) << 12 | (w >> 8 & 0x3F) << 6 | (w >> 16 & 0x3F);
-        const uint8_t byte = table.byte[printerIndex(three ? cp3 : cp2)];
-        plain = ((length == 2 && b >= 0xC2) || (three && b != 0xE0 && b != 0xED)) &&
-                (w & contMask) == contWant && byte != 0;
-        if (!plain) break;
-        out[o++] = byte;
-        i += 2 + three;
-        if (in[i] < 0x80) break;
-      }
-      if (!plain || i + 4 > n) break;
-    }
-    while (i < n && in[i] < 0x80) out[o++] = in[i++];
+    const size_t ascii = skipAscii(in, i, n);
+    std::memcpy(out + o, in + i, ascii - i);
+    o += ascii - i;
+    i = ascii;
     if (i == n) break;
     char32_t cp = 0;
     const uint8_t length = sequenceAt(in, i, n, &cp);

@@ -161,6 +161,13 @@ inline bool utf8Stream() { return utf8Text() && !settings.userBoxOn && !rawRoute
 // The bytes from 0x80 up of a UTF-8 file, and whatever follows a sequence that is not complete.
 bool formatUtf8Byte(uint8_t b);
 
+// A whole character of a UTF-8 file as the formatter turns it into code page 437 for a raw route.
+inline void putCharacterCp437(char32_t cp) {
+  uint8_t out[3];
+  const uint8_t n = cp437ForCharacter(cp, out, false);
+  for (uint8_t k = 0; k < n; ++k) prnPutChar(out[k]);
+}
+
 }  // namespace
 
 uint8_t effectivePrintMode() { return settings.printMode > 3 ? 1 : settings.printMode; }
@@ -205,9 +212,7 @@ bool formatUtf8Byte(uint8_t b) {
   if (!converts) {
     prnPutChar(b);
   } else if (step == utf8Character) {
-    uint8_t out[3];
-    const uint8_t n = cp437ForCharacter(cp, out, false);
-    for (uint8_t k = 0; k < n; ++k) prnPutChar(out[k]);
+    putCharacterCp437(cp);
   } else if (step == utf8Invalid) {
     prnPutChar(kCp437Replacement);
   }
@@ -258,7 +263,7 @@ struct BlockTables {
   // The settings the tables were made for.
   uint8_t mode, filter, boxOn, utf8;
   // The formatter's own code page 437 of a UTF-8 file: kRunEscape stands for a character that
-  // takes the byte-by-byte path.
+  // takes the byte-by-byte rules.
   uint8_t escapes;
   uint8_t boxChars[12];
   bool made;
@@ -354,7 +359,8 @@ inline uint32_t scanPlainRunUtf8(const uint8_t* src, uint32_t room, const BlockT
 
 BlockTables blockTables{};
 
-// `utf8`: the bytes are UTF-8 text, a column to each character.
+// `utf8Columns`: the bytes are UTF-8 text, a column to each character; `escapes`: they are the
+// formatter's own code page 437 of a UTF-8 file, kRunEscape among them.
 const BlockTables& tablesForSettings(bool utf8Columns, bool escapes) {
   BlockTables& t = blockTables;
   const uint8_t mode = effectivePrintMode();
@@ -564,9 +570,7 @@ bool formatEscaped() {
   utf8CharacterAt(escapedText + escapedFrom[escapedNext++], 4, &cp);
   linesPerPage = computeLinesPerPage();
   if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
-  uint8_t out[3];
-  const uint8_t n = cp437ForCharacter(cp, out, false);
-  for (uint8_t k = 0; k < n; ++k) prnPutChar(out[k]);
+  putCharacterCp437(cp);
   return countCharacter();
 }
 

@@ -330,12 +330,38 @@ uint16_t userCharactersAsUtf8(uint8_t* p, uint16_t count) {
   return length;
 }
 
+// The charset of the rest of the source from its first byte from 0x80 up, read ahead in the
+// converted half (free until the block is converted); the source's position is kept.
+uint8_t charsetAhead(uint16_t source) {
+  uint64_t here = 0;
+  if (dosSeek(source, 0, 1, &here) != dosOk) return charsetUndecided;
+  uint8_t found = charsetUndecided;
+  for (;;) {
+    uint16_t got = 0;
+    if (dosRead(source, kConverted, kHalfBuffer, &got) != dosOk || got == 0) break;
+    bool high = false;
+    for (uint16_t i = 0; i < got && !high; ++i) high = kConverted[i] >= 0x80;
+    if (high) {
+      found = charsetAfterBlock(charsetUndecided, source, kConverted, got);
+      break;
+    }
+  }
+  uint64_t back = 0;
+  dosSeek(source, static_cast<int64_t>(here), 0, &back);
+  return found;
+}
+
 // A block just read from the source: decides the source's charset; a UTF-8 block with box
 // characters on is cut to whole characters and translated (`wide`: some user character is from
 // 0x80 up). Returns the block's new length.
 uint16_t redirectSourceBlock(uint16_t source, uint16_t got, uint16_t wanted, uint8_t* block, bool* wide) {
   *wide = false;
   redirectCharset = charsetAfterBlock(redirectCharset, source, block, got);
+  if (redirectCharset == charsetUndecided && settings.userBoxOn != 0 && std::memchr(block, 0x7F, got)) {
+    // Only 0x7F of the ASCII bytes becomes a user character, which a UTF-8 target takes as
+    // UTF-8: a block that holds one is written once the charset of the file is known.
+    redirectCharset = charsetAhead(source);
+  }
   if (redirectCharset != charsetUtf8 || settings.userBoxOn == 0) return got;
   if (got == wanted) {
     // The block ends on a whole character: what it cuts off is read again with the next block.

@@ -447,4 +447,58 @@ TEST_F(RedirectCharset, UserBoxCharactersFrom0x80UpAreWrittenAsUtf8ToAUtf8Target
   EXPECT_EQ(redirect("\xCD\x82\r\n"), "\xC4\xFE\r\n");
 }
 
+TEST_F(RedirectCharset, A0x7FBeforeTheFirstUtf8CharacterIsWrittenTheSameWhereverTheBlockEnds) {
+  settings.printMode = 1;
+  settings.userBoxOn = 1;
+  memcpy(settings.userBoxChars, "\xDA\xBF\xC0\xD9\xC5\xB3\xC4\xC3\xB4\xC2\xC1\xFE", 12);
+  // 0x7F and "é" take the user's "other" character (0xFE, "■"); "é" comes only in the second
+  // block when the first ends near the 0x7F.
+  const std::string tail = "\x7F" "abc \xC3\xA9\r\n";
+  for (size_t lead : {size_t{100}, size_t{11398}, size_t{11399}}) {
+    SCOPED_TRACE(lead);
+    EXPECT_EQ(redirect(std::string(lead, 'a') + tail),
+              std::string(lead, 'a') + "\xE2\x96\xA0" "abc \xE2\x96\xA0\r\n");
+  }
+  // A file that never shows a character from 0x80 up keeps the code-page-437 byte.
+  EXPECT_EQ(redirect(std::string(11399, 'a') + "\x7F\r\n"), std::string(11399, 'a') + "\xFE\r\n");
+}
+
+// Inputs a long fuzzing run found: 16 bytes of settings, then a text. The same text after a
+// short run of letters and after one that puts the first block's end just inside it is written
+// the same way.
+TEST_F(RedirectCharset, FuzzFindingsWriteTheSameWhereverTheBlockEnds) {
+  const std::string dir = QM_SOURCE_DIR "/fuzz/corpus/redirect_file";
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::strncmp(e->d_name, "finding-7f-", 11) == 0) names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  ASSERT_EQ(names.size(), 12u);
+  static const char* const charsets[] = {"auto", "utf-8", "cp437", "utf-8"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string data = s.str();
+    ASSERT_GE(data.size(), 16u);
+    const auto* setup = reinterpret_cast<const uint8_t*>(data.data());
+    const std::string text = data.substr(16);
+    ::setenv("QUILCHARSET", charsets[(setup[1] >> 2) & 3], 1);
+    settings = builtInSettings;
+    settings.printMode = static_cast<uint8_t>(setup[0] % 4);
+    settings.userBoxOn = setup[1] & 1;
+    settings.filterControls = (setup[1] >> 1) & 1;
+    memcpy(settings.userBoxChars, setup + 2, sizeof settings.userBoxChars);
+    const size_t near = 11400 - 1 - setup[14] % 16;
+    const std::string a = redirect(std::string(near, 'a') + text);
+    const std::string b = redirect(std::string(100, 'a') + text);
+    ASSERT_GE(a.size(), near);
+    ASSERT_GE(b.size(), 100u);
+    EXPECT_EQ(a.substr(near), b.substr(100));
+  }
+  ::unsetenv("QUILCHARSET");
+}
+
 }  // namespace

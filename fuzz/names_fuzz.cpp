@@ -20,6 +20,7 @@
 #include "platform/dos_files.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -48,12 +49,7 @@ bool inside(const std::string& path, const std::string& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (base.empty()) {
-    struct stat st;
-    base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-    base += "/qm-fuzz-names-" + std::to_string(getpid());
-    if (mkdir(base.c_str(), 0755) != 0) abort();
-  }
+  if (base.empty()) base = fuzzscratch::scratchDirectory("names");
   std::vector<std::string> pieces(1);
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0) {

@@ -17,6 +17,7 @@
 #include "console/windows.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
+#include "scratch_dir.h"
 #include "print/redirect.h"
 #include "settings/settings_record.h"
 
@@ -75,12 +76,7 @@ std::string redirected(const uint8_t* setup, size_t lead, const uint8_t* text, s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kSetupBytes || size > kSetupBytes + 4096) return 0;
-  if (base.empty()) {
-    struct stat st;
-    base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-    base += "/qm-fuzz-redirect-" + std::to_string(getpid());
-    if (mkdir(base.c_str(), 0755) != 0) abort();
-  }
+  if (base.empty()) base = fuzzscratch::scratchDirectory("redirect");
   static const char* const charsets[] = {"auto", "utf-8", "cp437", "utf-8"};
   setenv("QUILCHARSET", charsets[(data[1] >> 2) & 3], 1);
   const uint8_t* text = data + kSetupBytes;

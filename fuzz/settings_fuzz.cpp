@@ -16,6 +16,7 @@
 #include "console/input.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
+#include "scratch_dir.h"
 #include "settings/settings_record.h"
 #include "shell/quillmark.h"
 
@@ -30,14 +31,9 @@ void writeFile(const std::string& path, const uint8_t* bytes, size_t n) {
 
 void makeDirectories() {
   // In memory where the host has it: every run saves the settings file, flushed to its disk.
-  struct stat st;
-  std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-  std::string tmplText = base + "/qm-fuzz-settings-XXXXXX";
-  std::vector<char> tmpl(tmplText.begin(), tmplText.end());
-  tmpl.push_back('\0');
-  if (mkdtemp(tmpl.data()) == nullptr) abort();
-  root = std::string(tmpl.data()) + "/drive";
-  data = std::string(tmpl.data()) + "/data";
+  const std::string& base = fuzzscratch::scratchDirectory("settings");
+  root = base + "/drive";
+  data = base + "/data";
   if (mkdir(root.c_str(), 0755) != 0 || mkdir(data.c_str(), 0755) != 0) abort();
   const std::string text = "Line one\r\nLine two \xC4\xC4\xC4 \x1B@\r\n\f\tpage two\r\n";
   writeFile(root + "/SAMPLE.TXT", reinterpret_cast<const uint8_t*>(text.data()), text.size());

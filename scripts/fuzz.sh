@@ -18,14 +18,17 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 mkdir -p "$build/findings"
 work=$(mktemp -d /tmp/qm-fuzz-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The targets' scratch files go in memory where the host has it, in a directory this run removes
+# however a target ends (a crash ends a target before it can clean up after itself).
+scratch=$(mktemp -d "$( [ -d /dev/shm ] && echo /dev/shm || echo /tmp )/qm-fuzz-run-XXXXXX")
+trap 'rm -rf "$work" "$scratch"' EXIT
 failed=()
 for n in "${names[@]}"; do
   mkdir -p "$work/$n"
   seeds=$here/fuzz/corpus/$n
   [ -d "$seeds" ] || seeds=
   echo "== fuzz_$n: ${seconds}s"
-  if ! ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  if ! QM_FUZZ_SCRATCH=$scratch ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$build/fuzz_$n" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=4096 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$n-" "$work/$n" $seeds \
       >"$work/$n.log" 2>&1; then

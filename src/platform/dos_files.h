@@ -98,9 +98,17 @@ uint16_t dosFindFirst(const char* spec, uint16_t attributeMask);
 uint16_t dosFindNext();
 // A search with wildcards lists a directory. Until the next listing, a delete, rename or
 // overwrite of a listed name in the directory listed last is refused with 2 when the name no
-// longer stands for the file it was listed for (same device and inode): the file was replaced
+// longer stands for the file it was listed for (FileIdentity): the file was replaced
 // behind the program's back. True once after such a refusal: the listing is out of date.
 bool dosListedFileChanged();
+
+// What tells one host file from another, also from a file made later under an inode that a
+// removed file freed: device, inode, size and the inode's change time to the nanosecond.
+struct FileIdentity {
+  uint64_t dev = 0, ino = 0, size = 0;
+  int64_t changedSec = 0, changedNsec = 0;
+  bool known = false;
+};
 
 // Handles (5 and up; 0-4 are the standard handles). Open modes: 0 read, 1 write, 2 read and
 // write (the sharing bits are ignored). Only regular files open: anything else gives 5.

@@ -7,7 +7,7 @@
 // attributes, size and date are those of that moment.
 //
 // A search with wildcards is how the program lists a directory: the file each entry it returns
-// stands for (device and inode) is kept for the directory listed last, so that a later delete,
+// stands for (FileIdentity) is kept for the directory listed last, so that a later delete,
 // rename or overwrite of that name acts only on the very file that was listed.
 #include <dirent.h>
 #include <fcntl.h>
@@ -65,8 +65,7 @@ void startListing(const std::shared_ptr<DirCache>& dir) {
       } else {
         if (from[i].listed && !to[j].listed) {
           to[j].listed = true;
-          to[j].listedDev = from[i].listedDev;
-          to[j].listedIno = from[i].listedIno;
+          to[j].listedAs = from[i].listedAs;
         }
         ++i;
         ++j;
@@ -79,8 +78,7 @@ void startListing(const std::shared_ptr<DirCache>& dir) {
 void noteListed(const Search& s, DirEntry& e, const struct stat& st) {
   if (s.dir != listing.dir) return;
   e.listed = true;
-  e.listedDev = st.st_dev;
-  e.listedIno = st.st_ino;
+  e.listedAs = identityOf(st);
 }
 
 uint32_t nextGeneration = 1;
@@ -247,8 +245,7 @@ void noteLookedUp(const std::string& hostDir, const std::string& host, const str
   DirEntry& e = listing.dir->entries[size_t(k)];
   if (e.listed) return;
   e.listed = true;
-  e.listedDev = st.st_dev;
-  e.listedIno = st.st_ino;
+  e.listedAs = identityOf(st);
 }
 
 uint16_t checkListed(const std::string& hostDir, const std::string& host) {
@@ -262,7 +259,7 @@ uint16_t checkListed(const std::string& hostDir, const std::string& host) {
   const std::string path = joinHost(hostDir, {host});
   struct stat st;
   if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return dosOk;
-  if (st.st_dev == e.listedDev && st.st_ino == e.listedIno) return dosOk;
+  if (sameIdentity(identityOf(st), e.listedAs)) return dosOk;
   listing.refused = true;
   return dosErrFileNotFound;
 }

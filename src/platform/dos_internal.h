@@ -25,8 +25,7 @@ struct DirEntry {
   std::string host;    // the host name, exactly
   char shortName[13];  // upper-case NAME.EXT, NUL-terminated
   bool listed = false; // a listing returned it, for the file below
-  dev_t listedDev = 0;
-  ino_t listedIno = 0;
+  FileIdentity listedAs;  // when listed
   uint8_t type = 0;    // the entry's type as the directory's reading gave it (DT_*; 0 unknown)
 };
 
@@ -120,6 +119,21 @@ bool hostAttributes(int dirFd, const char* hostDir, const std::string& name, boo
                     uint8_t* attr, struct stat* st);
 uint8_t attributesFromStat(const std::string& name, bool statOk, const struct stat& st,
                            bool readOnlyFs);
+
+inline FileIdentity identityOf(const struct stat& st) {
+  FileIdentity id;
+  id.dev = uint64_t(st.st_dev);
+  id.ino = uint64_t(st.st_ino);
+  id.size = uint64_t(st.st_size);
+  id.changedSec = int64_t(st.st_ctim.tv_sec);
+  id.changedNsec = int64_t(st.st_ctim.tv_nsec);
+  id.known = true;
+  return id;
+}
+inline bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.dev == b.dev && a.ino == b.ino && a.size == b.size &&
+         a.changedSec == b.changedSec && a.changedNsec == b.changedNsec;
+}
 
 // Errors.
 uint16_t errnoToDos(int e, uint16_t notFound = 2);

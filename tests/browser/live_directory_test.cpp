@@ -53,6 +53,25 @@ TEST_F(LiveDirectoryTest, AltDOnAFileReplacedSinceTheDrawingIsRefused) {
   EXPECT_TRUE(dosListedFileChanged()) << "the list is to be read again";
 }
 
+TEST_F(LiveDirectoryTest, AltDOnAFileRemovedAndMadeAgainUnderTheSameNameIsRefused) {
+  file("notes.txt", std::string(30, 'o'));
+  rebuild();
+  ASSERT_EQ(entryName(0), "NOTES.TXT");
+  struct stat before, after;
+  ASSERT_EQ(::stat(host("notes.txt").c_str(), &before), 0);
+  // rm and a new file under the name between the drawing and the command: the host usually
+  // gives it the inode just freed.
+  ASSERT_EQ(::unlink(host("notes.txt").c_str()), 0);
+  file("notes.txt", std::string(22, 'n'));
+  ASSERT_EQ(::stat(host("notes.txt").c_str(), &after), 0);
+  cursorOn(0);
+  harnessKey('Y');
+  deleteEntry();
+  EXPECT_TRUE(exists("notes.txt")) << (before.st_ino == after.st_ino ? "same inode" : "new inode");
+  EXPECT_NE(status(cellRow(0), cellCol(0)), statusDeleted);
+  EXPECT_TRUE(dosListedFileChanged()) << "the list is to be read again";
+}
+
 TEST_F(LiveDirectoryTest, DeleteAndRenameOfMarkedAndCursorFilesNeverReachAnotherFile) {
   threeLongNames();
   replace("verylongfilename_2.txt");

@@ -27,6 +27,23 @@ class LiveDir : public DosDrive {
     file(rel + ".new", content);
     ASSERT_EQ(std::rename(host(rel + ".new").c_str(), host(rel).c_str()), 0);
   }
+  // Removes `rel` and makes a new file under the name at once: the host usually gives the new
+  // file the inode just freed, so only the size and the inode's change time tell them apart.
+  // With `clockMoved` the new file is made only once the host's clock for inode times has moved
+  // on from the old file's change time (the clock is coarse: a few milliseconds a step).
+  void remake(const std::string& rel, const std::string& content, bool clockMoved = false) const {
+    struct stat old;
+    ASSERT_EQ(::stat(host(rel).c_str(), &old), 0);
+    ASSERT_EQ(::unlink(host(rel).c_str()), 0);
+    for (int i = 0; clockMoved && i < 100000; ++i) {
+      file(rel, content);
+      struct stat now;
+      ASSERT_EQ(::stat(host(rel).c_str(), &now), 0);
+      if (now.st_ctim.tv_sec != old.st_ctim.tv_sec || now.st_ctim.tv_nsec != old.st_ctim.tv_nsec) return;
+      ASSERT_EQ(::unlink(host(rel).c_str()), 0);
+    }
+    file(rel, content);
+  }
   std::string content(const std::string& rel) const {
     std::string out;
     if (FILE* f = std::fopen(host(rel).c_str(), "rb")) {
@@ -134,20 +151,26 @@ TEST_F(LiveDir, ActsOnAListedNameWhoseFileWasReplacedAreRefused) {
        dosErrFileNotFound},
   };
   for (const Act& act : acts) {
-    harnessResetDrives();
-    root = harnessMapTempDrive('C');
-    file("verylongfilename_1.txt", "listed");
-    list();
-    replace("verylongfilename_1.txt", "new");
-    EXPECT_EQ(act.run(), act.refusedWith) << act.what;
-    EXPECT_EQ(content("verylongfilename_1.txt"), "new") << act.what;
-    EXPECT_FALSE(exists("OTHER.TXT")) << act.what;
-    EXPECT_TRUE(dosListedFileChanged()) << act.what;
-    EXPECT_FALSE(dosListedFileChanged()) << act.what << ": told once";
-    // Once listed again the name stands for the new file.
-    list();
-    EXPECT_EQ(act.run(), dosOk) << act.what;
-    EXPECT_FALSE(dosListedFileChanged()) << act.what;
+    // Renamed over the listed name (another inode), or removed and made again (usually the same
+    // inode), with another size or the same one.
+    for (int way = 0; way < 3; ++way) {
+      harnessResetDrives();
+      root = harnessMapTempDrive('C');
+      file("verylongfilename_1.txt", "listed");
+      list();
+      const std::string now = way == 2 ? "LISTED" : "new";
+      if (way == 0) replace("verylongfilename_1.txt", now);
+      else remake("verylongfilename_1.txt", now, way == 2);
+      EXPECT_EQ(act.run(), act.refusedWith) << act.what << ", way " << way;
+      EXPECT_EQ(content("verylongfilename_1.txt"), now) << act.what;
+      EXPECT_FALSE(exists("OTHER.TXT")) << act.what;
+      EXPECT_TRUE(dosListedFileChanged()) << act.what;
+      EXPECT_FALSE(dosListedFileChanged()) << act.what << ": told once";
+      // Once listed again the name stands for the new file.
+      list();
+      EXPECT_EQ(act.run(), dosOk) << act.what;
+      EXPECT_FALSE(dosListedFileChanged()) << act.what;
+    }
   }
 }
 

@@ -19,16 +19,16 @@ inline bool printThroughEngine(const char* path, const char* headerName) {
   resetPrintEngine();
   sendSetupCodes();
   printHeader(headerName);
-  startFile();
+  startFile(printState, layoutFromSettings());
   bool stopped = false;
   ssize_t got;
   while (!stopped && (got = ::read(fd, block, sizeof block)) > 0) {
     const uint32_t n = static_cast<uint32_t>(got);
-    formatFileBlock(0, block, n);
-    if (formatBytes(block, n) != n || prnError != 0 || stopAfterPage) stopped = true;
+    formatFileBlock(printState, 0, block, n);
+    if (formatBytes(printState, block, n) != n || prnError != 0 || printState.stopAfterPage) stopped = true;
   }
   ::close(fd);
-  endFile();
+  endFile(printState);
   sendEndCode();
   return prnFinishJob() && !stopped;
 }

@@ -144,7 +144,7 @@ void BM_PrintJobModeOneWithHeader(benchmark::State& state) {
     runPrintJob();
     state.PauseTiming();
     outBytes = outSize();
-    pages = pageNumber;
+    pages = printState.pageNumber;
     state.ResumeTiming();
     if (prnError != 0 || outBytes == 0) {
       state.SkipWithError("the job did not print");

@@ -51,22 +51,22 @@ void setUp(const uint8_t* s) {
   settings.pageLength = static_cast<uint16_t>(s[2] % 100);
   settings.skipLines = static_cast<uint16_t>(s[3] % 12);
   memcpy(settings.userBoxChars, s + 8, sizeof settings.userBoxChars);
-  startPage = static_cast<uint16_t>(1 + s[4] % 5);
-  lastPage = static_cast<uint16_t>(s[5] % 9);
-  pageRangeMode = lastPage != 0;
-  suppressOutput = startPage > 1;
+  printState.startPage = static_cast<uint16_t>(1 + s[4] % 5);
+  printState.lastPage = static_cast<uint16_t>(s[5] % 9);
+  pageRangeMode = printState.lastPage != 0;
+  suppressOutput = printState.startPage > 1;
   today = DateSnapshot{1991, 6, 17, 1};
   nowTime = TimeSnapshot{14, 30, 0};
   if (s[6] & 1) harnessPrinterFailAtByte(static_cast<long>(s[7]) * 16 + (s[6] >> 1));
-  startFile();
+  startFile(printState, layoutFromSettings());
   // The file's character set, as the print job's first block would decide it.
   const uint8_t charsets[4] = {charsetUndecided, charsetCp437, charsetUtf8, charsetUtf8};
-  fileCharset = charsets[(s[1] >> 4) & 3];
+  printState.fileCharset = charsets[(s[1] >> 4) & 3];
 }
 
 Outcome outcome(size_t taken) {
-  Outcome o{harnessPrinterBytes(), taken,      column,     blankRun,   prnLastChar,
-            stopAfterPage,         prnError,   lineOnPage, lineNumber, pageNumber};
+  Outcome o{harnessPrinterBytes(), taken,      printState.column,     printState.blankRun,   prnLastChar,
+            printState.stopAfterPage,         prnError,   printState.lineOnPage, printState.lineNumber, printState.pageNumber};
   prnEndJob();
   platformEnd();
   return o;
@@ -76,7 +76,7 @@ Outcome byteByByte(const uint8_t* setup, const uint8_t* text, size_t size) {
   setUp(setup);
   size_t i = 0;
   while (i < size) {
-    const bool go = formatByte(text[i++]);
+    const bool go = formatByte(printState, text[i++]);
     if (!go || prnError != 0) break;
   }
   return outcome(i);
@@ -89,10 +89,10 @@ Outcome inBlocks(const uint8_t* setup, const uint8_t* text, size_t size) {
   while (i < size) {
     size_t n = 1 + (cuts[k++ % 4] * 7u) % 700u;
     if (n > size - i) n = size - i;
-    const uint32_t took = formatBytes(text + i, static_cast<uint32_t>(n));
+    const uint32_t took = formatBytes(printState, text + i, static_cast<uint32_t>(n));
     if (took > n) abort();
     i += took;
-    if (took < n || stopAfterPage || prnError != 0) break;
+    if (took < n || printState.stopAfterPage || prnError != 0) break;
   }
   return outcome(i);
 }

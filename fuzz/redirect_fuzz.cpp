@@ -21,13 +21,13 @@ constexpr size_t kBlock = 11400;  // the largest block redirect reads at a time
 // largest blocks).
 std::string convert(const uint8_t* text, size_t size, const uint8_t* cuts, size_t nCuts) {
   static std::vector<uint8_t> out(4 * kBlock);
-  startConversion();
+  Conversion conversion = startConversion();
   std::string result;
   size_t i = 0, k = 0;
   while (i < size) {
     size_t n = nCuts == 0 ? kBlock : 1 + (cuts[k++ % nCuts] * 13u) % 1024u;
     if (n > size - i) n = size - i;
-    const uint16_t got = convertBlock(text + i, static_cast<uint16_t>(n), out.data());
+    const uint16_t got = convertBlock(conversion, text + i, static_cast<uint16_t>(n), out.data());
     if (got > out.size()) abort();
     result.append(reinterpret_cast<const char*>(out.data()), got);
     i += n;

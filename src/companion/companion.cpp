@@ -138,12 +138,7 @@ void setUpChannel() {
   prnNotReady = 0;
   suppressOutput = 0;
   pageRangeMode = 0;
-  startPage = 1;
-  lastPage = 0xFFFF;
-  stopAfterPage = 0;
   skipsOn = 1;
-  companionPaging = 1;
-  pageStatusShown = 0;
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -254,13 +249,15 @@ int runCompanion(bool interactive) {
 
   sendSetupCodes();
   takeDateTimeSnapshot();
-  lineOnPage = 0;
-  column = 0;
+  // Every page of the companion starts its count afresh (companionPaging); there is no range.
+  FormatterState page{};
+  page.lastPage = 0xFFFF;
+  page.companionPaging = 1;
   if (settings.headerOff == 0) {
     const bool text = prnTakesText() && !dosAll83(fileName);
     printHeaderWith(headerName(text), readFileStamp(fileName), " File:D/T ", !dosAll83(fileName), text);
   }
-  startFile();
+  startFile(page, layoutFromSettings());
 
   // The body goes through the formatter's block routine on the buffered route, in slices: the
   // status register is read before each slice, and a failed write stops the formatter at the byte
@@ -274,7 +271,7 @@ int runCompanion(bool interactive) {
       return ending(companionFileNotFound, startRow, startCol);
     }
     if (got == 0) break;
-    formatFileBlock(file, readBuffer, got);
+    formatFileBlock(page, file, readBuffer, got);
     for (uint32_t i = 0; i < got;) {
       // A printer that has stopped taking bytes is waited for here, with Esc still answered.
       if (interactive) prnWaitWhileBehind();
@@ -286,7 +283,7 @@ int runCompanion(bool interactive) {
       }
       const uint32_t slice = got - i < kSlice ? got - i : kSlice;
       prnStatusTested = 0;
-      i += formatBytes(readBuffer + i, slice);
+      i += formatBytes(page, readBuffer + i, slice);
       prnStatusTested = 1;
       lastByte = readBuffer[i - 1];
       if (prnError != prnErrorNone) {
@@ -298,7 +295,7 @@ int runCompanion(bool interactive) {
         videoTick();
         const uint16_t key = pollKey();
         if (keyAvailable && keyChar(key) == kEsc) {
-          endFileText();
+          endFileText(page);
           prnPutChar(kFormFeed);
           dosClose(file);
           return ending(companionPrinted, startRow, startCol, true);
@@ -309,8 +306,8 @@ int runCompanion(bool interactive) {
   }
 
   dosClose(file);
-  endFileText();
-  if (effectivePrintMode() != 0 || lastByte != kFormFeed) prnPutChar(kFormFeed);
+  endFileText(page);
+  if (page.layout.mode != 0 || lastByte != kFormFeed) prnPutChar(kFormFeed);
   dosSelectDrive(startDrive);
   char back[sizeof startDir + 1] = "\\";
   std::memcpy(back + 1, startDir, sizeof startDir);

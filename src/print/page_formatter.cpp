@@ -13,19 +13,8 @@
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
-uint8_t column = 0;
-uint16_t lineOnPage = 0;
-uint16_t linesPerPage = 60;
-uint8_t blankRun = 0;
-uint32_t lineNumber = 1;
-uint16_t pageNumber = 1;
-uint16_t startPage = 1;
-uint16_t lastPage = 1;
-uint8_t stopAfterPage = 0;
+FormatterState printState{};
 uint8_t skipsOn = 1;
-uint8_t companionPaging = 0;
-uint8_t pageStatusShown = 0;
-uint8_t fileCharset = charsetUndecided;
 
 namespace {
 
@@ -38,10 +27,8 @@ constexpr uint16_t kHeaderLines = 5;
 constexpr uint16_t kHeaderLinesResumed = 6;
 
 
-inline bool headerOn() { return settings.headerOff == 0; }
-
-inline bool filteredOut(uint8_t b) {
-  return settings.filterControls != 0 && b < 0x20 && b != kTab && b != kLineFeed && b != kReturn;
+inline bool filteredOut(const PrintLayout& l, uint8_t b) {
+  return l.filter != 0 && b < 0x20 && b != kTab && b != kLineFeed && b != kReturn;
 }
 
 // Five places, leading zeros as blanks, straight to the printer-output service.
@@ -59,107 +46,100 @@ void sendLineNumber(uint32_t value) {
   }
 }
 
-void showPageNumber() {
-  if (!pageStatusShown) return;
+void showPageNumber(const FormatterState& s) {
+  if (!s.pageStatusShown) return;
   const uint8_t row = console.cursorRow, col = console.cursorCol, attr = console.attr;
   console.attr = settings.colorHighlight;
   moveTo(2, 30);
-  writeNumber(pageNumber, 5, 1);
+  writeNumber(s.pageNumber, 5, 1);
   console.attr = attr;
   moveTo(row, col);
 }
 
 // The page end. `numberFollows`: the line feed that ended the page is numbered right after it,
 // so a page that resumes output needs no number of its own.
-void endOfPage(bool numberFollows) {
-  if (companionPaging) lineOnPage = headerOn() ? kHeaderLinesResumed : 0;
+void endOfPage(FormatterState& s, bool numberFollows) {
+  if (s.companionPaging) s.lineOnPage = s.layout.headerOn ? kHeaderLinesResumed : 0;
   const uint8_t wasSuppressed = suppressOutput;
-  if (static_cast<uint32_t>(pageNumber) + 1 >= startPage) suppressOutput = 0;
-  if (pageRangeMode && lastPage <= pageNumber) stopAfterPage = 1;
-  ++pageNumber;
-  showPageNumber();
+  if (static_cast<uint32_t>(s.pageNumber) + 1 >= s.startPage) suppressOutput = 0;
+  if (s.layout.pageRange && s.lastPage <= s.pageNumber) s.stopAfterPage = 1;
+  ++s.pageNumber;
+  showPageNumber(s);
   if (wasSuppressed && !suppressOutput) {
     // Output resumes at the start page, on the sheet that holds the header.
-    if (headerOn()) lineOnPage = kHeaderLinesResumed;
-    if (settings.lineNumbers && !numberFollows) {
+    if (s.layout.headerOn) s.lineOnPage = kHeaderLinesResumed;
+    if (s.layout.lineNumbers && !numberFollows) {
       // This line's number was counted while silenced.
       prnPutChar(kReturn);
-      sendLineNumber(lineNumber - 1);
+      sendLineNumber(s.lineNumber - 1);
       prnPutChar(' ');
     }
-  } else if (skipsOn && !suppressOutput && effectivePrintMode() != 0) {
+  } else if (s.layout.skipsOn && !suppressOutput && s.layout.mode != 0) {
     sendFormFeedCode();
   }
   prnLastChar = kFormFeed;
   // The bytes from here on are the new page's: a write that fails later names it.
-  if (!suppressOutput) prnMarkPage(pageNumber);
+  if (!suppressOutput) prnMarkPage(s.pageNumber);
 }
 
 // A line end (a line feed, or a wrap past the print width). The form feed of a full page goes
 // out before the next line's number, so that the number stands on the same sheet as its line.
-inline bool lineEnd(bool numbered) {
-  ++lineOnPage;
-  column = 0;
+inline bool lineEnd(FormatterState& s, bool numbered) {
+  ++s.lineOnPage;
+  s.column = 0;
   bool stop = false;
-  if (lineOnPage >= linesPerPage) {
-    lineOnPage = 0;
-    endOfPage(numbered);
-    stop = stopAfterPage != 0;
+  if (s.lineOnPage >= s.linesPerPage) {
+    s.lineOnPage = 0;
+    endOfPage(s, numbered);
+    stop = s.stopAfterPage != 0;
   }
-  if (numbered && !stop) numberLine();
+  if (numbered && !stop) numberLine(s);
   return !stop;
 }
 
 // Modes 0 and 1.
-inline bool outputStageA(uint8_t b) {
-  if (column != 0 || b != kReturn) prnPutChar(b);
+inline bool outputStageA(FormatterState& s, uint8_t b) {
+  if (s.column != 0 || b != kReturn) prnPutChar(b);
   const bool lineFeed = b == kLineFeed;
-  if (++column > kPrintWidth || lineFeed) return lineEnd(lineFeed && settings.lineNumbers != 0);
+  if (++s.column > kPrintWidth || lineFeed) return lineEnd(s, lineFeed && s.layout.lineNumbers != 0);
   if (b == kFormFeed) {  // mode 1 with the filter off
-    lineOnPage = 0;
-    endOfPage(false);
-    return stopAfterPage == 0;
+    s.lineOnPage = 0;
+    endOfPage(s, false);
+    return s.stopAfterPage == 0;
   }
   return true;
 }
 
 // Modes 2 and 3: blank lines squeezed.
-inline bool outputStageB(uint8_t b, uint8_t mode) {
+inline bool outputStageB(FormatterState& s, uint8_t b, uint8_t mode) {
   if (b == kLineFeed) {
-    column = 0;
-    if (blankRun < 0xFF) ++blankRun;
-    if (blankRun > (mode == 2 ? 2 : 1)) return true;
+    s.column = 0;
+    if (s.blankRun < 0xFF) ++s.blankRun;
+    if (s.blankRun > (mode == 2 ? 2 : 1)) return true;
   } else if (b != kReturn && b != ' ') {
-    blankRun = 0;
+    s.blankRun = 0;
   }
-  if (column != 0 || b != kReturn) prnPutChar(b);
-  if (++column > kPrintWidth || b == kLineFeed) return lineEnd(settings.lineNumbers != 0);
+  if (s.column != 0 || b != kReturn) prnPutChar(b);
+  if (++s.column > kPrintWidth || b == kLineFeed) return lineEnd(s, s.layout.lineNumbers != 0);
   return true;
 }
 
-// A UTF-8 file: the character whose bytes are coming in. Its bytes are sent as they come; it
-// takes its column (and may wrap the line) with its last byte, so that nothing the page logic
-// sends (a line number, the form-feed code) ever stands inside a character.
-Utf8Decoder utf8Pending{};
-
 // One character more on the line; past the print width it ends the line, as a line feed would.
-inline bool countCharacter() {
-  if (++column <= kPrintWidth) return true;
-  const uint8_t mode = settings.printMode;
-  return lineEnd((mode == 2 || mode == 3) && settings.lineNumbers != 0);
+inline bool countCharacter(FormatterState& s) {
+  if (++s.column <= kPrintWidth) return true;
+  const uint8_t mode = s.layout.mode;
+  return lineEnd(s, (mode == 2 || mode == 3) && s.layout.lineNumbers != 0);
 }
 
-inline bool utf8Text() { return fileCharset == charsetUtf8; }
+inline bool utf8Text(const FormatterState& s) { return s.fileCharset == charsetUtf8; }
 
-// The printer takes code page 437 (a raw route): the formatter turns a UTF-8 file's characters
-// into it itself, so that its block path works on one byte a character, as for any code-page-437
-// file. Set for each file.
-bool rawRoute = false;
-inline bool formatterConverts() { return rawRoute && utf8Text() && !settings.userBoxOn; }
-inline bool utf8Stream() { return utf8Text() && !settings.userBoxOn && !rawRoute; }
+// The formatter turns a UTF-8 file into code page 437 itself on a raw route, so that its block
+// path works on one byte a character, as for any code-page-437 file.
+inline bool formatterConverts(const FormatterState& s) { return s.rawRoute && utf8Text(s) && !s.layout.userBox; }
+inline bool utf8Stream(const FormatterState& s) { return utf8Text(s) && !s.layout.userBox && !s.rawRoute; }
 
 // The bytes from 0x80 up of a UTF-8 file, and whatever follows a sequence that is not complete.
-bool formatUtf8Byte(uint8_t b);
+bool formatUtf8Byte(FormatterState& s, uint8_t b);
 
 // A whole character of a UTF-8 file as the formatter turns it into code page 437 for a raw route.
 inline void putCharacterCp437(char32_t cp) {
@@ -170,45 +150,57 @@ inline void putCharacterCp437(char32_t cp) {
 
 }  // namespace
 
-uint8_t effectivePrintMode() { return settings.printMode > 3 ? 1 : settings.printMode; }
+PrintLayout layoutFromSettings() {
+  PrintLayout l;
+  l.mode = settings.printMode > 3 ? 1 : settings.printMode;
+  l.headerOn = settings.headerOff == 0;
+  l.lineNumbers = settings.lineNumbers != 0;
+  l.filter = settings.filterControls != 0;
+  l.userBox = settings.userBoxOn != 0;
+  memcpy(l.boxChars, settings.userBoxChars, sizeof l.boxChars);
+  l.pageLength = settings.pageLength;
+  l.skipLines = settings.skipLines;
+  l.skipsOn = skipsOn != 0;
+  l.pageRange = pageRangeMode != 0;
+  return l;
+}
 
-uint16_t computeLinesPerPage() {
-  const uint16_t length = settings.pageLength;
-  if (effectivePrintMode() == 0) return length != 0 ? length : kEndlessPage;
-  const uint16_t skip = settings.skipLines;
+uint16_t linesPerPageOf(const PrintLayout& l) {
+  const uint16_t length = l.pageLength;
+  if (l.mode == 0) return length != 0 ? length : kEndlessPage;
+  const uint16_t skip = l.skipLines;
   return length > skip ? static_cast<uint16_t>(length - skip) : kEndlessPage;
 }
 
 namespace {
-bool formatTranslated(uint8_t b);
+bool formatTranslated(FormatterState& s, uint8_t b);
 }  // namespace
 
-bool formatByte(uint8_t b) {
-  if (utf8Text() && (b >= 0x80 || utf8Pending.need != 0)) return formatUtf8Byte(b);
-  return formatTranslated(settings.userBoxOn ? translateBox(b) : b);
+bool formatByte(FormatterState& s, uint8_t b) {
+  if (utf8Text(s) && (b >= 0x80 || s.utf8Pending.need != 0)) return formatUtf8Byte(s, b);
+  return formatTranslated(s, s.layout.userBox ? translateBox(b, s.layout.boxChars) : b);
 }
 
 namespace {
 
-bool formatUtf8Byte(uint8_t b) {
+bool formatUtf8Byte(FormatterState& s, uint8_t b) {
   char32_t cp = 0;
-  const uint8_t step = utf8Step(utf8Pending, b, &cp);
-  if (settings.userBoxOn) {
+  const uint8_t step = utf8Step(s.utf8Pending, b, &cp);
+  if (s.layout.userBox) {
     // One user box character for each character: its shape's, or the one for all others.
     if (step == utf8More) return true;
     const uint8_t slot = step == utf8Character ? boxSlotOfCharacter(cp) : 11;
-    if (!formatTranslated(settings.userBoxChars[slot])) return false;
-    return step == utf8InvalidThen ? formatByte(b) : true;
+    if (!formatTranslated(s, s.layout.boxChars[slot])) return false;
+    return step == utf8InvalidThen ? formatByte(s, b) : true;
   }
-  const bool converts = formatterConverts();
+  const bool converts = formatterConverts(s);
   if (step == utf8InvalidThen) {
     // The bytes sent so far are one broken character; the byte that broke it comes next.
     if (converts) prnPutChar(kCp437Replacement);
-    if (!countCharacter()) return false;
-    return formatByte(b);
+    if (!countCharacter(s)) return false;
+    return formatByte(s, b);
   }
-  linesPerPage = computeLinesPerPage();
-  if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
+  if (s.layout.mode == 2 || s.layout.mode == 3) s.blankRun = 0;
   if (!converts) {
     prnPutChar(b);
   } else if (step == utf8Character) {
@@ -218,33 +210,31 @@ bool formatUtf8Byte(uint8_t b) {
   }
   // A stray continuation byte takes no column, as in the block path's runs.
   if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) return true;
-  return countCharacter();
+  return countCharacter(s);
 }
 
-bool formatTranslated(uint8_t b) {
-  const uint8_t mode = settings.printMode;
+bool formatTranslated(FormatterState& s, uint8_t b) {
+  const uint8_t mode = s.layout.mode;
   if (mode == 0) {
     if (b == kFormFeed) {
-      lineOnPage = 0;
-      column = 0;
+      s.lineOnPage = 0;
+      s.column = 0;
       prnPutChar(b);
-      endOfPage(false);
-      return stopAfterPage == 0;
+      endOfPage(s, false);
+      return s.stopAfterPage == 0;
     }
-    linesPerPage = computeLinesPerPage();
-    return outputStageA(b);
+    return outputStageA(s, b);
   }
-  linesPerPage = computeLinesPerPage();
-  if (filteredOut(b)) return true;
-  if (mode == 2 || mode == 3) return outputStageB(b, mode);
-  return outputStageA(b);
+  if (filteredOut(s.layout, b)) return true;
+  if (mode == 2 || mode == 3) return outputStageB(s, b, mode);
+  return outputStageA(s, b);
 }
 
 }  // namespace
 
-void formatFileBlock(uint16_t handle, const uint8_t* data, uint32_t count) {
-  if (fileCharset == charsetUndecided) fileCharset = charsetAfterBlock(fileCharset, handle, data, count);
-  if (utf8Stream()) prnSetStreamCharset(charsetUtf8);
+void formatFileBlock(FormatterState& s, uint16_t handle, const uint8_t* data, uint32_t count) {
+  if (s.fileCharset == charsetUndecided) s.fileCharset = charsetAfterBlock(s.fileCharset, handle, data, count);
+  if (utf8Stream(s)) prnSetStreamCharset(charsetUtf8);
 }
 
 namespace {
@@ -361,33 +351,33 @@ BlockTables blockTables{};
 
 // `utf8Columns`: the bytes are UTF-8 text, a column to each character; `escapes`: they are the
 // formatter's own code page 437 of a UTF-8 file, kRunEscape among them.
-const BlockTables& tablesForSettings(bool utf8Columns, bool escapes) {
+const BlockTables& tablesFor(const PrintLayout& l, bool utf8Columns, bool escapes) {
   BlockTables& t = blockTables;
-  const uint8_t mode = effectivePrintMode();
-  const uint8_t filter = settings.filterControls != 0;
-  const uint8_t boxOn = settings.userBoxOn != 0;
+  const uint8_t mode = l.mode;
+  const uint8_t filter = l.filter != 0;
+  const uint8_t boxOn = l.userBox != 0;
   const uint8_t utf8 = utf8Columns;
   if (t.made && t.mode == mode && t.filter == filter && t.boxOn == boxOn && t.utf8 == utf8 && t.escapes == escapes &&
-      memcmp(t.boxChars, settings.userBoxChars, sizeof t.boxChars) == 0)
+      memcmp(t.boxChars, l.boxChars, sizeof t.boxChars) == 0)
     return t;
   t.utf8 = utf8;
   t.escapes = escapes;
   t.mode = mode;
   t.filter = filter;
   t.boxOn = boxOn;
-  memcpy(t.boxChars, settings.userBoxChars, sizeof t.boxChars);
+  memcpy(t.boxChars, l.boxChars, sizeof t.boxChars);
   t.made = true;
   const bool squeeze = mode == 2 || mode == 3;
   t.wordCopy = !boxOn;
   t.squeeze = mode == 2 ? 2 : (mode == 3 ? 1 : 0);
   t.filterOn = mode != 0 && filter;
   for (int i = 0; i < 256; ++i) {
-    const uint8_t b = boxOn ? translateBox(static_cast<uint8_t>(i)) : static_cast<uint8_t>(i);
+    const uint8_t b = boxOn ? translateBox(static_cast<uint8_t>(i), l.boxChars) : static_cast<uint8_t>(i);
     t.out[i] = b;
     uint8_t k = squeeze && b != ' ' ? byteInk : byteBlank;
     if (b == kReturn) k = byteBlank;  // in column 0 it takes the byte-by-byte path
     if (b == kLineFeed || b == kFormFeed) k = byteSlow;
-    if (mode != 0 && filteredOut(b)) k = byteDrop;
+    if (mode != 0 && filteredOut(l, b)) k = byteDrop;
     if (squeeze && b == kFormFeed && !filter) k = byteInk;  // sent without ending the page
     if (utf8 && boxOn && i >= 0x80) k = byteSlow;  // translated character by character
     if (escapes && i == kRunEscape) k = byteSlow;
@@ -448,13 +438,13 @@ inline uint32_t columnsOneByOne(const uint8_t* p, uint32_t n, uint8_t col, uint1
 // bytes were taken; the byte after them needs formatByte. When some were taken, prnError set
 // means stop: a write failed, or an error left before a byte that is not sent. UTF-8 text is
 // counted a character a column and runs end on whole characters.
-uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t) {
-  uint8_t col = column;
-  uint16_t line = lineOnPage;
-  uint8_t blanks = blankRun;
+uint32_t sendPlainLines(FormatterState& s, const uint8_t* src, uint32_t count, const BlockTables& t) {
+  uint8_t col = s.column;
+  uint16_t line = s.lineOnPage;
+  uint8_t blanks = s.blankRun;
   const uint8_t squeeze = t.squeeze;
-  const uint32_t pageLines = linesPerPage;
-  const bool lineFeeds = settings.lineNumbers == 0;
+  const uint32_t pageLines = s.linesPerPage;
+  const bool lineFeeds = s.layout.lineNumbers == 0;
   uint32_t i = 0;
   uint32_t runStart = 0;
   uint8_t runCol = col;
@@ -519,7 +509,7 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
           }
         }
         if (t.utf8) {
-          col = static_cast<uint8_t>(columnsOneByOne(src + runStart, took, col, &line, &utf8Pending));
+          col = static_cast<uint8_t>(columnsOneByOne(src + runStart, took, col, &line, &s.utf8Pending));
         } else {
           for (uint32_t k = runStart; k < runStart + took; ++k) {
             if (src[k] == kLineFeed) {
@@ -550,9 +540,9 @@ uint32_t sendPlainLines(const uint8_t* src, uint32_t count, const BlockTables& t
     runLine = line;
     runBlanks = blanks;
   }
-  column = col;
-  lineOnPage = line;
-  blankRun = blanks;
+  s.column = col;
+  s.lineOnPage = line;
+  s.blankRun = blanks;
   return i;
 }
 
@@ -565,34 +555,32 @@ uint32_t escapedNext = 0;
 
 // The next escaped character, as the byte-by-byte path takes a whole character: its code page 437
 // (nothing, "...", a blank) and one column.
-bool formatEscaped() {
+bool formatEscaped(FormatterState& s) {
   char32_t cp = 0;
   utf8CharacterAt(escapedText + escapedFrom[escapedNext++], 4, &cp);
-  linesPerPage = computeLinesPerPage();
-  if (settings.printMode == 2 || settings.printMode == 3) blankRun = 0;
+  if (s.layout.mode == 2 || s.layout.mode == 3) s.blankRun = 0;
   putCharacterCp437(cp);
-  return countCharacter();
+  return countCharacter(s);
 }
 
 // A byte the block path leaves to the byte-by-byte path: a code-page-437 byte when the formatter
 // has turned the text into code page 437.
-inline bool formatLeftByte(uint8_t b, bool converted) {
-  if (!converted) return formatByte(b);
-  return b == kRunEscape ? formatEscaped() : formatTranslated(b);
+inline bool formatLeftByte(FormatterState& s, uint8_t b, bool converted) {
+  if (!converted) return formatByte(s, b);
+  return b == kRunEscape ? formatEscaped(s) : formatTranslated(s, b);
 }
 
 // The block path over `data` as the tables take it; `converted`: the bytes are the formatter's own
 // code page 437 of a UTF-8 file.
-uint32_t formatBlock(const uint8_t* data, uint32_t count, const BlockTables& t, bool converted) {
-  linesPerPage = computeLinesPerPage();
+uint32_t formatBlock(FormatterState& s, const uint8_t* data, uint32_t count, const BlockTables& t, bool converted) {
   uint32_t i = 0;
   while (i < count) {
-    if (utf8Pending.need != 0) {  // the rest of a character that came in byte by byte
-      if (!formatByte(data[i++]) || prnError != 0) return i;
+    if (s.utf8Pending.need != 0) {  // the rest of a character that came in byte by byte
+      if (!formatByte(s, data[i++]) || prnError != 0) return i;
       continue;
     }
     if (t.wordCopy) {
-      const uint32_t took = sendPlainLines(data + i, count - i, t);
+      const uint32_t took = sendPlainLines(s, data + i, count - i, t);
       i += took;
       if (took != 0 && prnError != 0) return i;
       if (i == count) break;
@@ -601,12 +589,12 @@ uint32_t formatBlock(const uint8_t* data, uint32_t count, const BlockTables& t, 
         if (prnError != 0) return i;  // an error left by what went before
         continue;
       }
-      const bool go = formatLeftByte(b, converted);
+      const bool go = formatLeftByte(s, b, converted);
       if (!go || prnError != 0) return i;
       continue;
     }
     // A run of plain bytes within the print width goes to the printer channel in one piece.
-    const uint8_t col = column;
+    const uint8_t col = s.column;
     uint32_t room = count - i;
     if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
     const uint8_t* src = data + i;
@@ -630,24 +618,24 @@ uint32_t formatBlock(const uint8_t* data, uint32_t count, const BlockTables& t, 
         for (uint32_t k = 0; k < took; ++k) kinds |= t.kind[src[k]];
       }
       if (!t.utf8) {
-        column = static_cast<uint8_t>(col + took);
+        s.column = static_cast<uint8_t>(col + took);
       } else if (took == j && prnError == 0) {
-        column = static_cast<uint8_t>(col + columnsOf(src, took));
+        s.column = static_cast<uint8_t>(col + columnsOf(src, took));
       } else {  // a failed write cut the run: the columns as byte by byte counts them
-        uint16_t line = lineOnPage;
-        column = static_cast<uint8_t>(columnsOneByOne(src, took, col, &line, &utf8Pending));
+        uint16_t line = s.lineOnPage;
+        s.column = static_cast<uint8_t>(columnsOneByOne(src, took, col, &line, &s.utf8Pending));
       }
-      if (kinds & 1) blankRun = 0;  // an inked byte in modes 2 and 3
+      if (kinds & 1) s.blankRun = 0;  // an inked byte in modes 2 and 3
       i += took;
       if (prnError != 0) return i;
       if (i == count) break;
     }
     // A line feed inside a page, without line numbers, in modes 0 and 1.
-    if (t.plainLineFeed[data[i]] && settings.lineNumbers == 0 &&
-        static_cast<uint32_t>(lineOnPage) + 1 < linesPerPage) {
+    if (t.plainLineFeed[data[i]] && s.layout.lineNumbers == 0 &&
+        static_cast<uint32_t>(s.lineOnPage) + 1 < s.linesPerPage) {
       prnPutChar(kLineFeed);
-      column = 0;
-      ++lineOnPage;
+      s.column = 0;
+      ++s.lineOnPage;
       ++i;
       if (prnError != 0) return i;
       continue;
@@ -658,7 +646,7 @@ uint32_t formatBlock(const uint8_t* data, uint32_t count, const BlockTables& t, 
       if (prnError != 0) return i;
       continue;
     }
-    const bool go = formatLeftByte(b, converted);
+    const bool go = formatLeftByte(s, b, converted);
     if (!go || prnError != 0) return i;
   }
   return count;
@@ -685,23 +673,23 @@ uint32_t runBytes(const uint8_t* p, uint32_t characters) {
 // A UTF-8 file on a raw route: its runs in code page 437, one byte a character (kRunEscape for one
 // of no byte, several or a blank look-alike), through the block path; a broken sequence, and a
 // character that the slice cuts, byte by byte.
-uint32_t formatConverted(const uint8_t* data, uint32_t count) {
+uint32_t formatConverted(FormatterState& s, const uint8_t* data, uint32_t count) {
   static uint8_t converted[4096 + 16];
   // An error left by what went before stops the formatter after the first byte, as byte by byte.
   if (prnError != 0 && count != 0) {
-    formatByte(data[0]);
+    formatByte(s, data[0]);
     return 1;
   }
-  const BlockTables& t = tablesForSettings(false, true);
+  const BlockTables& t = tablesFor(s.layout, false, true);
   uint32_t i = 0;
   while (i < count) {
-    if (utf8Pending.need == 0) {
+    if (s.utf8Pending.need == 0) {
       const uint32_t piece = count - i < 4096 ? count - i : 4096;
       size_t taken = 0;
       RunEscapes escapes{escapedFrom, escapedTo, 0};
       // A blank look-alike goes as a blank where that cannot change a blank run: in modes 0 and 1
       // always, in 2 and 3 after a byte of ink on its line.
-      const bool squeezed = settings.printMode == 2 || settings.printMode == 3;
+      const bool squeezed = s.layout.mode == 2 || s.layout.mode == 3;
       const uint32_t n =
           static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, &escapes, !squeezed));
       if (squeezed && escapes.count != 0) {
@@ -717,92 +705,80 @@ uint32_t formatConverted(const uint8_t* data, uint32_t count) {
       escapedText = data + i;
       escapedNext = 0;
       if (n != 0) {
-        const uint32_t took = formatBlock(converted, n, t, true);
-        if (took != n || prnError != 0 || stopAfterPage) return i + runBytes(data + i, took);
+        const uint32_t took = formatBlock(s, converted, n, t, true);
+        if (took != n || prnError != 0 || s.stopAfterPage) return i + runBytes(data + i, took);
       }
       i += static_cast<uint32_t>(taken);
       if (taken == piece) continue;  // the piece ended, not the run
     }
-    if (!formatByte(data[i++]) || prnError != 0) return i;
+    if (!formatByte(s, data[i++]) || prnError != 0) return i;
   }
   return count;
 }
 
 }  // namespace
 
-uint32_t formatBytes(const uint8_t* data, uint32_t count) {
+uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count) {
   if (suppressOutput || prnStatusTested) {
     for (uint32_t i = 0; i < count; ++i)
-      if (!formatByte(data[i]) || prnError != 0) return i + 1;
+      if (!formatByte(s, data[i]) || prnError != 0) return i + 1;
     return count;
   }
-  if (formatterConverts()) return formatConverted(data, count);
-  return formatBlock(data, count, tablesForSettings(utf8Text(), false), false);
+  if (formatterConverts(s)) return formatConverted(s, data, count);
+  return formatBlock(s, data, count, tablesFor(s.layout, utf8Text(s), false), false);
 }
 
-void numberLine() {
+void numberLine(FormatterState& s) {
   if (!suppressOutput) {
     prnPutChar(kReturn);
-    sendLineNumber(lineNumber);
+    sendLineNumber(s.lineNumber);
     prnPutChar(' ');
   }
-  ++lineNumber;
+  ++s.lineNumber;
 }
 
-void pageBreak() { endOfPage(false); }
+void pageBreak(FormatterState& s) { endOfPage(s, false); }
 
-void startFile() {
-  fileCharset = charsetSetting();
-  utf8Pending = Utf8Decoder{};
-  rawRoute = !prnTakesText();
-  prnSetStreamCharset(utf8Stream() ? charsetUtf8 : charsetCp437);
-  column = 0;
-  lineNumber = 1;
-  pageNumber = 1;
-  lineOnPage = headerOn() ? kHeaderLines : 0;
-  linesPerPage = computeLinesPerPage();
-  settings.linesPerPage = linesPerPage;
+void startFile(FormatterState& s, const PrintLayout& layout) {
+  s.layout = layout;
+  s.fileCharset = charsetSetting();
+  s.utf8Pending = Utf8Decoder{};
+  s.rawRoute = !prnTakesText();
+  prnSetStreamCharset(utf8Stream(s) ? charsetUtf8 : charsetCp437);
+  s.column = 0;
+  s.lineNumber = 1;
+  s.pageNumber = 1;
+  s.lineOnPage = s.layout.headerOn ? kHeaderLines : 0;
+  s.linesPerPage = linesPerPageOf(s.layout);
+  settings.linesPerPage = s.linesPerPage;
   prnResetPageMarks();
-  if (settings.lineNumbers) numberLine();
+  if (s.layout.lineNumbers) numberLine(s);
 }
 
-void showFailedPage() {
-  pageNumber = prnFailedPage();
-  showPageNumber();
+void showFailedPage(FormatterState& s) {
+  s.pageNumber = prnFailedPage();
+  showPageNumber(s);
 }
 
-void endFileText() {
-  if (utf8Pending.need == 0 || !formatterConverts()) return;
+void endFileText(FormatterState& s) {
+  if (s.utf8Pending.need == 0 || !formatterConverts(s)) return;
   prnPutChar(kCp437Replacement);
-  utf8Pending = Utf8Decoder{};
+  s.utf8Pending = Utf8Decoder{};
 }
 
-void endFile() {
-  endFileText();
-  if (effectivePrintMode() != 0) {
+void endFile(FormatterState& s) {
+  endFileText(s);
+  if (s.layout.mode != 0) {
     sendFormFeedCode();
-  } else if (prnLastChar != kFormFeed && lineOnPage > 1) {
+  } else if (prnLastChar != kFormFeed && s.lineOnPage > 1) {
     sendFormFeedCode();
   }
-  settings.linesPerPage = linesPerPage;
+  settings.linesPerPage = s.linesPerPage;
   prnFlushChannel();
 }
 
 void resetPrintEngine() {
-  column = 0;
-  lineOnPage = 0;
-  linesPerPage = 60;
-  blankRun = 0;
-  lineNumber = 1;
-  pageNumber = 1;
-  startPage = 1;
-  lastPage = 1;
-  stopAfterPage = 0;
+  printState = FormatterState{};
   skipsOn = 1;
-  companionPaging = 0;
-  pageStatusShown = 0;
-  fileCharset = charsetUndecided;
-  utf8Pending = Utf8Decoder{};
-  rawRoute = false;
   prnResetChannel();
 }

@@ -4,60 +4,94 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/text_charset.h"
+
 constexpr uint8_t kPrintWidth = 80;
 
-extern uint8_t column;         // bytes passed on since the last line end
-extern uint16_t lineOnPage;    // lines counted on the current page
-extern uint16_t linesPerPage;  // lines that make a page in the current mode
-extern uint8_t blankRun;       // modes 2 and 3: line feeds since the last byte with ink
-extern uint32_t lineNumber;    // number of the next line to be numbered
-extern uint16_t pageNumber;    // current page
-extern uint16_t startPage;     // first page sent while output is silenced
-extern uint16_t lastPage;      // last page of a range (pageRangeMode, run_state.h)
-extern uint8_t stopAfterPage;  // the last page of the range has ended
-extern uint8_t skipsOn;        // modes 1-3 end every page with the form-feed code
-// The companion's pages: every page starts its count at 6 with the header on, 0 without.
-extern uint8_t companionPaging;
-// The print job's status window is open: every page end rewrites its page number (row 2,
-// column 30).
-extern uint8_t pageStatusShown;
+// What the formatter reads of the settings: taken when a file starts, so that a run can lay out
+// a file by other settings than the record's (the preview's count in each mode, a command line's
+// options) without changing the record.
+struct PrintLayout {
+  uint8_t mode = 1;         // 0-3; a stored mode above 3 is taken as 1
+  uint8_t headerOn = 1;     // the first page holds the header's lines
+  uint8_t lineNumbers = 0;
+  uint8_t filter = 1;       // drop bytes below 32 but tab, line feed and carriage return
+  uint8_t userBox = 0;      // bytes from 0x7F up become the user's box characters
+  uint8_t boxChars[12] = {'+', '+', '+', '+', '+', '|', '-', '+', '+', '+', '+', '#'};
+  uint16_t pageLength = 66;
+  uint16_t skipLines = 6;
+  uint8_t skipsOn = 1;      // modes 1-3 end every page with the form-feed code
+  uint8_t pageRange = 0;    // the job ends after lastPage
+};
+// The layout the settings record, SKIPS and the page-range request give.
+PrintLayout layoutFromSettings();
+// Lines per page of a layout: the page length in mode 0, page length less the lines to skip in
+// modes 1-3. A page length that leaves no line (0, or not above the lines to skip) makes one
+// endless page of 65,535 lines.
+uint16_t linesPerPageOf(const PrintLayout& layout);
 
-// The charset of the file being formatted (text_charset.h): set by startFile from QUILCHARSET,
-// decided by formatFileBlock while undecided.
-extern uint8_t fileCharset;
+// The formatter's state for one job: its layout, where it stands on the line and on the page, the
+// numbers it counts and the job's page range. A fresh job's state is a fresh struct.
+struct FormatterState {
+  PrintLayout layout;
+  uint8_t column = 0;          // bytes passed on since the last line end
+  uint16_t lineOnPage = 0;     // lines counted on the current page
+  uint16_t linesPerPage = 60;  // lines that make a page in the layout's mode
+  uint8_t blankRun = 0;        // modes 2 and 3: line feeds since the last byte with ink
+  uint32_t lineNumber = 1;     // number of the next line to be numbered
+  uint16_t pageNumber = 1;     // current page
+  uint16_t startPage = 1;      // first page sent while output is silenced
+  uint16_t lastPage = 1;       // last page of a range (layout.pageRange)
+  uint8_t stopAfterPage = 0;   // the last page of the range has ended
+  // The companion's pages: every page starts its count at 6 with the header on, 0 without.
+  uint8_t companionPaging = 0;
+  // The print job's status window is open: every page end rewrites its page number (row 2,
+  // column 30).
+  uint8_t pageStatusShown = 0;
+  // The charset of the file being formatted (text_charset.h): set by startFile from QUILCHARSET,
+  // decided by formatFileBlock while undecided.
+  uint8_t fileCharset = charsetUndecided;
+  // A UTF-8 file: the character whose bytes are coming in. Its bytes are sent as they come; it
+  // takes its column (and may wrap the line) with its last byte, so that nothing the page logic
+  // sends (a line number, the form-feed code) ever stands inside a character.
+  Utf8Decoder utf8Pending{};
+  // The printer takes code page 437 (a raw route): the formatter turns a UTF-8 file's characters
+  // into it itself. Set for each file.
+  bool rawRoute = false;
+};
 
-// The print mode in force: printMode, with a value above 3 taken as mode 1.
-uint8_t effectivePrintMode();
-// Lines per page for the mode in force: the page length in mode 0, page length less the lines to
-// skip in modes 1-3. A page length that leaves no line (0, or not above the lines to skip) makes
-// one endless page of 65,535 lines.
-uint16_t computeLinesPerPage();
+// The program's print job: the state that the print job, its error question, the Print menu's
+// form feed and the companion share. resetPrintEngine makes it fresh.
+extern FormatterState printState;
+// SKIPS of the Print menu: on at program start, never stored.
+extern uint8_t skipsOn;
 
 // One byte of the file. False when the job is to stop: the last page of the range has ended.
-bool formatByte(uint8_t b);
+bool formatByte(FormatterState& s, uint8_t b);
 // The bytes of a block in order, exactly as formatByte on each, but with the plain bytes of a
 // line taken in a tight loop. Returns how many bytes were taken: all of them, or fewer when a
 // byte made the job stop (stopAfterPage) or left prnError set, that byte being the last taken.
 // A job that polls the keyboard between calls hands over slices of a few hundred bytes.
-uint32_t formatBytes(const uint8_t* data, uint32_t count);
+uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count);
 // A block just read from the file through `handle`, before its bytes are formatted: decides the
 // file's charset while it is undecided. A UTF-8 file's characters take one column each, and with
 // user box characters on each becomes one box character.
-void formatFileBlock(uint16_t handle, const uint8_t* data, uint32_t count);
-// Start of a file, after the header: counters reset, the first line's number.
-void startFile();
+void formatFileBlock(FormatterState& s, uint16_t handle, const uint8_t* data, uint32_t count);
+// Start of a file, after the header, laid out by `layout`: counters reset, the first line's
+// number.
+void startFile(FormatterState& s, const PrintLayout& layout);
 // End of a file: the closing form feed by the mode's rule.
-void endFile();
+void endFile(FormatterState& s);
 // The end of a file's text (endFile does it first): on a raw route, a UTF-8 character that the
 // file's end cut off becomes one replacement mark, as any broken character.
-void endFileText();
+void endFileText(FormatterState& s);
 // End of a page.
-void pageBreak();
+void pageBreak(FormatterState& s);
 // After a failed write: the page that holds the first byte the printer did not take becomes the
 // current page and is shown in the status window (the page to resume at).
-void showFailedPage();
+void showFailedPage(FormatterState& s);
 // The number of the line that starts now (carriage return, five places, a blank).
-void numberLine();
+void numberLine(FormatterState& s);
 // The print layer as at program start: the formatter's counters and page range, SKIPS on, the
 // channel without silence or error (prnResetChannel). A run calls it before it prints.
 void resetPrintEngine();

@@ -25,9 +25,19 @@
 
 namespace {
 
-uint8_t markedJob;   // the job prints the marked files of the page
-uint8_t lastFile;    // no further file follows the current one
-uint8_t escChoice;   // 0 continue, 1 this file, 2 abort all
+// The job's files: which one prints, where the walk over the marked ones stands, and the answer
+// to the Esc question. A job starts with a fresh one.
+struct PrintJob {
+  uint8_t markedJob = 0;  // the job prints the marked files of the page
+  uint8_t lastFile = 0;   // no further file follows the current one
+  uint8_t escChoice = 0;  // 0 continue, 1 this file, 2 abort all
+  uint8_t jobCursorRow = 0, jobCursorCol = 0;
+  uint8_t walkCursorRow = 0, walkCursorCol = 0;
+  uint16_t file = 0;
+  bool fileOpen = false;
+};
+
+// The name of the file that prints (confirmFile may replace it).
 char jobFileName[66];
 
 constexpr uint8_t kAttrFileError = 0x40;  // black on red
@@ -37,18 +47,14 @@ constexpr uint8_t kEscKey = 0x1B;
 // early as a poll after every byte would see it; the formatter's block routine keeps its speed.
 constexpr uint32_t kEscSlice = 512;
 
-uint8_t jobCursorRow, jobCursorCol;
-uint8_t walkCursorRow, walkCursorCol;
-uint16_t jobFile;
-bool jobFileOpen;
 LineBuffer nameEntry;
 LineBuffer pageEntry;
 
 enum FileResult : uint8_t { fileDone, fileEndsJob, fileRebuild };
 
-void closeJobFile() {
-  if (jobFileOpen) dosClose(jobFile);
-  jobFileOpen = false;
+void closeJobFile(PrintJob& job) {
+  if (job.fileOpen) dosClose(job.file);
+  job.fileOpen = false;
 }
 
 void takeNameUnderCursor() {
@@ -110,31 +116,31 @@ bool readPageField(uint8_t row, const char* label, uint16_t* value, bool* empty)
   }
 }
 
-FileResult printOneFile() {
+FileResult printOneFile(PrintJob& job, FormatterState& page) {
   for (;;) {
-    if (startPage <= 1) suppressOutput = 0;
-    if (dosOpen(jobFileName, 0, &jobFile) != dosOk) {
+    if (page.startPage <= 1) suppressOutput = 0;
+    if (dosOpen(jobFileName, 0, &job.file) != dosOk) {
       fileNotFoundBox();
       return fileRebuild;
     }
-    jobFileOpen = true;
+    job.fileOpen = true;
     takeDateTimeSnapshot();
     showPrintStatus();
-    pageStatusShown = 1;
+    page.pageStatusShown = 1;
     videoFlush();  // the status window shows at once, however slowly the printer takes the bytes
     if (settings.headerOff == 0) printHeader(jobFileName);
-    startFile();
+    startFile(page, layoutFromSettings());
 
     bool restart = false;
     bool endOfThisFile = false;
     while (!restart && !endOfThisFile) {
       uint16_t got = 0;
-      if (dosRead(jobFile, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk) {
-        closeJobFile();
+      if (dosRead(job.file, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk) {
+        closeJobFile(job);
         return fileRebuild;
       }
       if (got == 0) break;
-      formatFileBlock(jobFile, listArea.fileBuffer, got);
+      formatFileBlock(page, job.file, listArea.fileBuffer, got);
       for (uint32_t i = 0; i < got;) {
         // A printer that has stopped taking bytes is waited for here, never inside a write: the
         // keyboard and the screen stay alive, and an Esc typed meanwhile reaches pollEsc below.
@@ -142,33 +148,33 @@ FileResult printOneFile() {
         // The formatter takes a slice of the block and stops early at a byte that ends the
         // range or fails at the printer, so both are still seen after the byte that caused them.
         const uint32_t slice = got - i < kEscSlice ? got - i : kEscSlice;
-        i += formatBytes(listArea.fileBuffer + i, slice);
-        if (stopAfterPage) {
-          closeJobFile();
+        i += formatBytes(page, listArea.fileBuffer + i, slice);
+        if (page.stopAfterPage) {
+          closeJobFile(job);
           return fileEndsJob;
         }
         if (prnError != prnErrorNone) {
-          showFailedPage();
-          askResumeAfterError();
+          showFailedPage(page);
+          askResumeAfterError(page);
           if (prnError == prnErrorDeclined) {
-            closeJobFile();
+            closeJobFile(job);
             return fileEndsJob;
           }
-          closeJobFile();
+          closeJobFile(job);
           sendSetupCodes();
           restart = true;
           break;
         }
         videoTick();  // the page counter keeps moving on the screen, however slow the printer
-        escChoice = pollEsc();
-        if (escChoice == 1) {
+        job.escChoice = pollEsc();
+        if (job.escChoice == 1) {
           endOfThisFile = true;
           break;
         }
-        if (escChoice == 2) {
-          endFileText();
+        if (job.escChoice == 2) {
+          endFileText(page);
           sendFormFeedCode();
-          closeJobFile();
+          closeJobFile(job);
           return fileEndsJob;
         }
       }
@@ -178,16 +184,16 @@ FileResult printOneFile() {
     // as one in the middle of the file.
     prnFlushChannel();
     if (prnError != prnErrorNone) {
-      showFailedPage();
-      askResumeAfterError();
-      closeJobFile();
+      showFailedPage(page);
+      askResumeAfterError(page);
+      closeJobFile(job);
       if (prnError == prnErrorDeclined) return fileEndsJob;
       sendSetupCodes();
       continue;
     }
-    closeJobFile();
-    moveTo(walkCursorRow, walkCursorCol);
-    endFile();
+    closeJobFile(job);
+    moveTo(job.walkCursorRow, job.walkCursorCol);
+    endFile(page);
     return fileDone;
   }
 }
@@ -302,9 +308,9 @@ bool askPageRange() {
     }
   }
   if (ok) {
-    startPage = first;
-    lastPage = last;
-    stopAfterPage = 0;
+    printState.startPage = first;
+    printState.lastPage = last;
+    printState.stopAfterPage = 0;
     pageRangeMode = 1;
   }
   closeWindow();
@@ -315,14 +321,13 @@ bool askPageRange() {
 }
 
 void runPrintJob() {
-  lastFile = 0;
-  markedJob = 0;
-  stopAfterPage = 0;
-  escChoice = 0;
-  jobCursorRow = console.cursorRow;
-  jobCursorCol = console.cursorCol;
-  walkCursorRow = jobCursorRow;
-  walkCursorCol = jobCursorCol;
+  PrintJob job{};
+  FormatterState& page = printState;
+  page.stopAfterPage = 0;
+  job.jobCursorRow = console.cursorRow;
+  job.jobCursorCol = console.cursorCol;
+  job.walkCursorRow = job.jobCursorRow;
+  job.walkCursorCol = job.jobCursorCol;
   moveTo(5, 1);
   bool rebuild = false;
 
@@ -331,16 +336,16 @@ void runPrintJob() {
     if (pageRangeMode) {
       suppressOutput = 1;
     } else if (nextMarkedEntry()) {
-      markedJob = 1;
+      job.markedJob = 1;
     }
     paintStatusColor(console.cursorRow, console.cursorCol);
 
-    if (!markedJob) {
-      moveTo(jobCursorRow, jobCursorCol);
+    if (!job.markedJob) {
+      moveTo(job.jobCursorRow, job.jobCursorCol);
       takeNameUnderCursor();
       if (confirmFile() && (!pageRangeMode || askPageRange())) {
-        lastFile = 1;
-        rebuild = printOneFile() == fileRebuild;
+        job.lastFile = 1;
+        rebuild = printOneFile(job, page) == fileRebuild;
       }
     } else {
       for (;;) {
@@ -349,14 +354,14 @@ void runPrintJob() {
         toggleMark();
         paintStatusColor(console.cursorRow, console.cursorCol);
         stepToNextCell();
-        walkCursorRow = console.cursorRow;
-        walkCursorCol = console.cursorCol;
-        const FileResult result = printOneFile();
+        job.walkCursorRow = console.cursorRow;
+        job.walkCursorCol = console.cursorCol;
+        const FileResult result = printOneFile(job, page);
         if (result == fileRebuild) rebuild = true;
         if (result != fileDone) break;
-        moveTo(walkCursorRow, walkCursorCol);
+        moveTo(job.walkCursorRow, job.walkCursorCol);
         if (!nextMarkedEntry()) {
-          lastFile = 1;
+          job.lastFile = 1;
           break;
         }
         paintStatusColor(console.cursorRow, console.cursorCol);
@@ -364,8 +369,8 @@ void runPrintJob() {
     }
   }
 
-  closeJobFile();
-  pageStatusShown = 0;
+  closeJobFile(job);
+  page.pageStatusShown = 0;
   // The silence of a page range ends with the job: a range cancelled at its dialog, or one that
   // starts after the file's last page, still gets its end code, and the next form feed from the
   // Print menu goes out.
@@ -380,20 +385,20 @@ void runPrintJob() {
       if (!prnNotReady) {
         // The printer may still be taking the last pages: Esc asks as during the file, and T or
         // Esc give up what it has not taken. A print server given up with Esc takes nothing more.
-        while (escChoice != 2 && prnPending() && !prnGivenUp()) {
-          escChoice = pollEsc();
-          if (escChoice == 1) escChoice = 2;
-          if (escChoice != 2) prnWaitPrinter(20);
+        while (job.escChoice != 2 && prnPending() && !prnGivenUp()) {
+          job.escChoice = pollEsc();
+          if (job.escChoice == 1) job.escChoice = 2;
+          if (job.escChoice != 2) prnWaitPrinter(20);
         }
         sendEndCode();
-        prnFinishJob(escChoice == 2);  // after Abort ALL a stalled printer is not waited for
+        prnFinishJob(job.escChoice == 2);  // after Abort ALL a stalled printer is not waited for
       }
       if (prnNotReady) showNotReady();
     } else {
       prnFinishJob();
     }
   }
-  moveTo(jobCursorRow, jobCursorCol);
+  moveTo(job.jobCursorRow, job.jobCursorCol);
   drawMenuBar();
   drawTitleLine();
   prnError = prnErrorNone;

@@ -188,13 +188,14 @@ inline bool isControl(uint8_t b) { return b < 0x20 && b != kTab && b != kLineFee
 uint8_t countCharset;
 Utf8Decoder countDecoder;
 
-void countBlock(const uint8_t* data, uint16_t count, uint8_t mode) {
-  const bool filter = settings.filterControls != 0;
-  const uint16_t perPage = linesPerPage;
+void countBlock(FormatterState& c, const uint8_t* data, uint16_t count) {
+  const uint8_t mode = c.layout.mode;
+  const bool filter = c.layout.filter != 0;
+  const uint16_t perPage = c.linesPerPage;
   const uint8_t squeezeLimit = mode == 2 ? 2 : 1;
-  uint8_t col = column;
-  uint16_t line = lineOnPage;
-  uint8_t run = blankRun;
+  uint8_t col = c.column;
+  uint16_t line = c.lineOnPage;
+  uint8_t run = c.blankRun;
   for (uint16_t i = 0; i < count; ++i) {
     const uint8_t b = data[i];
     bool lineEnds;
@@ -249,9 +250,9 @@ void countBlock(const uint8_t* data, uint16_t count, uint8_t mode) {
     }
     if (again) --i;
   }
-  column = col;
-  lineOnPage = line;
-  blankRun = run;
+  c.column = col;
+  c.lineOnPage = line;
+  c.blankRun = run;
 }
 
 }  // namespace
@@ -264,9 +265,12 @@ uint16_t countPages(uint8_t mode) {
   if (dosOpen(countFileName, 0, &handle) != dosOk) return pagesCounted;
   countCharset = charsetSetting();
   countDecoder = Utf8Decoder{};
-  lineOnPage = settings.headerOff == 0 ? 5 : 0;
-  column = 0;
-  linesPerPage = computeLinesPerPage();
+  // The count's own state: the settings' layout in `mode`.
+  FormatterState c{};
+  c.layout = layoutFromSettings();
+  c.layout.mode = mode > 3 ? 1 : mode;
+  c.lineOnPage = c.layout.headerOn ? 5 : 0;
+  c.linesPerPage = linesPerPageOf(c.layout);
   uint64_t fileBytes = 0, counted = 0;
   uint16_t blocks = 0;
   if (countShowsShare) {
@@ -282,7 +286,7 @@ uint16_t countPages(uint8_t mode) {
     uint16_t got = 0;
     if (dosRead(handle, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk || got == 0) break;
     countCharset = charsetAfterBlock(countCharset, handle, listArea.fileBuffer, got);
-    countBlock(listArea.fileBuffer, got, mode);
+    countBlock(c, listArea.fileBuffer, got);
     counted += got;
     if (countShowsShare && ++blocks == kShareBlocks) {
       blocks = 0;
@@ -292,7 +296,7 @@ uint16_t countPages(uint8_t mode) {
   }
   dosClose(handle);
   blankShare();
-  if (mode == 0 && formFeedSeen && lineOnPage <= 1 && pagesCounted > 1) {
+  if (mode == 0 && formFeedSeen && c.lineOnPage <= 1 && pagesCounted > 1) {
     --pagesCounted;
     showCount();
   }
@@ -300,16 +304,11 @@ uint16_t countPages(uint8_t mode) {
 }
 
 uint16_t countPagesOf(const char* fileName, uint8_t mode) {
-  const uint8_t savedMode = settings.printMode;
   countFileName = fileName;
-  settings.printMode = mode;
-  const uint16_t pages = countPages(mode);
-  settings.printMode = savedMode;
-  return pages;
+  return countPages(mode);
 }
 
 void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMenu) {
-  const uint8_t savedMode = settings.printMode;
   const Console saved = console;
   countFileName = fileName;
   openFramedWindow(15, 0, 22, 79, colour, colour);
@@ -329,7 +328,6 @@ void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMen
   uint8_t stoppedIn = 0xFF;
   countShowsShare = true;
   for (uint8_t m = 0; m < 4; ++m) {
-    settings.printMode = m;
     countRow = static_cast<uint8_t>(18 + m);
     countPages(m);
     if (countStoppedByEsc) {
@@ -338,7 +336,6 @@ void previewPageCountsIn(const char* fileName, uint8_t colour, bool fromPrintMen
     }
   }
   countShowsShare = false;
-  settings.printMode = savedMode;
   bool closeAtOnce = false;
   if (stoppedIn != 0xFF) closeAtOnce = !fromPrintMenu || stoppedIn == 1 || stoppedIn == 2;
   if (!closeAtOnce) {

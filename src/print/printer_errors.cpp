@@ -73,10 +73,10 @@ void showFailureReason(uint8_t row, uint8_t col, uint8_t width) {
   printText(line);
 }
 
-void askResumeAfterError() {
+void askResumeAfterError(FormatterState& s) {
   prnFlushChannel();
-  lineOnPage = 0;
-  column = 0;
+  s.lineOnPage = 0;
+  s.column = 0;
   const SavedConsole saved = saveConsole();
   setWindow(1, 0, 5, 79);
   console.attr = settings.colorCursor;
@@ -105,8 +105,8 @@ void askResumeAfterError() {
     prnError = prnErrorDeclined;
     return;
   }
-  startPage = page;
-  stopAfterPage = 0;
+  s.startPage = page;
+  s.stopAfterPage = 0;
   suppressOutput = 1;
   // The user has seen to the printer: the next byte opens it afresh.
   prnRestartJob();

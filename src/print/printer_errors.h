@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 
-// "Print Error!  Continue?  (y/n)", with the printer's reason on the row below. Y, then a start page: prnError = 0, startPage set,
-// stopAfterPage cleared, output silenced until the start page and the printer job restarted.
+struct FormatterState;
+
+// "Print Error!  Continue?  (y/n)", with the printer's reason on the row below. Y, then a start page: prnError = 0, the
+// job's startPage set, stopAfterPage cleared, output silenced until the start page and the printer job restarted.
 // N or Esc: prnError = 5.
-void askResumeAfterError();
+void askResumeAfterError(FormatterState& s);
 // "PRINTER NOT READY ..." with the LPT number and the printer's reason on the free last row,
 // until a key or a click. Ends the failed printer
 // job first, so that the next job opens the printer afresh.

@@ -26,13 +26,6 @@ uint8_t* const kConverted = listArea.fileBuffer + kHalfBuffer;
 constexpr uint8_t kAttrAlarm = 0x4E;                   // yellow on red
 constexpr uint8_t kAttrSourceError = 0x40;             // black on red
 
-// The converter's state across blocks: the last byte seen was a carriage return, and a carriage
-// return that was dropped takes its line feed with it, even when the line feed opens the next
-// block.
-uint8_t lastWasCR;
-uint8_t dropNextLF;
-// The source's charset: a UTF-8 source gives a UTF-8 target.
-uint8_t redirectCharset;
 
 LineBuffer targetEntry;
 char targetName[66];
@@ -166,11 +159,13 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
 
 }  // namespace
 
-void startConversion() {
-  redirectCharset = charsetSetting();
-  blankRun = 0;
-  lastWasCR = 0;
-  dropNextLF = 0;
+Conversion startConversion() {
+  Conversion c;
+  c.mode = settings.printMode > 3 ? 1 : settings.printMode;
+  c.filter = settings.filterControls != 0;
+  c.boxOn = settings.userBoxOn != 0;
+  c.charset = charsetSetting();
+  return c;
 }
 
 namespace {
@@ -198,20 +193,23 @@ inline uint16_t copyPrintableRun(const uint8_t* in, uint16_t i, uint16_t count, 
 
 }  // namespace
 
-uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out) {
-  // The settings and the converter's state are taken into locals: the output bytes may alias
-  // anything, and would otherwise make every byte read them again.
-  const uint8_t mode = effectivePrintMode();
-  const bool boxOn = settings.userBoxOn != 0;
-  const bool filter = settings.filterControls != 0;
+namespace {
+
+// `boxOn`: bytes from 0x7F up become the user's box characters (clear for a block translated
+// already).
+uint16_t convertBlockAs(Conversion& c, const uint8_t* in, uint16_t count, uint8_t* out, bool boxOn) {
+  // The conversion's state is taken into locals: the output bytes may alias anything, and would
+  // otherwise make every byte read it again.
+  const uint8_t mode = c.mode;
+  const bool filter = c.filter != 0;
   uint16_t i = 0;
   uint16_t n = 0;
   bool ink = false;
-  if (dropNextLF) {
+  if (c.dropNextLF) {
     // The carriage return that ended the last block was dropped: its line feed goes with it.
-    dropNextLF = 0;
+    c.dropNextLF = 0;
     if (count > 0 && in[0] == 0x0A) {
-      lastWasCR = 0;
+      c.lastWasCR = 0;
       i = 1;
     }
   }
@@ -232,8 +230,8 @@ uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out) {
     return n;
   }
   const uint8_t squeezeLimit = (mode == 2) ? 2 : 1;
-  uint8_t run = blankRun;
-  bool wasCR = lastWasCR != 0;
+  uint8_t run = c.blankRun;
+  bool wasCR = c.lastWasCR != 0;
   while (i < count) {
     if (!boxOn) {
       // Blanks and ink pass as they are; an inked byte ends a run of empty lines.
@@ -275,7 +273,7 @@ uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out) {
               wasCR = false;
             }
           } else {
-            dropNextLF = 1;
+            c.dropNextLF = 1;
           }
         }
         ++i;
@@ -288,9 +286,15 @@ uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out) {
     if (b < 32 && b != 0x09 && b != 0x0A && b != 0x0D && filter) continue;
     out[n++] = b;
   }
-  blankRun = run;
-  lastWasCR = wasCR;
+  c.blankRun = run;
+  c.lastWasCR = wasCR;
   return n;
+}
+
+}  // namespace
+
+uint16_t convertBlock(Conversion& c, const uint8_t* in, uint16_t count, uint8_t* out) {
+  return convertBlockAs(c, in, count, out, c.boxOn != 0);
 }
 
 namespace {
@@ -354,15 +358,15 @@ uint8_t charsetAhead(uint16_t source) {
 // A block just read from the source: decides the source's charset; a UTF-8 block with box
 // characters on is cut to whole characters and translated (`wide`: some user character is from
 // 0x80 up). Returns the block's new length.
-uint16_t redirectSourceBlock(uint16_t source, uint16_t got, uint16_t wanted, uint8_t* block, bool* wide) {
+uint16_t redirectSourceBlock(Conversion& c, uint16_t source, uint16_t got, uint16_t wanted, uint8_t* block, bool* wide) {
   *wide = false;
-  redirectCharset = charsetAfterBlock(redirectCharset, source, block, got);
-  if (redirectCharset == charsetUndecided && settings.userBoxOn != 0 && std::memchr(block, 0x7F, got)) {
+  c.charset = charsetAfterBlock(c.charset, source, block, got);
+  if (c.charset == charsetUndecided && c.boxOn != 0 && std::memchr(block, 0x7F, got)) {
     // Only 0x7F of the ASCII bytes becomes a user character, which a UTF-8 target takes as
     // UTF-8: a block that holds one is written once the charset of the file is known.
-    redirectCharset = charsetAhead(source);
+    c.charset = charsetAhead(source);
   }
-  if (redirectCharset != charsetUtf8 || settings.userBoxOn == 0) return got;
+  if (c.charset != charsetUtf8 || c.boxOn == 0) return got;
   if (got == wanted) {
     // The block ends on a whole character: what it cuts off is read again with the next block.
     const uint16_t whole = static_cast<uint16_t>(utf8WholeLength(block, got));
@@ -376,11 +380,8 @@ uint16_t redirectSourceBlock(uint16_t source, uint16_t got, uint16_t wanted, uin
   return boxCharactersInPlace(block, got);
 }
 
-uint16_t convertTranslatedBlock(const uint8_t* in, uint16_t count, uint8_t* out, bool wide) {
-  const uint8_t boxOn = settings.userBoxOn;
-  settings.userBoxOn = 0;  // translated already
-  uint16_t n = convertBlock(in, count, out);
-  settings.userBoxOn = boxOn;
+uint16_t convertTranslatedBlock(Conversion& c, const uint8_t* in, uint16_t count, uint8_t* out, bool wide) {
+  uint16_t n = convertBlockAs(c, in, count, out, false);  // translated already
   if (wide) n = userCharactersAsUtf8(out, n);
   return n;
 }
@@ -503,7 +504,7 @@ void redirectFile() {
       if (!sourceOpened) {
         showSourceError();
       } else {
-        startConversion();
+        Conversion conversion = startConversion();
         bool targetOpen = true;
         bool complete = false;
         for (;;) {
@@ -518,17 +519,17 @@ void redirectFile() {
             break;
           }
           bool wide = false;
-          const uint16_t length = redirectSourceBlock(source, got, kHalfBuffer, listArea.fileBuffer, &wide);
+          const uint16_t length = redirectSourceBlock(conversion, source, got, kHalfBuffer, listArea.fileBuffer, &wide);
           WriteResult result = writeOk;
-          if (redirectCharset != charsetUtf8 || settings.userBoxOn == 0) {
-            result = writeConverted(handle, convertBlock(listArea.fileBuffer, got, kConverted));
+          if (conversion.charset != charsetUtf8 || conversion.boxOn == 0) {
+            result = writeConverted(handle, convertBlock(conversion, listArea.fileBuffer, got, kConverted));
           } else {
             // UTF-8 with box characters: user characters from 0x80 up grow to three bytes each, so
             // the block goes out in thirds when there are such.
             const uint16_t piece = wide ? kHalfBuffer / 3 - 1 : length;
             for (uint16_t at = 0; at < length && result == writeOk; at = static_cast<uint16_t>(at + piece)) {
               const uint16_t n = static_cast<uint16_t>(length - at < piece ? length - at : piece);
-              result = writeConverted(handle, convertTranslatedBlock(listArea.fileBuffer + at, n, kConverted, wide));
+              result = writeConverted(handle, convertTranslatedBlock(conversion, listArea.fileBuffer + at, n, kConverted, wide));
             }
           }
           if (result == writeDiskFull) targetOpen = false;

@@ -8,7 +8,18 @@ uint8_t redirectMenu();
 void redirectFile();
 void notTextFileBox();
 
-// The character treatment of the print mode, block by block: a new file starts with
-// startConversion; convertBlock writes the bytes that pass to `out` and returns their count.
-void startConversion();
-uint16_t convertBlock(const uint8_t* in, uint16_t count, uint8_t* out);
+// The character treatment of one redirect, block by block: the print mode, filter and box
+// characters of the settings as it started, and what it carries from one block to the next.
+struct Conversion {
+  uint8_t mode = 1;
+  uint8_t filter = 1;
+  uint8_t boxOn = 0;
+  uint8_t blankRun = 0;    // modes 2 and 3: line ends since the last byte with ink
+  uint8_t lastWasCR = 0;   // the last byte seen was a carriage return
+  uint8_t dropNextLF = 0;  // a dropped carriage return takes its line feed, also in the next block
+  uint8_t charset = 0;     // the source's charset: a UTF-8 source gives a UTF-8 target
+};
+// A new file's conversion, by the settings as they are now.
+Conversion startConversion();
+// Writes the bytes of the block that pass to `out` and returns their count.
+uint16_t convertBlock(Conversion& c, const uint8_t* in, uint16_t count, uint8_t* out);

@@ -62,9 +62,11 @@ constexpr std::array<uint8_t, 256> kBoxSlots = makeBoxSlots();
 
 }  // namespace
 
-uint8_t translateBox(uint8_t b) {
+uint8_t translateBox(uint8_t b) { return translateBox(b, settings.userBoxChars); }
+
+uint8_t translateBox(uint8_t b, const uint8_t* userChars) {
   if (b < 0x7F) return b;
-  return settings.userBoxChars[kBoxSlots[b]];
+  return userChars[kBoxSlots[b]];
 }
 
 void resetSettings() { settings = builtInSettings; }

@@ -124,5 +124,7 @@ extern const SettingsRecord builtInSettings;
 
 // The user's box character for a byte from 0x7F up; lower bytes pass unchanged.
 uint8_t translateBox(uint8_t b);
+// The same with the twelve user characters given.
+uint8_t translateBox(uint8_t b, const uint8_t* userChars);
 // The record as at program start: the built-in settings.
 void resetSettings();

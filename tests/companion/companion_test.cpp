@@ -35,7 +35,6 @@ class Companion : public ::testing::Test {
   }
   void TearDown() override {
     prnStatusTested = 0;
-    companionPaging = 0;
     platformEnd();
   }
 

@@ -105,11 +105,11 @@ class CharsetPrintTest : public PrintTest {
   std::string print(bool textRoute) {
     harnessResetPrinter();
     harnessPrinterTextRoute(textRoute);
-    lineOnPage = 0;
-    blankRun = 0;
+    printState.lineOnPage = 0;
+    printState.blankRun = 0;
     sendSetupCodes();
     if (settings.headerOff == 0) printHeaderWith("T.TXT", stamp(), "File Date:");
-    startFile();
+    startFile(printState, layoutFromSettings());
     uint16_t h = 0;
     EXPECT_EQ(dosOpen("C:\\T.TXT", 0, &h), dosOk);
     static uint8_t block[22800];
@@ -117,13 +117,13 @@ class CharsetPrintTest : public PrintTest {
       uint16_t got = 0;
       EXPECT_EQ(dosRead(h, block, sizeof block, &got), dosOk);
       if (got == 0) break;
-      formatFileBlock(h, block, got);
-      EXPECT_EQ(formatBytes(block, got), got);
+      formatFileBlock(printState, h, block, got);
+      EXPECT_EQ(formatBytes(printState, block, got), got);
     }
     dosClose(h);
-    endFile();
+    endFile(printState);
     sendEndCode();
-    printedPages = pageNumber;
+    printedPages = printState.pageNumber;
     return harnessPrinterBytes();
   }
   std::string root;

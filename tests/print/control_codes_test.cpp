@@ -88,7 +88,7 @@ TEST_F(CodesTest, DeselectedFormFeedStillCountsThePageEnd) {
   settings.skipLines = 1;
   fill(settings.codeFormFeed, {0xFF});
   EXPECT_EQ(printFile(lines(1, 5)), lines(1, 5));
-  EXPECT_EQ(pageNumber, 2);
+  EXPECT_EQ(printState.pageNumber, 2);
 }
 
 }  // namespace

@@ -50,28 +50,28 @@ class BlockTest : public PrintTest {
     settings.skipLines = s.skip;
     if (s.boxChars != nullptr) memcpy(settings.userBoxChars, s.boxChars, sizeof settings.userBoxChars);
     else settings.userBoxChars[6] = '\n';  // a horizontal line becomes a line feed
-    startPage = s.start;
-    lastPage = s.last;
+    printState.startPage = s.start;
+    printState.lastPage = s.last;
     pageRangeMode = s.last != 0;
     suppressOutput = s.start > 1;
     if (s.failAt >= 0) harnessPrinterFailAtByte(s.failAt);
-    startFile();
+    startFile(printState, layoutFromSettings());
     if (utf8) {
-      fileCharset = charsetUtf8;
-      formatFileBlock(0, nullptr, 0);
+      printState.fileCharset = charsetUtf8;
+      formatFileBlock(printState, 0, nullptr, 0);
     }
   }
 
   static Outcome outcome(size_t taken) {
-    return Outcome{harnessPrinterBytes(), taken,      column,     blankRun,   prnLastChar,
-                   stopAfterPage,         prnError,   lineOnPage, lineNumber, pageNumber};
+    return Outcome{harnessPrinterBytes(), taken,      printState.column,     printState.blankRun,   prnLastChar,
+                   printState.stopAfterPage,         prnError,   printState.lineOnPage, printState.lineNumber, printState.pageNumber};
   }
 
   Outcome byteByByte(const Setup& s, const std::string& text) {
     apply(s);
     size_t i = 0;
     while (i < text.size()) {
-      const bool go = formatByte(static_cast<uint8_t>(text[i++]));
+      const bool go = formatByte(printState, static_cast<uint8_t>(text[i++]));
       if (!go || prnError != 0) break;
     }
     return outcome(i);
@@ -83,10 +83,10 @@ class BlockTest : public PrintTest {
     while (i < text.size()) {
       const uint32_t want = std::uniform_int_distribution<uint32_t>(1, 700)(rng);
       const uint32_t n = static_cast<uint32_t>(std::min<size_t>(want, text.size() - i));
-      const uint32_t took = formatBytes(reinterpret_cast<const uint8_t*>(text.data()) + i, n);
+      const uint32_t took = formatBytes(printState, reinterpret_cast<const uint8_t*>(text.data()) + i, n);
       EXPECT_LE(took, n);
       i += took;
-      if (took < n || stopAfterPage || prnError != 0) break;
+      if (took < n || printState.stopAfterPage || prnError != 0) break;
     }
     return outcome(i);
   }

@@ -33,7 +33,7 @@ TEST_F(FormatterTest, ModeZeroGivesNoFormFeedAfterAPageThatJustEnded) {
   settings.printMode = 0;
   settings.headerOff = 1;
   EXPECT_EQ(printFile(lines(1, 10)), lines(1, 10));
-  EXPECT_EQ(pageNumber, 2);
+  EXPECT_EQ(printState.pageNumber, 2);
 }
 
 TEST_F(FormatterTest, ModeZeroFormFeedsStartPagesAndResetTheLineCount) {
@@ -41,7 +41,7 @@ TEST_F(FormatterTest, ModeZeroFormFeedsStartPagesAndResetTheLineCount) {
   settings.headerOff = 1;
   // After the file's form feed only one line stands on the page: no closing form feed.
   EXPECT_EQ(printFile("A\r\n\fB\r\n"), "A\r\n\fB\r\n");
-  EXPECT_EQ(pageNumber, 2);
+  EXPECT_EQ(printState.pageNumber, 2);
 }
 
 TEST_F(FormatterTest, ModeZeroClosesAPageOfMoreThanOneLine) {
@@ -55,7 +55,7 @@ TEST_F(FormatterTest, ModeOneWithTheFilterOffEndsThePageAtTheFilesFormFeed) {
   settings.filterControls = 0;
   // The file's form feed, then the page end's form-feed code.
   EXPECT_EQ(printFile("A\r\n\fB\r\n\x1B"), "A\r\n\f\fB\r\n\x1B\f");
-  EXPECT_EQ(pageNumber, 2);
+  EXPECT_EQ(printState.pageNumber, 2);
 }
 
 TEST_F(FormatterTest, ModeOneFilterDropsControlBytesButKeepsTabsAndLineEnds) {
@@ -138,7 +138,7 @@ TEST_F(FormatterTest, SkipsOffSendsNoFormFeedBetweenPagesButStillAtTheEnd) {
   settings.headerOff = 1;
   skipsOn = 0;
   EXPECT_EQ(printFile(lines(1, 20)), lines(1, 20) + "\f");
-  EXPECT_EQ(pageNumber, 3);  // pages are still counted
+  EXPECT_EQ(printState.pageNumber, 3);  // pages are still counted
 }
 
 TEST_F(FormatterTest, UserBoxCharactersReplaceEveryByteFromDel) {
@@ -175,7 +175,7 @@ TEST_F(FormatterTest, BoxTranslationTable) {
 
 TEST_F(FormatterTest, PageRangeFromPageThreeCarriesTheTrueLineNumbers) {
   settings.lineNumbers = 1;
-  startPage = 3;
+  printState.startPage = 3;
   suppressOutput = 1;  // as the job sets it for a start page above 1
   // Page 1 holds lines 1-3 after the header, page 2 lines 4-11; page 3 shares the header's
   // sheet and holds two lines.
@@ -189,7 +189,7 @@ TEST_F(FormatterTest, PageRangeResumingAtAFormFeedRepeatsTheCountedNumber) {
   settings.printMode = 0;
   settings.headerOff = 1;
   settings.lineNumbers = 1;
-  startPage = 3;
+  printState.startPage = 3;
   suppressOutput = 1;
   EXPECT_EQ(printFile("L1\r\n\fL2\r\n\fL3\r\n"), num(3) + "L3\r\n" + num(4));
 }
@@ -197,15 +197,15 @@ TEST_F(FormatterTest, PageRangeResumingAtAFormFeedRepeatsTheCountedNumber) {
 TEST_F(FormatterTest, PageRangeStopsAfterTheLastPage) {
   settings.headerOff = 1;
   pageRangeMode = 1;
-  startPage = 2;
-  lastPage = 3;
+  printState.startPage = 2;
+  printState.lastPage = 3;
   suppressOutput = 1;
-  startFile();
+  startFile(printState, layoutFromSettings());
   std::string text = lines(1, 40);
   size_t i = 0;
   for (; i < text.size(); ++i)
-    if (!formatByte(static_cast<uint8_t>(text[i]))) break;
-  EXPECT_EQ(stopAfterPage, 1);
+    if (!formatByte(printState, static_cast<uint8_t>(text[i]))) break;
+  EXPECT_EQ(printState.stopAfterPage, 1);
   EXPECT_EQ(text.substr(0, i + 1), lines(1, 24));  // stopped on page 3's last line feed
   EXPECT_EQ(harnessPrinterBytes(), lines(9, 16) + "\f" + lines(17, 24) + "\f");
 }
@@ -238,18 +238,18 @@ TEST_F(FormatterTest, StartFileResetsTheFileCountersButNotTheBlankRun) {
   settings.printMode = 3;
   settings.headerOff = 1;
   printFile("A\r\n\r\n");
-  blankRun = 2;
-  column = 7;
-  pageNumber = 9;
-  startFile();
-  EXPECT_EQ(column, 0);
-  EXPECT_EQ(lineNumber, 1);
-  EXPECT_EQ(pageNumber, 1);
-  EXPECT_EQ(lineOnPage, 0);
-  EXPECT_EQ(blankRun, 2);
+  printState.blankRun = 2;
+  printState.column = 7;
+  printState.pageNumber = 9;
+  startFile(printState, layoutFromSettings());
+  EXPECT_EQ(printState.column, 0);
+  EXPECT_EQ(printState.lineNumber, 1);
+  EXPECT_EQ(printState.pageNumber, 1);
+  EXPECT_EQ(printState.lineOnPage, 0);
+  EXPECT_EQ(printState.blankRun, 2);
   settings.headerOff = 0;
-  startFile();
-  EXPECT_EQ(lineOnPage, 5);
+  startFile(printState, layoutFromSettings());
+  EXPECT_EQ(printState.lineOnPage, 5);
 }
 
 TEST_F(FormatterTest, DefaultPageHoldsFiftyFiveLinesUnderTheHeaderThenSixty) {
@@ -281,8 +281,8 @@ TEST_F(FormatterTest, PageLengthWithoutRoomForALineIsOneEndlessPage) {
     settings.pageLength = c.length;
     settings.skipLines = c.skip;
     EXPECT_EQ(printFile(lines(1, 300)), lines(1, 300) + "\f") << int(c.mode) << " " << c.length;
-    EXPECT_EQ(pageNumber, 1);
-    EXPECT_EQ(linesPerPage, 0xFFFF);
+    EXPECT_EQ(printState.pageNumber, 1);
+    EXPECT_EQ(printState.linesPerPage, 0xFFFF);
   }
 }
 
@@ -302,8 +302,8 @@ TEST_F(FormatterTest, EveryByteInEverySettingStaysInBounds) {
         settings.skipLines = 1;
         const std::string out = printFile(all);
         EXPECT_FALSE(out.empty());
-        EXPECT_LE(column, kPrintWidth);
-        EXPECT_LT(lineOnPage, 10);
+        EXPECT_LE(printState.column, kPrintWidth);
+        EXPECT_LT(printState.lineOnPage, 10);
       }
 }
 

@@ -49,10 +49,10 @@ class PrintTest : public ::testing::Test {
   // given stamp), startFile, every byte, endFile. Returns what the printer received.
   static std::string printFile(const std::string& text, const char* name = "TEST.TXT") {
     if (settings.headerOff == 0) printHeaderWith(name, stamp(), "File Date:");
-    startFile();
+    startFile(printState, layoutFromSettings());
     for (unsigned char b : text)
-      if (!formatByte(b)) return harnessPrinterBytes();
-    endFile();
+      if (!formatByte(printState, b)) return harnessPrinterBytes();
+    endFile(printState);
     return harnessPrinterBytes();
   }
   // 3 March 1991, 9:05.

@@ -278,8 +278,8 @@ TEST_F(PrintJob, ALastPageBeforeTheStartIsAskedAgain) {
   harnessText("7");
   harnessKey(keyEnter);
   runPrintJob();
-  EXPECT_EQ(startPage, 5);
-  EXPECT_EQ(lastPage, 7);
+  EXPECT_EQ(printState.startPage, 5);
+  EXPECT_EQ(printState.lastPage, 7);
   EXPECT_EQ(harnessPendingInput(), 0u);
 }
 
@@ -369,7 +369,7 @@ TEST_F(PrintJob, AFailureSeenAtTheWriteShowsThePageItHappenedOn) {
   harnessKey(keyEnter);  // confirmation; nobody answers the error question
   EXPECT_THROW(runPrintJob(), HarnessInputExhausted);
   EXPECT_EQ(text(3, 2, 30), "Print Error!  Continue?  (y/n)");
-  EXPECT_EQ(pageNumber, 3);  // the status beneath the question shows it
+  EXPECT_EQ(printState.pageNumber, 3);  // the status beneath the question shows it
 
   harnessResetPrinter();
   windowStackReset();

@@ -12,14 +12,14 @@ class ErrorScreenTest : public PrintTest {
   static void printLikeTheJob(const std::string& text) {
     sendSetupCodes();
     for (;;) {
-      if (startPage == 1) suppressOutput = 0;
+      if (printState.startPage == 1) suppressOutput = 0;
       if (settings.headerOff == 0) printHeaderWith("TEST.TXT", stamp(), "File Date:");
-      startFile();
+      startFile(printState, layoutFromSettings());
       bool restart = false;
       for (unsigned char b : text) {
-        if (!formatByte(b)) return;
+        if (!formatByte(printState, b)) return;
         if (prnError != 0) {
-          askResumeAfterError();
+          askResumeAfterError(printState);
           if (prnError == prnErrorDeclined) return;
           sendSetupCodes();
           restart = true;
@@ -28,7 +28,7 @@ class ErrorScreenTest : public PrintTest {
       }
       if (!restart) break;
     }
-    endFile();
+    endFile(printState);
   }
 
   void SetUp() override {
@@ -41,7 +41,7 @@ class ErrorScreenTest : public PrintTest {
 };
 
 TEST_F(ErrorScreenTest, QuestionInTheCursorColourWithADoubleFrameAndABeep) {
-  EXPECT_THROW(askResumeAfterError(), HarnessInputExhausted);
+  EXPECT_THROW(askResumeAfterError(printState), HarnessInputExhausted);
   EXPECT_EQ(cells(3, 2, 30), "Print Error!  Continue?  (y/n)");
   EXPECT_EQ(harnessAttr(3, 2), settings.colorCursor);
   EXPECT_EQ(harnessChar(1, 0), 0xC9);
@@ -55,7 +55,7 @@ TEST_F(ErrorScreenTest, NoOrEscDeclinesAndRestoresTheScreen) {
     const std::string row3 = harnessRowText(3);
     harnessText("x");  // ignored
     harnessKey(answer);
-    askResumeAfterError();
+    askResumeAfterError(printState);
     EXPECT_EQ(prnError, prnErrorDeclined);
     EXPECT_EQ(harnessRowText(3), row3);
     EXPECT_EQ(harnessPendingInput(), 0u);
@@ -64,7 +64,7 @@ TEST_F(ErrorScreenTest, NoOrEscDeclinesAndRestoresTheScreen) {
 
 TEST_F(ErrorScreenTest, StartPagePromptInTheHighlightColour) {
   harnessText("y");
-  EXPECT_THROW(askResumeAfterError(), HarnessInputExhausted);
+  EXPECT_THROW(askResumeAfterError(printState), HarnessInputExhausted);
   EXPECT_EQ(cells(11, 27, 14), "Start at page:");
   EXPECT_EQ(harnessAttr(11, 27), settings.colorHighlight);
   EXPECT_EQ(harnessChar(10, 25), 0xC9);
@@ -74,18 +74,18 @@ TEST_F(ErrorScreenTest, StartPagePromptInTheHighlightColour) {
 
 TEST_F(ErrorScreenTest, YesWithAnEmptyPageStartsTheFileOverFromPageOne) {
   prnError = prnErrorFailed;
-  lineOnPage = 7;
-  column = 12;
-  stopAfterPage = 1;
+  printState.lineOnPage = 7;
+  printState.column = 12;
+  printState.stopAfterPage = 1;
   harnessText("y");
   harnessKey(keyEnter);
-  askResumeAfterError();
+  askResumeAfterError(printState);
   EXPECT_EQ(prnError, prnErrorNone);
-  EXPECT_EQ(startPage, 1);
+  EXPECT_EQ(printState.startPage, 1);
   EXPECT_EQ(suppressOutput, 1);
-  EXPECT_EQ(stopAfterPage, 0);
-  EXPECT_EQ(lineOnPage, 0);
-  EXPECT_EQ(column, 0);
+  EXPECT_EQ(printState.stopAfterPage, 0);
+  EXPECT_EQ(printState.lineOnPage, 0);
+  EXPECT_EQ(printState.column, 0);
   EXPECT_EQ(cells(11, 27, 14), std::string(14, ' '));
 }
 
@@ -94,8 +94,8 @@ TEST_F(ErrorScreenTest, ABadPageBeepsAndAsksAgain) {
   harnessKey(keyEnter);
   harnessText("3");
   harnessKey(keyEnter);
-  askResumeAfterError();
-  EXPECT_EQ(startPage, 3);
+  askResumeAfterError(printState);
+  EXPECT_EQ(printState.startPage, 3);
   EXPECT_EQ(harnessBeeps(), 2);
   EXPECT_EQ(harnessPendingInput(), 0u);
 }
@@ -103,7 +103,7 @@ TEST_F(ErrorScreenTest, ABadPageBeepsAndAsksAgain) {
 TEST_F(ErrorScreenTest, EscInThePageFieldDeclines) {
   harnessText("y4");
   harnessKey(keyEsc);
-  askResumeAfterError();
+  askResumeAfterError(printState);
   EXPECT_EQ(prnError, prnErrorDeclined);
   EXPECT_EQ(suppressOutput, 0);
 }
@@ -111,8 +111,8 @@ TEST_F(ErrorScreenTest, EscInThePageFieldDeclines) {
 TEST_F(ErrorScreenTest, PageZeroMeansTheFirstPage) {
   harnessText("y0");
   harnessKey(keyEnter);
-  askResumeAfterError();
-  EXPECT_EQ(startPage, 1);
+  askResumeAfterError(printState);
+  EXPECT_EQ(printState.startPage, 1);
 }
 
 TEST_F(ErrorScreenTest, ResumeAtPageThreePrintsCodesHeaderAndThePagesFromThree) {
@@ -207,7 +207,7 @@ TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsCutToFit) {
     setenv("QUILPRN", c.quilprn.c_str(), 1);
     prnPutChar('a');
     ASSERT_EQ(prnError, prnErrorFailed);
-    EXPECT_THROW(askResumeAfterError(), HarnessInputExhausted);
+    EXPECT_THROW(askResumeAfterError(printState), HarnessInputExhausted);
     EXPECT_EQ(cells(3, 2, 30), "Print Error!  Continue?  (y/n)");
     const std::string question = c.reason.substr(0, 76);
     EXPECT_EQ(cells(4, 2, 76), question + std::string(76 - question.size(), ' '));

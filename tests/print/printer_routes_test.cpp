@@ -140,12 +140,12 @@ TEST_F(RouteTest, FailedWriteIsSeenAtTheEndOfItsPage) {
   settings.headerOff = 1;
   settings.pageLength = 4;
   settings.skipLines = 1;
-  startFile();
+  startFile(printState, layoutFromSettings());
   for (unsigned char b : std::string("A\r\nB\r\nC\r")) {
-    formatByte(b);
+    formatByte(printState, b);
     EXPECT_EQ(prnError, prnErrorNone);
   }
-  formatByte('\n');  // the page ends: its bytes are written and refused
+  formatByte(printState, '\n');  // the page ends: its bytes are written and refused
   EXPECT_EQ(prnError, prnErrorFailed);
   EXPECT_EQ(lptStatus(0) & 0x08, 0);
 }
@@ -153,10 +153,10 @@ TEST_F(RouteTest, FailedWriteIsSeenAtTheEndOfItsPage) {
 TEST_F(RouteTest, FailedWriteIsSeenAtTheFilesEnd) {
   route("/dev/full");
   settings.headerOff = 1;
-  startFile();
-  for (unsigned char b : std::string("A\r\n")) formatByte(b);
+  startFile(printState, layoutFromSettings());
+  for (unsigned char b : std::string("A\r\n")) formatByte(printState, b);
   EXPECT_EQ(prnError, prnErrorNone);
-  endFile();
+  endFile(printState);
   EXPECT_EQ(prnError, prnErrorFailed);
 }
 

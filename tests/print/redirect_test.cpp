@@ -26,12 +26,12 @@
 namespace {
 
 std::string convert(const std::string& in, size_t blockSize = 11400) {
-  startConversion();
+  Conversion conversion = startConversion();
   std::string out;
   uint8_t buffer[11400];
   for (size_t at = 0; at < in.size(); at += blockSize) {
     const size_t n = std::min(blockSize, in.size() - at);
-    const uint16_t got = convertBlock(reinterpret_cast<const uint8_t*>(in.data() + at),
+    const uint16_t got = convertBlock(conversion, reinterpret_cast<const uint8_t*>(in.data() + at),
                                       static_cast<uint16_t>(n), buffer);
     out.append(reinterpret_cast<const char*>(buffer), got);
   }

@@ -97,7 +97,7 @@ void BM_FirstScreen(benchmark::State& state) {
     harnessResetDrives();  // nothing of the directory is known yet
     harnessMapDrive('C', dir);
     rebuildScreen();
-    benchmark::DoNotOptimize(videoMemory[0]);
+    benchmark::DoNotOptimize(screenCells[0]);
   }
   state.counters["entries"] = listState.totalCount;
   platformEnd();
@@ -111,7 +111,7 @@ void BM_Rescan(benchmark::State& state) {
   rebuildScreen();
   for (auto _ : state) {
     rebuildScreen();
-    benchmark::DoNotOptimize(videoMemory[0]);
+    benchmark::DoNotOptimize(screenCells[0]);
   }
   platformEnd();
 }
@@ -127,7 +127,7 @@ void BM_PageTurn(benchmark::State& state) {
   for (auto _ : state) {
     harnessKey(turns++ % 2 ? keyPgUp : keyPgDn);
     listLoop();
-    benchmark::DoNotOptimize(videoMemory[0]);
+    benchmark::DoNotOptimize(screenCells[0]);
   }
   platformEnd();
 }
@@ -142,7 +142,7 @@ void BM_CursorMoveBytes(benchmark::State& state) {
   rebuildScreen();
   ScreenOutput output;
   output.setProfile(TermProfile{});
-  ScreenImage image{videoMemory, false, 0, 0, 0xFFFF, 0x7700, false, 0, 0, false};
+  ScreenImage image{screenCells, false, 0, 0, 0xFFFF, 0x7700, false, 0, 0, false};
   std::string bytes;
   harnessKey(keyEsc);
   listLoop();

@@ -44,8 +44,7 @@ bool startOnPty() {
   std::thread(readerLoop).detach();
   if (!host::terminalStartOn(slave, slave)) return false;
   for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
-    videoMemory[2 * i] = ' ';
-    videoMemory[2 * i + 1] = 0x07;
+    screenCells[i] = cp437Cell(' ', 0x07);
   }
   biosSetCursorShape(0x20, 0);
   videoFlush();
@@ -65,8 +64,7 @@ void BM_OneCellChangeBytes(benchmark::State& state) {
     // A changing cell in a changing place, with a changing attribute: the cursor moves and the
     // attribute is sent each time.
     int cell = (i * 37) % 2000;
-    videoMemory[2 * cell] = static_cast<uint8_t>('A' + i % 26);
-    videoMemory[2 * cell + 1] = (i & 1) ? 0x1F : 0x4E;
+    screenCells[cell] = cp437Cell(static_cast<uint8_t>('A' + i % 26), (i & 1) ? 0x1F : 0x4E);
     const uint64_t before = host::terminalBytesSent();
     videoFlush();
     bytes += host::terminalBytesSent() - before;
@@ -88,9 +86,9 @@ void BM_FullScreenChangeBytes(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     for (int cell = 0; cell < 2000; ++cell) {
-      videoMemory[2 * cell] = static_cast<uint8_t>(0xB0 + (cell + i) % 40);
       // Text in runs of one colour, as a real screen has: a new attribute every 13 cells.
-      videoMemory[2 * cell + 1] = static_cast<uint8_t>(((cell / 13 + i) % 2) ? 0x1F : 0x31);
+      screenCells[cell] = cp437Cell(static_cast<uint8_t>(0xB0 + (cell + i) % 40),
+                                    static_cast<uint8_t>(((cell / 13 + i) % 2) ? 0x1F : 0x31));
     }
     const uint64_t before = host::terminalBytesSent();
     videoFlush();
@@ -104,7 +102,8 @@ void BM_FullScreenChangeBytes(benchmark::State& state) {
 BENCHMARK(BM_FullScreenChangeBytes);
 
 void BM_RenderUnchangedScreen(benchmark::State& state) {
-  static uint8_t cells[4000];
+  static Cell cells[2000];
+  for (Cell& c : cells) c = cp437Cell(0, 0);
   ScreenOutput out;
   out.setProfile(TermProfile{});
   ScreenImage im{};

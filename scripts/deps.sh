@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (as root), or prints the line to run.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
-      libbenchmark-dev tmux clang libclang-rt-14-dev groff-base dpkg-dev file)
+      libbenchmark-dev libutf8proc-dev tmux clang libclang-rt-14-dev groff-base dpkg-dev file)
 # The private print server of the printing tests; without it those tests are skipped, each with
 # a line that says so.
 test_pkgs=(cups-daemon cups-client)

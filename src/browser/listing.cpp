@@ -48,9 +48,7 @@ const char* const kSortTexts[] = {"Alpha sort on", "Extension sort on", "Sorting
 
 constexpr uint8_t kPastLastColumn = 75;
 
-inline uint8_t* cellAt(uint8_t row, uint8_t col) {
-  return &videoMemory[2 * (row * kScreenCols + col)];
-}
+inline Cell* cellAt(uint8_t row, uint8_t col) { return &screenCell(row, col); }
 
 uint8_t modeIndex() { return settings.sortMode > 2 ? 0 : settings.sortMode; }
 
@@ -242,7 +240,7 @@ void startPage() {
 
 }  // namespace
 
-uint8_t cellChar(uint8_t row, uint8_t col) { return cellAt(row, col)[0]; }
+uint8_t cellChar(uint8_t row, uint8_t col) { return cellByte(*cellAt(row, col)); }
 
 bool cellEmpty(uint8_t row, uint8_t col) {
   uint8_t ch = cellChar(row, col);
@@ -263,8 +261,8 @@ uint8_t statusColor(uint8_t status) {
 void paintCell(uint8_t row, uint8_t col, uint8_t attribute) {
   if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
   mouseHide();
-  uint8_t* cell = cellAt(row, col);
-  for (int i = 0; i < kCellWidth; ++i) cell[2 * i + 1] = attribute;
+  Cell* cell = cellAt(row, col);
+  for (int i = 0; i < kCellWidth; ++i) cell[i].attr = attribute;
   mouseShow();
 }
 
@@ -426,14 +424,12 @@ void drawEntryCell() {
   uint8_t col = console.cursorCol;
   if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
   const FileEntry& entry = listArea.entries[listState.nextEntry];
-  uint8_t* cell = cellAt(row, col);
+  Cell* cell = cellAt(row, col);
   for (int i = 0; i < 12; ++i) {
     uint8_t ch = entry.name[i];
-    cell[2 * i] = ch == 0 ? ' ' : ch;
-    cell[2 * i + 1] = settings.colorNormal;
+    cell[i] = cp437Cell(ch == 0 ? ' ' : ch, settings.colorNormal);
   }
-  cell[24] = statusPlain;
-  cell[25] = settings.colorNormal;
+  cell[12] = cp437Cell(statusPlain, settings.colorNormal);
   ++listState.nextIndex;
   ++listState.nextEntry;
   listState.listNotEmpty = 1;
@@ -464,8 +460,8 @@ void drawEntryCell() {
     }
   }
   uint8_t color = statusColor(status);
-  cell[24] = status;
-  for (int i = 0; i < kCellWidth; ++i) cell[2 * i + 1] = color;
+  cell[12] = cp437Cell(status, color);
+  for (int i = 0; i < kCellWidth; ++i) cell[i].attr = color;
 }
 
 void nameUnderCursor() {
@@ -475,9 +471,9 @@ void nameUnderCursor() {
     std::memset(currentFileName, 0, sizeof currentFileName);
     return;
   }
-  const uint8_t* cell = cellAt(row, col);
+  const Cell* cell = cellAt(row, col);
   for (int i = 0; i < 12; ++i) {
-    uint8_t ch = cell[2 * i];
+    uint8_t ch = cellByte(cell[i]);
     currentFileName[i] = ch == ' ' ? 0 : static_cast<char>(ch);
   }
   currentFileName[12] = 0;

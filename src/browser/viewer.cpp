@@ -162,9 +162,7 @@ uint8_t utf8Cells(uint8_t lead, uint8_t cells[3]) {
 }
 
 void putText(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
-  uint8_t* cell = videoMemory + (row * kScreenCols + col) * 2;
-  cell[0] = ch;
-  cell[1] = attribute;
+  screenCell(row, col) = cp437Cell(ch, attribute);
 }
 
 void clearRowsFrom(uint8_t row, uint8_t col) {

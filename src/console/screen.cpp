@@ -42,8 +42,7 @@ void waitForRetrace() {
 void storeCell(uint8_t ch, uint8_t attribute) {
   if (console.outPos < kCells) {
     if (console.retraceWait) waitForRetrace();
-    videoMemory[console.outPos * 2] = ch;
-    videoMemory[console.outPos * 2 + 1] = attribute;
+    screenCells[console.outPos] = cp437Cell(ch, attribute);
   }
   ++console.outPos;
 }
@@ -242,18 +241,52 @@ void setWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
 
 void pokeCell(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
   if (row >= kScreenRows || col >= kScreenCols) return;
-  const int at = (row * kScreenCols + col) * 2;
-  videoMemory[at] = ch;
-  videoMemory[at + 1] = attribute;
+  screenCell(row, col) = cp437Cell(ch, attribute);
 }
 
 uint16_t peekCell(uint8_t row, uint8_t col) {
   if (row >= kScreenRows || col >= kScreenCols) return 0;
-  const int at = (row * kScreenCols + col) * 2;
-  return static_cast<uint16_t>(videoMemory[at] | (videoMemory[at + 1] << 8));
+  const Cell& cell = screenCell(row, col);
+  return static_cast<uint16_t>(cellByte(cell) | (cell.attr << 8));
 }
 
 void recolorCell(uint8_t row, uint8_t col, uint8_t attribute) {
   if (row >= kScreenRows || col >= kScreenCols) return;
-  videoMemory[(row * kScreenCols + col) * 2 + 1] = attribute;
+  screenCell(row, col).attr = attribute;
+}
+
+uint8_t putGrapheme(const Grapheme& g, uint8_t attribute) {
+  if (g.columns == 0) return 0;
+  const bool wide = g.columns == 2 && console.outPos % kScreenCols != kScreenCols - 1;
+  if (console.outPos < kCells) {
+    if (console.retraceWait) waitForRetrace();
+    if (g.columns == 2 && !wide) {
+      // A wide character has no room in the row's last column: a blank stands there.
+      screenCells[console.outPos] = cp437Cell(' ', attribute);
+    } else {
+      screenCells[console.outPos] = Cell{clusterCharacter(g), attribute, static_cast<uint8_t>(wide ? kCellWide : 0)};
+      if (wide) screenCells[console.outPos + 1] = Cell{0, attribute, kCellTail};
+    }
+  }
+  console.outPos = static_cast<uint16_t>(console.outPos + (wide ? 2 : 1));
+  return wide ? 2 : 1;
+}
+
+int printUtf8(const uint8_t* text, size_t n, int maxColumns) {
+  int columns = 0;
+  size_t at = 0;
+  while (at < n && columns < maxColumns) {
+    Grapheme g;
+    at += nextGrapheme(text + at, n - at, &g);
+    if (g.columns == 0) continue;
+    if (g.columns == 2 && columns + 2 > maxColumns) {
+      putCell(' ');
+      ++columns;
+      break;
+    }
+    columns += putGrapheme(g, console.attr);
+  }
+  console.cursorCol = static_cast<uint8_t>(console.cursorCol + columns);
+  setCursor();
+  return columns;
 }

@@ -3,7 +3,10 @@
 // Screen texts are zero-terminated CP437 byte strings: 0x0D breaks the line back to winLeft,
 // 0x01 shows the next character in the highlight colour; every other byte is shown as it is.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/unicode_text.h"
 
 struct Console {
   uint8_t cursorRow;   // signed when the hardware cursor is set (negative becomes 0)
@@ -59,3 +62,13 @@ void setWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
 void pokeCell(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute);
 uint16_t peekCell(uint8_t row, uint8_t col);  // character low byte, attribute high byte
 void recolorCell(uint8_t row, uint8_t col, uint8_t attribute);
+
+// Characters beyond code page 437 (platform/cells.h). putGrapheme writes one grapheme cluster at
+// outPos with the attribute: one cell, or two for a wide one (a wide one in the row's last
+// column becomes a blank there); returns the cells written (0 for a cluster of no column).
+// cursorRow and cursorCol do not change.
+uint8_t putGrapheme(const Grapheme& g, uint8_t attribute);
+// Prints UTF-8 text (no markup) from outPos in attr, at most maxColumns columns: a wide character
+// that would pass the limit ends the text as one blank; an invalid byte shows as the replacement
+// character. cursorCol steps on by the columns written (returned) and the hardware cursor follows.
+int printUtf8(const uint8_t* text, size_t n, int maxColumns);

@@ -20,6 +20,10 @@ constexpr int kMaxDepth = kWindowStackBytes / (kHeaderBytes + 2) + 1;
 // failed opens of the current depth and only then restores a saved window.
 uint16_t failedOpens[kMaxDepth + 1];
 
+// The saved cells themselves: the cell whose two bytes stand at offset o of the area is
+// savedCells[o / 2] (the area holds each cell's byte view, cellByte and attribute).
+Cell savedCells[kWindowStackBytes / 2];
+
 // Frame characters: top-right, bottom-left, top-left, bottom-right, vertical, horizontal.
 constexpr uint8_t kFrame[6] = {0xBB, 0xC8, 0xC9, 0xBC, 0xBA, 0xCD};
 
@@ -71,10 +75,14 @@ void openWindow() {
     mouseShow();
     return;
   }
-  uint8_t* out = windowStack.area + node + kHeaderBytes;
+  int at = node + kHeaderBytes;
   for (int r = console.winTop; r <= console.winBottom; ++r) {
-    const uint8_t* in = videoMemory + (r * kScreenCols + console.winLeft) * 2;
-    for (int i = 0; i < width * 2; ++i) *out++ = in[i];
+    for (int c = console.winLeft; c <= console.winRight; ++c, at += 2) {
+      const Cell& cell = screenCell(r, c);
+      savedCells[at / 2] = cell;
+      windowStack.area[at] = cellByte(cell);
+      windowStack.area[at + 1] = cell.attr;
+    }
   }
   const int link = node + kHeaderBytes + cellBytes;
   windowStack.area[node + 0] = console.winLeft;
@@ -109,12 +117,10 @@ void closeWindow() {
   console.winTop = windowStack.area[node + 1];
   console.winRight = windowStack.area[node + 2];
   console.winBottom = windowStack.area[node + 3];
-  const uint8_t* in = windowStack.area + node + kHeaderBytes;
+  int at = node + kHeaderBytes;
   if (rectangleOnPage()) {
-    const int width = console.winRight - console.winLeft + 1;
     for (int r = console.winTop; r <= console.winBottom; ++r) {
-      uint8_t* out = videoMemory + (r * kScreenCols + console.winLeft) * 2;
-      for (int i = 0; i < width * 2; ++i) out[i] = *in++;
+      for (int c = console.winLeft; c <= console.winRight; ++c, at += 2) screenCell(r, c) = savedCells[at / 2];
     }
   }
   for (int i = node; i <= link && i < kWindowStackBytes; ++i) windowStack.area[i] = 0;

@@ -6,7 +6,7 @@
 // The Unicode character of a code-page-437 byte. The PC shows the control codes 0x01-0x1F and 0x7F
 // as symbols; 0x00 and 0xFF show as a blank (U+0020).
 char32_t cp437ToUnicode(uint8_t ch);
-// The UTF-8 bytes of a character from the Basic Multilingual Plane.
+// The UTF-8 bytes of a character (U+0000-U+10FFFF).
 void appendUtf8(std::string& out, char32_t cp);
 // The code-page-437 byte showing a Unicode character, or -1 when the page has none.
 int cp437FromUnicode(char32_t cp);

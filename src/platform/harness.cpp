@@ -125,10 +125,8 @@ void harnessReset() {
   if (host::terminalActive) host::terminalEnd();
   host::headlessSide = &scripted;
   host::headless = true;
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
-    videoMemory[2 * i] = 0x20;
-    videoMemory[2 * i + 1] = 0x07;
-  }
+  for (Cell& cell : screenCells) cell = cp437Cell(0x20, 0x07);
+  host::utf8Screen = true;
   host::cursorRow = 0;
   host::cursorCol = 0;
   host::cursorStart = 6;
@@ -192,18 +190,35 @@ std::string harnessRowText(int row) {
 
 std::string harnessRowUtf8(int row) {
   std::string out;
-  for (int c = 0; c < kScreenCols; ++c) appendUtf8(out, cp437ToUnicode(harnessChar(row, c)));
+  if (row < 0 || row >= kScreenRows) return out;
+  for (int c = 0; c < kScreenCols; ++c) {
+    const Cell& cell = screenCell(row, c);
+    if (cell.flags & kCellTail) continue;  // shown with the wide character on its left
+    if (cell.ch == 0 || cell.ch == 0xA0) {
+      out.push_back(' ');
+      continue;
+    }
+    appendCellUtf8(out, cell);
+  }
   return out;
 }
 
+const Cell& harnessCell(int row, int col) {
+  static const Cell outside{0, 0, 0};
+  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return outside;
+  return screenCell(row, col);
+}
+
+void harnessSetUtf8Terminal(bool utf8) { host::utf8Screen = utf8; }
+
 uint8_t harnessChar(int row, int col) {
   if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return 0;
-  return videoMemory[2 * (row * kScreenCols + col)];
+  return cellByte(screenCell(row, col));
 }
 
 uint8_t harnessAttr(int row, int col) {
   if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return 0;
-  return videoMemory[2 * (row * kScreenCols + col) + 1];
+  return screenCell(row, col).attr;
 }
 
 uint8_t harnessShownAttr(int row, int col) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cells.h"
+
 struct HarnessInputExhausted {};
 
 // A fresh headless platform: blank screen (0x20/0x07), empty queues, mouse present, colour
@@ -44,8 +46,11 @@ void harnessSetColor(bool color);           // colour or monochrome display
 size_t harnessPendingInput();               // script events not yet delivered
 
 // The screen.
-std::string harnessRowText(int row);        // 80 characters as CP437 bytes
-std::string harnessRowUtf8(int row);
+std::string harnessRowText(int row);        // 80 characters as CP437 bytes (cellByte)
+std::string harnessRowUtf8(int row);        // the row's characters as UTF-8, a wide one once
+const Cell& harnessCell(int row, int col);
+// Whether the terminal shows UTF-8 (harnessReset: yes); no: a locale of another codeset.
+void harnessSetUtf8Terminal(bool utf8);
 uint8_t harnessChar(int row, int col);
 uint8_t harnessAttr(int row, int col);
 int harnessCursorRow();

@@ -18,6 +18,8 @@ bool cursorVisible();
 uint64_t lastFlushAt();  // realMs() of the last videoFlush
 bool cursorUnderline();
 extern bool colorDisplay;
+// The terminal shows UTF-8 (set from the locale when the terminal starts; the harness chooses).
+extern bool utf8Screen;
 
 // The mouse driver's software pointer as it is to be drawn.
 struct Pointer {

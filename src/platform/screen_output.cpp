@@ -262,27 +262,110 @@ void ScreenOutput::glyph(uint8_t ch, std::string& out) {
   out.push_back(cp437Ascii(ch));
 }
 
+void ScreenOutput::character(const Cell& cell, bool wide, std::string& out) {
+  if (profile_.utf8) {
+    setAcs(false, out);
+    appendCellUtf8(out, cell);
+    return;
+  }
+  const char32_t base = cellBase(cell);
+  const int b = base == 0 ? 0 : cp437FromUnicode(base);
+  if (b >= 0 && !wide) {
+    glyph(static_cast<uint8_t>(b), out);
+    return;
+  }
+  setAcs(false, out);
+  if (profile_.localeGlyphs && !wide) {
+    char buf[MB_LEN_MAX];
+    std::mbstate_t state{};
+    size_t n = std::wcrtomb(buf, static_cast<wchar_t>(base), &state);
+    if (n != static_cast<size_t>(-1) && n > 0) {
+      out.append(buf, n);
+      return;
+    }
+  }
+  // A character this terminal cannot show; a wide one keeps its two columns.
+  out += wide ? "? " : "?";
+}
+
+namespace {
+
+// The column of a terminal whose cursor went where a wide or combined character left it: the
+// next cell is placed with an explicit move, so that a terminal that gives the character another
+// width than ours still shows every later cell in its column.
+constexpr int kColumnLost = -1000;
+
+Cell underPointer(const Cell& c, const ScreenImage& image) {
+  const uint8_t byte = cellByte(c);
+  const uint16_t word = static_cast<uint16_t>((static_cast<uint16_t>(byte | c.attr << 8) & image.screenMask) ^ image.cursorMask);
+  Cell shown = c;
+  shown.attr = static_cast<uint8_t>(word >> 8);
+  if ((word & 0xFF) != byte) shown = cp437Cell(static_cast<uint8_t>(word & 0xFF), shown.attr);
+  return shown;
+}
+
+}  // namespace
+
 void ScreenOutput::render(const ScreenImage& image, std::string& out) {
   const bool pointer = image.pointerVisible && image.pointerRow >= 0 && image.pointerRow < 25 &&
                        image.pointerCol >= 0 && image.pointerCol < 80;
   const int pointerCell = pointer ? image.pointerRow * 80 + image.pointerCol : -1;
   for (int cell = 0; cell < 2000; ++cell) {
-    uint16_t word = static_cast<uint16_t>(image.cells[2 * cell] | image.cells[2 * cell + 1] << 8);
-    if (cell == pointerCell) word = static_cast<uint16_t>((word & image.screenMask) ^ image.cursorMask);
-    if (valid_ && sent_[cell] == word) continue;
     const int row = cell / 80, col = cell % 80;
+    Cell c = image.cells[cell];
+    // A wide character and its tail are shown together; a half without the other is a blank.
+    const bool pair = (c.flags & kCellWide) && col < 79 && (image.cells[cell + 1].flags & kCellTail);
+    if (pair) {
+      if (cell == pointerCell || cell + 1 == pointerCell) {
+        const Cell shown = underPointer(c, image);
+        if (shown.ch != c.ch || shown.flags != c.flags) {
+          c = shown;  // the pointer draws a character of its own over the left half
+        } else {
+          c.attr = shown.attr;
+        }
+      }
+    } else if (c.flags & (kCellWide | kCellTail)) {
+      c = cp437Cell(' ', c.attr);
+      if (cell == pointerCell) c = underPointer(c, image);
+    } else if (cell == pointerCell) {
+      c = underPointer(c, image);
+    }
+    const bool wide = pair && (c.flags & kCellWide);
+    const Cell tail{0, c.attr, kCellTail};
+    if (valid_ && sent_[cell] == c && (!wide || sent_[cell + 1] == tail)) {
+      if (wide) ++cell;
+      continue;
+    }
     moveTo(row, col, out);
-    CellStyle style = styleOf(static_cast<uint8_t>(word >> 8), profile_.depth);
-    uint8_t ch = static_cast<uint8_t>(word & 0xFF);
+    CellStyle style = styleOf(c.attr, profile_.depth);
     if (style.hidden) {
       // Not shown: a blank in the plain style.
       style = CellStyle{-1, -1, false, false, false, false, false};
-      ch = ' ';
+      setStyle(style, out);
+      setAcs(false, out);
+      out.push_back(' ');
+      if (wide) out.push_back(' ');
+    } else {
+      setStyle(style, out);
+      if (c.ch < 0x80 && c.ch >= 0x20) {
+        setAcs(false, out);
+        out.push_back(static_cast<char>(c.ch));
+      } else {
+        character(c, wide, out);
+      }
     }
-    setStyle(style, out);
-    glyph(ch, out);
-    sent_[cell] = word;
-    if (++col_ >= 80) row_ = col_ = -1;  // the terminal waits to wrap: position unknown
+    sent_[cell] = c;
+    if (wide) {
+      sent_[++cell] = tail;
+      col_ += 2;
+    } else {
+      ++col_;
+    }
+    if (col_ >= 80) {
+      row_ = col_ = -1;  // the terminal waits to wrap: position unknown
+    } else if (wide || c.ch >= kClusterIdBase) {
+      col_ = kColumnLost;
+    }
   }
   valid_ = true;
   setAcs(false, out);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/cells.h"
+
 enum class ColorDepth : uint8_t {
   mono,     // shown as a monochrome adapter would: normal, bright, underline, reverse, blink
   c8,       // eight colours; a bright foreground becomes bold
@@ -31,11 +33,12 @@ struct TermProfile {
 
 // What the program wants on the terminal.
 struct ScreenImage {
-  const uint8_t* cells;  // 4,000 bytes: character, attribute, row by row
+  const Cell* cells;  // 2,000 cells, row by row
   bool pointerVisible;
   int pointerRow, pointerCol;
-  uint16_t screenMask, cursorMask;  // the shown cell word (character | attribute << 8) is
+  uint16_t screenMask, cursorMask;  // the shown cell word (cellByte | attribute << 8) is
                                     // (word AND screenMask) XOR cursorMask under the pointer
+                                    // (a character the masks keep stays as it is)
   bool cursorVisible;
   int cursorRow, cursorCol;
   bool cursorUnderline;  // else a block
@@ -60,17 +63,23 @@ class ScreenOutput {
   void invalidate();
   // Appends to `out` the bytes that bring the terminal to `image`.
   void render(const ScreenImage& image, std::string& out);
-  // The cell word shown at a cell by the last render.
-  uint16_t shownWord(int row, int col) const { return sent_[row * 80 + col]; }
+  // The cell word (cellByte | attribute << 8) shown at a cell by the last render.
+  uint16_t shownWord(int row, int col) const {
+    const Cell& c = sent_[row * 80 + col];
+    return static_cast<uint16_t>(cellByte(c) | c.attr << 8);
+  }
+  // The cell shown by the last render (a broken wide pair is shown as blanks).
+  const Cell& shownCell(int row, int col) const { return sent_[row * 80 + col]; }
 
  private:
   void moveTo(int row, int col, std::string& out);
   void setStyle(const CellStyle& style, std::string& out);
   void glyph(uint8_t ch, std::string& out);
+  void character(const Cell& cell, bool wide, std::string& out);
   void setAcs(bool on, std::string& out);
 
   TermProfile profile_;
-  uint16_t sent_[2000] = {};
+  Cell sent_[2000] = {};
   bool valid_ = false;
   int row_ = -1, col_ = -1;  // the terminal's cursor; -1 unknown
   CellStyle style_{};

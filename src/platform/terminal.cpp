@@ -555,6 +555,7 @@ bool terminalStart() {
   mouseReporting = (kmous && *kmous) || cap("XM") != nullptr;
   mouseAvailable = mouseReporting;
 
+  utf8Screen = utf8;
   TermProfile profile = buildProfile(utf8);
   colorDisplay = profile.depth != ColorDepth::mono;
   output.setProfile(profile);
@@ -595,7 +596,7 @@ void terminalFlush() {
   if (resized) handleResize();
   if (tooSmall) return;
   ScreenImage image{};
-  image.cells = videoMemory;
+  image.cells = screenCells;
   Pointer p = pointer();
   image.pointerVisible = p.visible && mouseAvailable;
   image.pointerRow = p.row;

@@ -367,28 +367,6 @@ inline size_t skipAscii(const uint8_t* p, size_t i, size_t n) {
 
 uint8_t utf8CharacterAt(const uint8_t* p, size_t n, char32_t* cp) { return n == 0 ? 0 : sequenceAt(p, 0, n, cp); }
 
-uint8_t characterColumns(char32_t cp) {
-  struct Range {
-    char32_t from, to;
-  };
-  static const Range kZero[] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A},
-                                {0x064B, 0x065F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F},
-                                {0x202A, 0x202E}, {0x2060, 0x2064}, {0x20D0, 0x20FF}, {0x3099, 0x309A},
-                                {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF}};
-  static const Range kWide[] = {{0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},
-                                {0x23E9, 0x23EC},   {0x2E80, 0x303E},   {0x3041, 0x3247},
-                                {0x3250, 0x4DBF},   {0x4E00, 0xA4CF},   {0xA960, 0xA97F},
-                                {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE10, 0xFE19},
-                                {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
-                                {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
-  if (cp < 0x300) return 1;
-  for (const Range& r : kZero)
-    if (cp >= r.from && cp <= r.to) return 0;
-  for (const Range& r : kWide)
-    if (cp >= r.from && cp <= r.to) return 2;
-  return 1;
-}
-
 size_t utf8ValidLength(const uint8_t* p, size_t n) {
   size_t i = 0;
   for (;;) {

@@ -56,9 +56,7 @@ inline uint32_t utf8WholeLength(const uint8_t* p, uint32_t n) {
 // The valid, whole UTF-8 character from U+0080 up at the start of `p[0..n)`: its length (2-4)
 // and character; 0 when none starts there.
 uint8_t utf8CharacterAt(const uint8_t* p, size_t n, char32_t* cp);
-// The columns a character takes in a fixed-width line: 2 for the wide East Asian characters
-// and emoji, 0 for combining marks and zero-width characters, 1 for the rest.
-uint8_t characterColumns(char32_t cp);
+// (The columns a character takes: characterWidth and textColumns, platform/unicode_text.h.)
 
 // A byte-by-byte UTF-8 decoder for text from 0x80 up.
 struct Utf8Decoder {

@@ -5,18 +5,21 @@
 
 #include "platform/host.h"
 
-uint8_t videoMemory[kScreenBytes];
+Cell screenCells[kScreenRows * kScreenCols];
 
 namespace host {
 int cursorRow = 0, cursorCol = 0;
 uint8_t cursorStart = 6, cursorEnd = 7;
 bool colorDisplay = true;
+bool utf8Screen = true;
 
 bool cursorVisible() { return (cursorStart & 0x60) != 0x20; }
 bool cursorUnderline() { return (cursorStart & 0x1F) >= 4; }
 }  // namespace host
 
 bool videoIsColor() { return host::colorDisplay; }
+
+bool screenShowsUtf8() { return host::utf8Screen; }
 
 uint16_t biosEquipmentWord() { return host::colorDisplay ? 0x0020 : 0x0030; }
 
@@ -63,15 +66,12 @@ void clampRect(uint8_t& bottom, uint8_t& right) {
 }
 
 void fillRow(int row, int left, int right, uint8_t attr) {
-  for (int c = left; c <= right; ++c) {
-    videoMemory[2 * (row * kScreenCols + c)] = ' ';
-    videoMemory[2 * (row * kScreenCols + c) + 1] = attr;
-  }
+  const Cell blank = cp437Cell(' ', attr);
+  for (int c = left; c <= right; ++c) screenCell(row, c) = blank;
 }
 
 void copyRow(int to, int from, int left, int right) {
-  std::memmove(&videoMemory[2 * (to * kScreenCols + left)], &videoMemory[2 * (from * kScreenCols + left)],
-               static_cast<size_t>(2 * (right - left + 1)));
+  std::memmove(&screenCell(to, left), &screenCell(from, left), sizeof(Cell) * static_cast<size_t>(right - left + 1));
 }
 
 }  // namespace
@@ -97,8 +97,8 @@ void biosScrollDown(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint
 uint16_t biosReadCell() {
   int row = std::clamp(host::cursorRow, 0, kScreenRows - 1);
   int col = std::clamp(host::cursorCol, 0, kScreenCols - 1);
-  const uint8_t* cell = &videoMemory[2 * (row * kScreenCols + col)];
-  return static_cast<uint16_t>(cell[0] | cell[1] << 8);
+  const Cell& cell = screenCell(row, col);
+  return static_cast<uint16_t>(cellByte(cell) | cell.attr << 8);
 }
 
 namespace {

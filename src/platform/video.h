@@ -1,17 +1,23 @@
 // The text page and the video BIOS services, as the console layer sees them.
 //
-// videoMemory is the 80×25 page exactly as the adapter's memory holds it: two bytes a cell
-// (character in code page 437, then attribute), row by row. Program code writes it directly;
-// the platform shows it on the terminal (only the cells that changed) whenever the program
-// waits for input or pauses, and at most 50 ms apart during long work (videoTick).
+// screenCells is the text page, row by row: one Cell a column (platform/cells.h: a character as
+// the terminal shows it, and the attribute byte). Program code writes it directly; the platform
+// shows it on the terminal (only the cells that changed) whenever the program waits for input or
+// pauses, and at most 50 ms apart during long work (videoTick).
 #pragma once
 #include <cstdint>
 
+#include "platform/cells.h"
+
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
-constexpr int kScreenBytes = kScreenRows * kScreenCols * 2;
 
-extern uint8_t videoMemory[kScreenBytes];
+extern Cell screenCells[kScreenRows * kScreenCols];
+inline Cell& screenCell(int row, int col) { return screenCells[row * kScreenCols + col]; }
+
+// Whether the terminal shows UTF-8 (the locale's codeset is UTF-8): otherwise text files and
+// names are shown through code page 437 as on the PC.
+bool screenShowsUtf8();
 
 // Display detection. A colour display is a terminal with colours and no NO_COLOR variable;
 // the BIOS values below answer as a VGA colour or an MDA monochrome adapter would.
@@ -28,7 +34,7 @@ void biosSetCursorShape(uint8_t startLine, uint8_t endLine); // service 0x01; st
 // Services 0x06/0x07: scroll the rectangle up/down by `lines` (0 = blank it all) filling with attr.
 void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
 void biosScrollDown(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right);
-uint16_t biosReadCell();  // service 0x08: character (low byte) and attribute (high byte) at the cursor
+uint16_t biosReadCell();  // service 0x08: character (low byte, cellByte) and attribute (high byte) at the cursor
 
 // Send what changed to the terminal now.
 void videoFlush();

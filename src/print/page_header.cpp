@@ -7,6 +7,7 @@
 #include "platform/dos_files.h"
 #include "platform/printer.h"
 #include "platform/text_charset.h"
+#include "platform/unicode_text.h"
 #include "print/printer_channel.h"
 
 namespace {
@@ -49,9 +50,9 @@ constexpr char kFilenameLabel[] = "\xB3 Filename:     \xB3 ";
 constexpr char kCurrentDateLabel[] = "\xB3 Current date: \xB3 ";
 constexpr char kBarLineEnd[] = "\xB3\r\n";
 
-// The name field of a UTF-8 name: the first 55 characters, control characters left out, a byte
-// that is not UTF-8 as the small square; no more than 55 columns (a wide character takes two),
-// then blanks to the field's end.
+// The name field of a UTF-8 name: the first 55 characters (a letter with its marks, an emoji
+// sequence: one character), control characters left out, a byte that is not UTF-8 as the small
+// square; no more than 55 columns (a wide character takes two), then blanks to the field's end.
 void putUtf8Name(const uint8_t* p, bool keepCase) {
   prnSetStreamCharset(charsetUtf8);
   size_t size = 0;
@@ -60,22 +61,31 @@ void putUtf8Name(const uint8_t* p, bool keepCase) {
   size_t at = 0;
   for (int taken = 0; at < size && taken < kNameChars; ++taken) {
     const uint8_t c = p[at];
-    if (c < 0x80) {
+    if (c < 0x80 && (at + 1 == size || p[at + 1] < 0x80)) {
       ++at;
       if (c < 0x20) continue;
       prnPutChar(c >= 'a' && c <= 'z' && !keepCase ? static_cast<uint8_t>(c - 'a' + 'A') : c);
       ++columns;
       continue;
     }
-    char32_t cp = 0;
-    const uint8_t length = utf8CharacterAt(p + at, size - at, &cp);
-    const int width = length == 0 ? 1 : characterColumns(cp);
+    Grapheme g;
+    const size_t length = nextGrapheme(p + at, size - at, &g);
+    const int width = g.columns;
     if (columns + width > kNameChars) break;
-    if (length == 0) {
+    if (g.cp[0] < 0x20) {
+      at += length;
+      continue;
+    }
+    if (g.cp[0] == 0xFFFD) {
       for (uint8_t b : {0xE2, 0x96, 0xA0}) prnPutChar(b);
-      ++at;
+      at += length;
     } else {
-      for (uint8_t k = 0; k < length; ++k) prnPutChar(p[at++]);
+      // A mark with no letter before it sits on a blank.
+      if (g.cp[0] == ' ' && p[at] != ' ') prnPutChar(' ');
+      for (size_t k = 0; k < length; ++k) {
+        const uint8_t b = p[at++];
+        prnPutChar(b >= 'a' && b <= 'z' && !keepCase ? static_cast<uint8_t>(b - 'a' + 'A') : b);
+      }
     }
     columns += width;
   }

@@ -81,9 +81,9 @@ TEST_P(PagingTest, FirstPageHintAndPgDn) {
 
   moveTo(cellRow(5), cellCol(5));  // the cursor away from the first cell
   paintCursorBar();
-  const std::string before(reinterpret_cast<const char*>(videoMemory) + 160 * 5, 160 * 19);
+  const std::string before(reinterpret_cast<const char*>(&screenCell(5, 0)), sizeof(Cell) * 80 * 19);
   EXPECT_EQ(press(keyPgDn), 0);  // PgDn returns no command
-  const std::string after(reinterpret_cast<const char*>(videoMemory) + 160 * 5, 160 * 19);
+  const std::string after(reinterpret_cast<const char*>(&screenCell(5, 0)), sizeof(Cell) * 80 * 19);
   std::string expect = c.afterPgDn;
   if (expect == "same") {
     EXPECT_EQ(before, after);
@@ -111,9 +111,9 @@ TEST_P(PagingTest, FirstPageHintAndPgDn) {
   rebuild();
   moveTo(cellRow(5), cellCol(5));
   paintCursorBar();
-  const std::string first(reinterpret_cast<const char*>(videoMemory) + 160 * 5, 160 * 19);
+  const std::string first(reinterpret_cast<const char*>(&screenCell(5, 0)), sizeof(Cell) * 80 * 19);
   EXPECT_EQ(press(keyPgUp), 0);
-  const std::string upped(reinterpret_cast<const char*>(videoMemory) + 160 * 5, 160 * 19);
+  const std::string upped(reinterpret_cast<const char*>(&screenCell(5, 0)), sizeof(Cell) * 80 * 19);
   if (std::string(c.afterPgUp).empty()) {
     EXPECT_EQ(first, upped);
   } else {

@@ -31,15 +31,14 @@ class ConsoleTest : public ::testing::Test {
   // Fills the page with a pattern no routine draws: character and attribute from the cell number.
   static void fillPattern() {
     for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
-      videoMemory[i * 2] = static_cast<uint8_t>('a' + i % 26);
-      videoMemory[i * 2 + 1] = static_cast<uint8_t>(i % 251);
+      screenCells[i] = cp437Cell(static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(i % 251));
     }
   }
   static std::string page() {
-    return std::string(reinterpret_cast<const char*>(videoMemory), kScreenBytes);
+    return std::string(reinterpret_cast<const char*>(screenCells), sizeof screenCells);
   }
-  static uint8_t ch(int row, int col) { return videoMemory[(row * 80 + col) * 2]; }
-  static uint8_t at(int row, int col) { return videoMemory[(row * 80 + col) * 2 + 1]; }
+  static uint8_t ch(int row, int col) { return cellByte(screenCell(row, col)); }
+  static uint8_t at(int row, int col) { return screenCell(row, col).attr; }
   static std::string text(int row, int col, int length) {
     std::string s;
     for (int c = col; c < col + length; ++c) s += static_cast<char>(ch(row, c));

@@ -201,7 +201,7 @@ TEST_F(MainFrameTest, LineNumberingMessageIsHeldAndTheScreenRestored) {
   drawStatusBar();
   settings.lineNumbers = 0;
   for (int row = 20; row <= 22; ++row)
-    for (int col = 40; col <= 64; ++col) videoMemory[(row * 80 + col) * 2] = 'z';
+    for (int col = 40; col <= 64; ++col) screenCell(row, col).ch = 'z';
   const std::string before = page();
   const int beeps = harnessBeeps();
   const uint64_t start = harnessVirtualMs();
@@ -233,7 +233,7 @@ TEST_F(MainFrameTest, TopBarClicksGiveTheItemLetters) {
 }
 
 TEST_F(MainFrameTest, InfoDisplayOffClearsRowOne) {
-  for (int col = 1; col < 79; ++col) videoMemory[(80 + col) * 2] = 'x';
+  for (int col = 1; col < 79; ++col) screenCell(1, col).ch = 'x';
   toggleInfoDisplay();
   EXPECT_EQ(listState.infoDisplay, 0);
   EXPECT_EQ(text(1, 1, 78), std::string(78, ' '));

@@ -79,7 +79,7 @@ TEST_F(ScreenText, BannerDrawsB0AsTheFill) {
   console.bannerFill = 0xB2;
   console.transparentSpaces = 1;
   moveTo(3, 0);
-  videoMemory[(3 * 80 + 1) * 2] = 'Q';
+  screenCell(3, 1).ch = 'Q';
   printBanner("\xB0 \xB0");
   EXPECT_EQ(ch(3, 0), 0xB2);
   EXPECT_EQ(ch(3, 1), 'Q');
@@ -210,4 +210,36 @@ TEST_F(ScreenText, DisplayDetectionFollowsTheTerminal) {
   EXPECT_EQ(console.statusPort, 0x3BA);
   EXPECT_EQ(console.adapterCode, 1);
   EXPECT_EQ(console.retraceWait, 0);
+}
+
+// Text beyond code page 437: one cell a cluster, two for a wide one, never half of one.
+TEST_F(ScreenText, Utf8TextTakesACellAClusterAndTwoForAWideOne) {
+  console.attr = 0x1E;
+  const struct {
+    const char* name;
+    std::string text;
+    int maxColumns;
+    int columns;
+    const char* row;  // what the row shows from column 70, as UTF-8
+  } cases[] = {
+      {"greek", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7", 9, 4, "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7      "},
+      {"decomposed accent", "cafe\xCC\x81", 9, 4, "cafe\xCC\x81      "},
+      {"cjk cut at the limit", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5, 5, "\xE6\x97\xA5\xE6\x9C\xAC      "},
+      {"invalid byte", "a\xFF" "b", 9, 3, "a\xEF\xBF\xBD" "b       "},
+      {"wide in the last column", "abcdefghi\xE6\x97\xA5", 12, 10, "abcdefghi "},
+  };
+  for (const auto& c : cases) {
+    for (int col = 70; col < 80; ++col) pokeCell(3, static_cast<uint8_t>(col), ' ', 0x07);
+    moveTo(3, 70);
+    const int columns =
+        printUtf8(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), c.maxColumns);
+    EXPECT_EQ(columns, c.columns) << c.name;
+    EXPECT_EQ(console.cursorCol, 70 + c.columns) << c.name;
+    EXPECT_EQ(harnessRowUtf8(3).substr(70), c.row) << c.name;
+    EXPECT_EQ(at(3, 70), 0x1E) << c.name;
+  }
+  moveTo(3, 70);
+  printUtf8(reinterpret_cast<const uint8_t*>("\xE6\x97\xA5"), 3, 2);
+  EXPECT_EQ(screenCell(3, 70).flags, kCellWide);
+  EXPECT_EQ(screenCell(3, 71).flags, kCellTail);
 }

@@ -56,7 +56,7 @@ TEST_F(WindowStackTest, FullStackOpenSavesNothingAndItsCloseRestoresNothing) {
   console.attr = 0x07;
   setWindow(0, 0, 24, 79);  // 4,000 cell bytes
   openWindow();
-  videoMemory[(12 * 80 + 40) * 2] = 'F';  // drawn on the full-screen window
+  screenCell(12, 40).ch = 'F';  // drawn on the full-screen window
   const std::string onFull = page();
   console.attr = 0x1F;
   setWindow(4, 50, 16, 75);  // 13 rows by 26 columns
@@ -209,4 +209,17 @@ TEST_F(WindowStackTest, RedrawingRoutinesLeaveThePointerAsTheyFoundIt) {
   openWindow();
   closeWindow();
   EXPECT_EQ(harnessMouseHideCount(), 1) << "a hidden pointer stays hidden";
+}
+
+TEST_F(WindowStackTest, ClosingGivesBackCharactersBeyondCodePage437) {
+  moveTo(10, 30);
+  const std::string text = "\xE6\x97\xA5" "cafe\xCC\x81";
+  printUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 10);
+  const std::string before = page();
+  setWindow(8, 31, 12, 40);  // covers the tail of the wide character and the word
+  openWindow();
+  EXPECT_EQ(ch(10, 33), ' ');
+  closeWindow();
+  EXPECT_EQ(page(), before);
+  EXPECT_EQ(harnessRowUtf8(10).substr(30, 9), "\xE6\x97\xA5" "cafe\xCC\x81");
 }

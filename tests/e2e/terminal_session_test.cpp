@@ -19,18 +19,14 @@ namespace {
 
 void text(int row, int col, const char* s, uint8_t attr) {
   for (; *s; ++s, ++col) {
-    videoMemory[2 * (row * 80 + col)] = static_cast<uint8_t>(*s);
-    videoMemory[2 * (row * 80 + col) + 1] = attr;
+    screenCell(row, col) = cp437Cell(static_cast<uint8_t>(*s), attr);
   }
 }
 
 // A small program of the platform: shows the last key and click; q ends it, c crashes it.
 int demo() {
   if (!platformStart(PlatformMode::terminal)) return 3;
-  for (int i = 0; i < 2000; ++i) {
-    videoMemory[2 * i] = ' ';
-    videoMemory[2 * i + 1] = 0x07;
-  }
+  for (Cell& cell : screenCells) cell = cp437Cell(' ', 0x07);
   biosSetCursorShape(0x20, 0);
   text(0, 0, "TERMINAL CHECK", 0x1F);
   static const uint8_t box[] = {0xC9, 0xCD, 0xBB, 0};

@@ -20,8 +20,7 @@ class Harness : public ::testing::Test {
     ASSERT_TRUE(platformStart(PlatformMode::headless));
   }
   static void put(int row, int col, uint8_t ch, uint8_t attr) {
-    videoMemory[2 * (row * 80 + col)] = ch;
-    videoMemory[2 * (row * 80 + col) + 1] = attr;
+    screenCell(row, col) = cp437Cell(ch, attr);
   }
   static void resetMouse() {
     uint16_t buttons = 0;

@@ -16,8 +16,10 @@ namespace {
 // Just enough of a terminal to check what the differ sends: CUP, CHA, CUF, SGR, cursor on/off,
 // UTF-8 glyphs. Any other control byte fails the test.
 struct TermModel {
-  char32_t glyph[25][80];
+  char32_t glyph[25][80];   // 0: the right half of a wide glyph
+  std::u32string marks[25][80];  // the zero-width characters sent after the glyph
   std::string sgr[25][80];  // the SGR parameters in force when the cell was written
+  int (*widthOf)(char32_t) = nullptr;  // columns of a character; none: every character one
   int row = 0, col = 0;
   std::string current = "0";
   bool cursorOn = true;
@@ -51,12 +53,28 @@ struct TermModel {
       size_t n;
       if (b < 0x80) { cp = b; n = 1; }
       else if (b < 0xE0) { cp = b & 0x1F; n = 2; }
-      else { cp = b & 0x0F; n = 3; }
+      else if (b < 0xF0) { cp = b & 0x0F; n = 3; }
+      else { cp = b & 0x07; n = 4; }
       for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
       i += n;
+      const int width = widthOf ? widthOf(cp) : 1;
+      if (width == 0) {
+        // A mark or joiner goes with the glyph before it.
+        ASSERT_GT(col, 0);
+        marks[row][col - 1].push_back(cp);
+        continue;
+      }
       ASSERT_LT(col, 80);
       glyph[row][col] = cp;
+      marks[row][col].clear();
       sgr[row][col] = current;
+      if (width == 2) {
+        ASSERT_LT(col, 79) << "a wide glyph in the last column";
+        glyph[row][col + 1] = 0;
+        marks[row][col + 1].clear();
+        sgr[row][col + 1] = current;
+        ++col;
+      }
       if (col < 79) ++col;
       else col = 80;  // pending wrap: the next glyph would go to the next row
     }
@@ -87,17 +105,12 @@ struct TermModel {
 };
 
 struct Page {
-  uint8_t cells[4000];
+  Cell cells[2000];
   Page() {
-    for (int i = 0; i < 2000; ++i) {
-      cells[2 * i] = ' ';
-      cells[2 * i + 1] = 0x07;
-    }
+    for (Cell& c : cells) c = cp437Cell(' ', 0x07);
   }
-  void put(int row, int col, uint8_t ch, uint8_t attr) {
-    cells[2 * (row * 80 + col)] = ch;
-    cells[2 * (row * 80 + col) + 1] = attr;
-  }
+  void put(int row, int col, uint8_t ch, uint8_t attr) { cells[row * 80 + col] = cp437Cell(ch, attr); }
+  uint8_t byte(int row, int col) const { return cellByte(cells[row * 80 + col]); }
   ScreenImage image() const {
     ScreenImage im{};
     im.cells = cells;
@@ -106,6 +119,12 @@ struct Page {
     return im;
   }
 };
+
+int widthOf(char32_t cp) {
+  if (cp == 0xFE0F || cp == 0x200D || cp == 0x0301) return 0;
+  if (cp >= 0x1F000 || (cp >= 0x4E00 && cp <= 0x9FFF)) return 2;
+  return 1;
+}
 
 TermProfile profileOf(ColorDepth depth) {
   TermProfile p;
@@ -156,7 +175,7 @@ TEST(ScreenOutput, TerminalModelMatchesThePageAfterRandomChanges) {
   }
   for (int r = 0; r < 25; ++r) {
     for (int c = 0; c < 80; ++c) {
-      ASSERT_EQ(term.glyph[r][c], cp437ToUnicode(page.cells[2 * (r * 80 + c)])) << r << "," << c;
+      ASSERT_EQ(term.glyph[r][c], cp437ToUnicode(page.byte(r, c))) << r << "," << c;
     }
   }
 }
@@ -296,7 +315,7 @@ TEST(ScreenOutput, MonochromeShowsWhatAnMdaShows) {
 TEST(ScreenOutput, PointerIsDrawnOverItsCellAndLeavesThePageAlone) {
   Page page;
   page.put(5, 10, 'X', 0x1E);
-  uint8_t before[4000];
+  Cell before[2000];
   std::memcpy(before, page.cells, sizeof before);
   ScreenOutput out;
   out.setProfile(profileOf(ColorDepth::c16));
@@ -371,6 +390,71 @@ TEST(ScreenOutput, WithoutUtf8BoxesUseLineDrawingThenAscii) {
       EXPECT_GE(c, 0x20);
     }
   }
+}
+
+// Wide characters and clusters: the left cell holds the character, the right one its tail.
+TEST(ScreenOutput, WideCharactersAndClustersGoOutOnceAndLaterCellsKeepTheirColumns) {
+  Page page;
+  ScreenOutput out;
+  out.setProfile(profileOf(ColorDepth::c16));
+  TermModel term;
+  term.widthOf = widthOf;
+  std::string bytes;
+  out.render(page.image(), bytes);
+  term.apply(bytes);
+  const char32_t family[] = {0x1F468, 0x200D, 0x1F469};
+  const char32_t accent[] = {U'e', 0x0301};
+  page.cells[0] = Cell{0x65E5, 0x07, kCellWide};  // 日
+  page.cells[1] = Cell{0, 0x07, kCellTail};
+  page.cells[2] = Cell{clusterCharacter(accent, 2), 0x07, 0};
+  page.cells[3] = Cell{clusterCharacter(family, 3), 0x07, kCellWide};
+  page.cells[4] = Cell{0, 0x07, kCellTail};
+  page.put(0, 5, 'x', 0x07);
+  bytes.clear();
+  out.render(page.image(), bytes);
+  EXPECT_EQ(bytes, "\x1b[H\xE6\x97\xA5\x1b[3Ge\xCC\x81\x1b[4G\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\x1b[6Gx");
+  term.apply(bytes);
+  EXPECT_EQ(term.glyph[0][0], 0x65E5);
+  EXPECT_EQ(term.glyph[0][2], U'e');
+  EXPECT_EQ(term.marks[0][2], std::u32string(1, 0x0301));
+  EXPECT_EQ(term.glyph[0][5], U'x');
+  // Nothing changed: nothing sent.
+  bytes.clear();
+  out.render(page.image(), bytes);
+  EXPECT_EQ(bytes, "");
+  // A narrow character over the right half: the left half is a blank on the terminal too.
+  page.put(0, 1, 'y', 0x07);
+  bytes.clear();
+  out.render(page.image(), bytes);
+  term.apply(bytes);
+  EXPECT_EQ(term.glyph[0][0], U' ');
+  EXPECT_EQ(term.glyph[0][1], U'y');
+  EXPECT_EQ(out.shownWord(0, 0), ' ' | 0x07 << 8);
+  // The pair whole again, in the last two columns, and a wide head in the last column alone.
+  page.cells[78] = Cell{0x1F680, 0x1E, kCellWide};
+  page.cells[79] = Cell{0, 0x1E, kCellTail};
+  page.cells[80 + 79] = Cell{0x1F680, 0x1E, kCellWide};
+  bytes.clear();
+  out.render(page.image(), bytes);
+  term.apply(bytes);
+  EXPECT_EQ(term.glyph[0][78], 0x1F680);
+  EXPECT_EQ(term.glyph[1][79], U' ');
+}
+
+TEST(ScreenOutput, WithoutUtf8ACharacterBeyondThePageShowsAsAQuestionMark) {
+  Page page;
+  page.cells[0] = Cell{0x03B1, 0x07, 0};  // α: the page has it (0xE0)
+  page.cells[1] = Cell{0x05D0, 0x07, 0};  // א: it has not
+  page.cells[2] = Cell{0x65E5, 0x07, kCellWide};
+  page.cells[3] = Cell{0, 0x07, kCellTail};
+  page.put(0, 4, 'z', 0x07);
+  TermProfile p = profileOf(ColorDepth::c16);
+  p.utf8 = false;
+  ScreenOutput plain;
+  plain.setProfile(p);
+  std::string bytes;
+  plain.render(page.image(), bytes);
+  EXPECT_NE(bytes.find("a?? \x1b[5Gz"), std::string::npos) << bytes.substr(0, 40);
 }
 
 }  // namespace

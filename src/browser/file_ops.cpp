@@ -310,12 +310,27 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
 
   uint16_t attribute = 0;
   const bool existed = dosGetAttributes(dest.path, &attribute) == dosOk;
+  FileIdentity asked;
   if (existed) {
     if (dosSameFile(currentFileName, dest.path)) {
       refuseItself();
       return FileResult::stop;
     }
-    openMessage(kFileExists);
+    // The question has one row more, for the name of the file it would replace; that file is
+    // the only one the answer may replace.
+    openFramedWindow(5, 1, 8, 78, settings.colorHighlight, settings.colorHighlight);
+    moveTo(6, 9);
+    printText(kFileExists);
+    {
+      static char found[dosPathRoom];
+      static char shown[dosPathRoom];
+      if (dosIdentifyFile(dest.path, &asked, found, sizeof found) != dosOk) {
+        std::strncpy(found, dest.path, sizeof found - 1);
+        found[sizeof found - 1] = 0;
+      }
+      dosShowHostName(found, shown, sizeof shown);
+      nameMiddleAt(7, 2, shown, 76);
+    }
     uint8_t answer = askYesNo();
     closeWindow();
     if (answer == 0x1B) return FileResult::stop;
@@ -348,7 +363,8 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
 
   uint16_t time = 0, date = 0;
   dosGetFileTime(dest.source, &time, &date);
-  code = dosCreateBeside(dest.path, &dest.target);
+  // A file put under the name since the question is refused (the list is then read again).
+  code = dosCreateBeside(dest.path, &dest.target, existed ? &asked : nullptr);
   if (code != dosOk) {
     writeError(code);
     return FileResult::stop;

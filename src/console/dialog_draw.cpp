@@ -52,6 +52,23 @@ void textEndAt(uint8_t row, uint8_t col, const char* text, uint8_t room) {
   printText(text + (length - (room - 3)));
 }
 
+void nameMiddleAt(uint8_t row, uint8_t col, const char* name, uint8_t room) {
+  size_t length = 0;
+  while (name[length] != 0) ++length;
+  size_t head = length, tail = 0;
+  if (length > room && room > 3) {
+    head = (room - 3u) / 3u;
+    tail = room - 3u - head;
+  }
+  uint8_t at = col;
+  const auto put = [&](uint8_t ch) { cellAt(row, at++, ch); };
+  for (size_t i = 0; i < head && i < length; ++i) put(static_cast<uint8_t>(name[i]));
+  if (tail != 0) {
+    for (int i = 0; i < 3; ++i) put('.');
+    for (size_t i = length - tail; i < length; ++i) put(static_cast<uint8_t>(name[i]));
+  }
+}
+
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text) {
   const uint8_t saved = console.attr;
   console.attr = colour;

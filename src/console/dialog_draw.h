@@ -26,6 +26,10 @@ void textAt(uint8_t row, uint8_t col, const char* text);
 // A text in a field of `room` columns at (row, col): as it is when it fits, else "..." and its
 // last room - 3 characters (the end of a path tells most).
 void textEndAt(uint8_t row, uint8_t col, const char* text, uint8_t room);
+// A name (not a screen text: every byte is a character) in a field of `room` columns at
+// (row, col): whole when it fits, else its start, "..." and its end, the end taking the most
+// room (a path's own file name stays in sight).
+void nameMiddleAt(uint8_t row, uint8_t col, const char* name, uint8_t room);
 // The same in `colour`, attr left as it was.
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text);
 // Writes one character with attr at (row, col); the cursor fields are left on that cell.

@@ -127,16 +127,26 @@ uint16_t dosReadAhead(uint16_t handle, void* buffer, uint16_t count);
 uint16_t dosWrite(uint16_t handle, const void* buffer, uint16_t count, uint16_t* written);
 // Closes the handle; the new content of a dosCreateBeside handle is dropped unless committed.
 uint16_t dosClose(uint16_t handle);
+// The file an overwrite of `path` would replace (a link followed), as it is now: its identity,
+// and its name to show the user: the path from its drive's root ("C:\TEMP\OUT.TXT", host names
+// kept), or its host path when no drive holds it (a link that leads out of every drive). 2 or 3
+// when there is none; 5 when it is not a regular file.
+uint16_t dosIdentifyFile(const char* path, FileIdentity* id, char* shown, size_t shownSize);
 // A new content for `path`, made beside it: the handle writes a hidden new file in the same
 // directory, and `path` stays as it was until dosCommitFile puts the complete new file in its
 // place in one step. A failed write, or a close without the commit, leaves `path` untouched (and
 // a new name absent). An existing file keeps its permissions; a link is followed. 5 when the file
 // exists and may not be written or is not a regular file, 3 when the directory is missing.
-uint16_t dosCreateBeside(const char* path, uint16_t* handle);
+// With `asked` (what dosIdentifyFile gave when the user was asked about the file) the file
+// replaced is that very file or none: a name that leads elsewhere now (the file replaced, or a
+// link put in its place or changed) is refused with 2 and the listing is out of date
+// (dosListedFileChanged). The file is found and later replaced at its directory's handle, so a
+// link swapped in meanwhile is itself replaced, never followed.
+uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity* asked = nullptr);
 // Flushes the new content to the disk and puts it in the place of the file; the handle is closed
 // either way. 29 (or the host's reason as a DOS code) when it could not be made whole, 5 when the
 // file to replace is no longer the file it was when the handle was made (or a new name is taken
-// meanwhile); then nothing is replaced. Without `flush` the content is not waited for on the disk
+// meanwhile, also by a link); then nothing is replaced. Without `flush` the content is not waited for on the disk
 // (as a plain close): a copy of a large file keeps the speed of a copy that writes in place.
 uint16_t dosCommitFile(uint16_t handle, bool flush = true);
 // Copies up to `count` bytes from one handle's position to the other's (in the kernel where the

@@ -248,6 +248,8 @@ void noteLookedUp(const std::string& hostDir, const std::string& host, const str
   e.listedAs = identityOf(st);
 }
 
+void noteListingOutOfDate() { listing.refused = true; }
+
 uint16_t checkListed(const std::string& hostDir, const std::string& host) {
   if (!listing.dir || hostDir != listing.dir->hostPath) return dosOk;
   char shortName[13];

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -32,8 +33,12 @@ struct Handle {
   std::string besideTarget;
   std::string besideDir;  // the directory whose 8.3 names change
   bool targetExisted = false;
-  dev_t targetDev = 0;
-  ino_t targetIno = 0;
+  FileIdentity targetId;
+  // The directory that holds the target (and the new content), opened once: the target and the
+  // new content are named at it, so no link swapped into the path later is followed.
+  int dirFd = -1;
+  std::string targetBase;
+  std::string tempBase;
 };
 
 Handle handles[kFileHandles];
@@ -78,7 +83,11 @@ int openRegular(const std::string& host, int flags, uint16_t* err) {
 // Closes a handle; the new content of a handle that was never committed is dropped.
 int release(Handle& h) {
   int rc = close(h.fd);
-  if (!h.besideTemp.empty()) unlink(h.besideTemp.c_str());
+  if (!h.besideTemp.empty()) {
+    if (h.dirFd >= 0) unlinkat(h.dirFd, h.tempBase.c_str(), 0);
+    else unlink(h.besideTemp.c_str());
+  }
+  if (h.dirFd >= 0) close(h.dirFd);
   h = Handle();
   return rc;
 }
@@ -311,7 +320,56 @@ uint16_t dosClose(uint16_t handle) {
   return rc == 0 || errno == EINTR ? uint16_t(dosOk) : errnoToDos(errno);
 }
 
-uint16_t dosCreateBeside(const char* path, uint16_t* handle) {
+namespace {
+
+// The entry `base` at the directory handle, links not followed.
+bool entryAt(int dirFd, const std::string& base, struct stat* st) {
+  return fstatat(dirFd, base.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Renames the new content over the target at the directory handle; a new name is never made
+// over an entry that appeared meanwhile.
+int renameAt(int dirFd, const std::string& from, const std::string& to, bool replace) {
+  if (replace) return renameat(dirFd, from.c_str(), dirFd, to.c_str());
+#ifdef RENAME_NOREPLACE
+  if (renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  struct stat st;
+  if (entryAt(dirFd, to, &st)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return renameat(dirFd, from.c_str(), dirFd, to.c_str());
+}
+
+}  // namespace
+
+uint16_t dosIdentifyFile(const char* path, FileIdentity* id, char* shown, size_t shownSize) {
+  *id = FileIdentity();
+  if (shown && shownSize) shown[0] = 0;
+  Resolved r;
+  uint16_t rc = resolveExisting(path, &r);
+  if (rc) return rc;
+  if (r.isRoot || r.lastIsDots) return dosErrAccessDenied;
+  const std::string host = r.hostPath();
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
+  *id = identityOf(st);
+  if (shown && shownSize) {
+    char real[PATH_MAX];
+    const std::string file = realpath(host.c_str(), real) ? std::string(real) : host;
+    if (dosFromHostPath(file.c_str(), shown, shownSize) != dosOk) {
+      const size_t n = file.size() < shownSize - 1 ? file.size() : shownSize - 1;
+      file.copy(shown, n);
+      shown[n] = 0;
+    }
+  }
+  return dosOk;
+}
+
+uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity* asked) {
   *handle = 0;
   Resolved r;
   std::string typed;
@@ -322,6 +380,11 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle) {
   Handle made;
   made.besideDir = parent;
   mode_t mode;
+  if (asked && !r.lastFound) {
+    // The file asked about went away meanwhile.
+    noteListingOutOfDate();
+    return dosErrFileNotFound;
+  }
   if (r.lastFound) {
     std::string target = r.hostPath();
     struct stat st;
@@ -337,8 +400,6 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle) {
     if (realpath(target.c_str(), real)) target = real;
     made.besideTarget = target;
     made.targetExisted = true;
-    made.targetDev = st.st_dev;
-    made.targetIno = st.st_ino;
     mode = st.st_mode & 07777;
   } else {
     if (!validNewName(typed)) return dosErrPathNotFound;
@@ -348,16 +409,51 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle) {
     mode = 0666 & ~mask;
   }
   const size_t slash = made.besideTarget.rfind('/');
+  const std::string dir = slash == 0 ? std::string("/") : made.besideTarget.substr(0, slash);
+  made.targetBase = made.besideTarget.substr(slash + 1);
+  made.dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (made.dirFd < 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (made.targetExisted) {
+    // What the directory holds under the name now is the file found above, and the file asked
+    // about: a regular file, not a link put there since.
+    struct stat st;
+    if (!entryAt(made.dirFd, made.targetBase, &st) || !S_ISREG(st.st_mode) ||
+        (asked && !sameIdentity(identityOf(st), *asked))) {
+      close(made.dirFd);
+      noteListingOutOfDate();
+      return dosErrFileNotFound;
+    }
+    made.targetId = identityOf(st);
+  }
+  // The hidden name fits the host's name limit also beside a name of 255 bytes.
+  constexpr size_t kNameMax = 255;
+  constexpr size_t kHiddenExtra = 8;  // "." and ".XXXXXX"
   std::string temp = made.besideTarget.substr(0, slash + 1) + "." +
-                     made.besideTarget.substr(slash + 1) + ".XXXXXX";
+                     made.targetBase.substr(0, kNameMax - kHiddenExtra) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (fd < 0) {
+    const uint16_t err = errnoToDos(errno, dosErrPathNotFound);
+    close(made.dirFd);
+    return err;
+  }
+  made.besideTemp = temp;
+  made.tempBase = temp.substr(slash + 1);
+  made.fd = fd;
+  made.mode = 2;
+  {
+    // The new file is the one at the directory handle (the directory was not swapped meanwhile).
+    struct stat a, b;
+    if (fstat(fd, &a) != 0 || !entryAt(made.dirFd, made.tempBase, &b) || a.st_dev != b.st_dev ||
+        a.st_ino != b.st_ino) {
+      close(fd);
+      unlink(temp.c_str());
+      close(made.dirFd);
+      return dosErrPathNotFound;
+    }
+  }
   if (fchmod(fd, mode) != 0) {
     // A file system without modes still takes the bytes.
   }
-  made.besideTemp = temp;
-  made.fd = fd;
-  made.mode = 2;
   for (int k = 0; k < kFileHandles; ++k) {
     if (handles[k].fd < 0) {
       handles[k] = made;
@@ -380,33 +476,25 @@ uint16_t dosCommitFile(uint16_t handle, bool flush) {
   if (close(fd) != 0 && errno != EINTR && rc == dosOk) rc = dosErrWriteFault;
   const std::string target = h->besideTarget;
   const std::string namesDir = h->besideDir;
-  struct stat st;
-  const bool present = lstat(target.c_str(), &st) == 0;
-  if (rc == dosOk) {
-    // The file to be replaced is still the one it was when the handle was made; a new name is
-    // still free.
-    if (h->targetExisted) {
-      if (stat(target.c_str(), &st) != 0 || st.st_dev != h->targetDev || st.st_ino != h->targetIno)
-        rc = dosErrAccessDenied;
-    } else if (present) {
+  if (rc == dosOk && h->targetExisted) {
+    // The file to be replaced is still the one it was when the handle was made.
+    struct stat st;
+    if (!entryAt(h->dirFd, h->targetBase, &st) || !S_ISREG(st.st_mode) ||
+        !sameIdentity(identityOf(st), h->targetId))
       rc = dosErrAccessDenied;
-    }
   }
-  if (rc == dosOk && rename(h->besideTemp.c_str(), target.c_str()) != 0)
-    rc = errnoToDos(errno, dosErrPathNotFound);
+  if (rc == dosOk && renameAt(h->dirFd, h->tempBase, h->targetBase, h->targetExisted) != 0)
+    rc = errno == EEXIST ? uint16_t(dosErrAccessDenied) : errnoToDos(errno, dosErrPathNotFound);
   if (rc == dosOk) {
     h->besideTemp.clear();
+    if (flush) fsync(h->dirFd);
     const std::string dir = target.substr(0, target.rfind('/') + 1);
-    int dfd = flush ? open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (dfd >= 0) {
-      fsync(dfd);
-      close(dfd);
-    }
     invalidateDir(dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir);
     invalidateDir(namesDir);
   } else {
-    unlink(h->besideTemp.c_str());
+    unlinkat(h->dirFd, h->tempBase.c_str(), 0);
   }
+  if (h->dirFd >= 0) close(h->dirFd);
   *h = Handle();
   return rc;
 }

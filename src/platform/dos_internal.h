@@ -142,6 +142,9 @@ uint16_t errnoToDos(int e, uint16_t notFound = 2);
 // last and the name was listed for another file than the one it names now (the listing is then
 // out of date: dosListedFileChanged tells it), else 0.
 uint16_t checkListed(const std::string& hostDir, const std::string& host);
+// An act found that a name no longer leads to the file it was shown for: the listing is out of
+// date (dosListedFileChanged tells it once).
+void noteListingOutOfDate();
 // A name of the directory listed last, looked up: a listing that took names only (a plain file
 // looked nothing up) notes here the file the name stands for, when it has not yet.
 void noteLookedUp(const std::string& hostDir, const std::string& host, const struct stat& st);

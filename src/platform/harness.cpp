@@ -15,12 +15,13 @@
 namespace {
 
 struct ScriptEvent {
-  enum Kind { key, typeAhead, mouse, wheel } kind;
+  enum Kind { key, typeAhead, mouse, wheel, step } kind;
   std::vector<uint16_t> keys;
   int col, row;
   unsigned buttons;
   bool whileBusy;
   size_t afterPrinted = 0;  // a busy key waits until the printer capture holds this many bytes
+  std::function<void()> run;  // a step of the test
 };
 
 std::deque<ScriptEvent> script;
@@ -50,6 +51,8 @@ void apply(const ScriptEvent& e) {
     case ScriptEvent::mouse:
       host::mouseSetState(e.col, e.row, e.buttons);
       break;
+    case ScriptEvent::step:
+      break;
     case ScriptEvent::wheel:
       for (unsigned i = 0; i < e.buttons; ++i)
         host::mouseApplyReport({MouseReport::wheel, e.keys[0] != 0 ? 1 : 0, e.col, e.row});
@@ -73,6 +76,11 @@ void resetState() {
 
 // A wait for input with nothing left in the script ends the test's run at once.
 void deliver() {
+  while (!script.empty() && script.front().kind == ScriptEvent::step) {
+    const std::function<void()> run = std::move(script.front().run);
+    script.pop_front();
+    run();
+  }
   if (script.empty()) throw HarnessInputExhausted{};
   ScriptEvent e = script.front();
   script.pop_front();
@@ -150,6 +158,12 @@ void harnessKeyAfterPrinted(uint16_t key, size_t bytes) {
 }
 
 void harnessOnBusyPoll(std::function<void()> hook) { busyPollHook = std::move(hook); }
+
+void harnessRun(std::function<void()> step) {
+  ScriptEvent e{ScriptEvent::step, {}, 0, 0, 0, false};
+  e.run = std::move(step);
+  script.push_back(std::move(e));
+}
 
 void harnessText(const char* text) {
   for (const char* p = text; *p; ++p) pushKey(asciiKeyValue(static_cast<uint8_t>(*p)), false);

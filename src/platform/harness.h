@@ -32,6 +32,9 @@ void harnessKeyAfterPrinted(uint16_t key, size_t bytes);
 // the screen while the program works and script a key from what it sees. Empty: none.
 void harnessOnBusyPoll(std::function<void()> hook);
 void harnessText(const char* text);         // one key per character (ASCII, scan codes filled in)
+// A step of the test itself, taken when the program next waits for input, just before the event
+// scripted after it is delivered (another program changing a file while a question is shown).
+void harnessRun(std::function<void()> step);
 void harnessTypeAhead(const std::vector<uint16_t>& keys);  // several keys arriving together
 void harnessMouse(int col, int row, unsigned buttons);     // pointer to a cell; bit 0 left, bit 1 right
 void harnessClick(int col, int row, unsigned button = 1);  // press then release

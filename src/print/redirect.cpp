@@ -85,6 +85,19 @@ void setRedirectMode(uint8_t mode) {
 }
 
 
+// The name of the file an overwrite would replace, on its row of the question's window, and
+// what the file is now: the overwrite replaces that file or nothing.
+void showReplacedName(uint8_t row, uint8_t col, uint8_t room, FileIdentity* asked) {
+  static char found[dosPathRoom];
+  static char shown[dosPathRoom];
+  if (dosIdentifyFile(targetName, asked, found, sizeof found) != dosOk) {
+    std::strncpy(found, targetName, sizeof found - 1);
+    found[sizeof found - 1] = 0;
+  }
+  dosShowHostName(found, shown, sizeof shown);
+  nameMiddleAt(row, col, shown, room);
+}
+
 // The one failure box of the target's creation: access denied reads as a write-protected disk
 // or a full directory.
 void showCreateError(uint16_t error) {
@@ -459,28 +472,30 @@ void redirectFile() {
     for (; n < targetEntry.count && n < 65; ++n) targetName[n] = static_cast<char>(targetEntry.text[n]);
     targetName[n] = 0;
 
-    openFramedWindow(12, 7, 14, 40, settings.colorNormal, settings.colorNormal);
-    ++windows;
     bool go = true;
     uint16_t existing = 0;
     uint16_t handle = 0;
-    targetIsNew = 1;
+    targetIsNew = dosGetAttributes(targetName, &existing) == dosOk ? 0 : 1;
+    const bool itself = !targetIsNew && dosSameFile(targetName, currentFileName);
+    const bool asking = !targetIsNew && !itself;
+    // The overwrite question has one row more, for the name of the file it would replace.
+    openFramedWindow(12, 7, asking ? 15 : 14, 40, settings.colorNormal, settings.colorNormal);
+    ++windows;
     anyWritten = 0;
-    if (dosGetAttributes(targetName, &existing) == dosOk) {
-      targetIsNew = 0;
+    FileIdentity asked;
+    if (itself) {
       // The target exists: never the source itself, however it is written.
-      if (dosSameFile(targetName, currentFileName)) {
-        textIn(13, 10, kAttrAlarm, "Cannot copy file to itself!");
-        beep();
-        pause(15);
-        waitKeyOrClick();
-        go = false;
-      } else {
-        moveTo(13, 9);
-        printText(" File Exist!  Overwrite? (y/n)");
-        flushKeys();
-        go = askYesNo() == 'Y';
-      }
+      textIn(13, 10, kAttrAlarm, "Cannot copy file to itself!");
+      beep();
+      pause(15);
+      waitKeyOrClick();
+      go = false;
+    } else if (asking) {
+      moveTo(13, 9);
+      printText(" File Exist!  Overwrite? (y/n)");
+      showReplacedName(14, 8, 32, &asked);
+      flushKeys();
+      go = askYesNo() == 'Y';
     }
     // The source is opened before the target is made: a source that cannot be read leaves no
     // empty file behind. The new content is written beside the target and takes its place only
@@ -490,7 +505,9 @@ void redirectFile() {
     if (go) {
       sourceOpened = dosOpen(currentFileName, 0, &source) == dosOk;
       if (sourceOpened) {
-        const uint16_t error = dosCreateBeside(targetName, &handle);
+        // Only the file the question was about is replaced: one put under the name meanwhile is
+        // refused, and the list is read again.
+        const uint16_t error = dosCreateBeside(targetName, &handle, asking ? &asked : nullptr);
         if (error != dosOk) {
           dosClose(source);
           showCreateError(error);

@@ -8,6 +8,8 @@
 #include <sys/statvfs.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include "file_command_fixture.h"
 
@@ -231,6 +233,68 @@ TEST_F(MarkedFilesTest, OverwriteAnsweredNoKeepsThatFileMarked) {
   EXPECT_EQ(content("TEMP/B.TXT"), "bravo bravo\n");
   EXPECT_TRUE(content("TEMP/C.TXT") == std::string(50000, 'c')) << "TEMP/C.TXT";
   EXPECT_EQ(statuses(), "x..");
+}
+
+TEST_F(MarkedFilesTest, TheOverwriteQuestionNamesTheFileItWouldReplace) {
+  dosDirectory("x..");
+  dir("TEMP");
+  file("TEMP/A.TXT", "old");
+  harnessText("TEMP");
+  harnessKey(keyEnter);
+  harnessRun([this] {
+    EXPECT_EQ(text(6, 9, 30), " File Exist!  Overwrite? (y/n)");
+    EXPECT_EQ(text(7, 2, 76), padded("C:\\TEMP\\A.TXT").substr(0, 76));
+    EXPECT_EQ(harnessChar(8, 1), 0xC8) << "the window's bottom frame";
+  });
+  harnessKey('y');
+  copyMarked(false);
+  EXPECT_EQ(content("TEMP/A.TXT"), "alpha\n");
+}
+
+// Another program puts a link under the destination's name while the overwrite question is
+// shown: the answer replaces the file the question was about or nothing.
+TEST_F(MarkedFilesTest, ALinkSwappedInDuringTheOverwriteQuestionIsNeverFollowed) {
+  const std::string outside = root + "-outside.txt";
+  struct Case {
+    const char* what;
+    const char* askedLinkTo;  // TEMP/A.TXT was a link to this when asked (nullptr: a file)
+    std::string swappedTo;
+  };
+  const Case cases[] = {
+      {"file -> link out of every drive", nullptr, outside},
+      {"link -> link out of every drive", "OTHER.TXT", outside},
+      {"link -> link to another file", "OTHER.TXT", "THIRD.TXT"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(host("TEMP"));
+    std::filesystem::remove_all(host("DOS"));
+    dosDirectory("x..");
+    dir("TEMP");
+    file("TEMP/OTHER.TXT", "other");
+    file("TEMP/THIRD.TXT", "third");
+    { std::ofstream(outside) << "secret"; }
+    if (c.askedLinkTo) ASSERT_EQ(::symlink(c.askedLinkTo, host("TEMP/A.TXT").c_str()), 0);
+    else file("TEMP/A.TXT", "old");
+    dosListedFileChanged();
+    harnessText("TEMP");
+    harnessKey(keyEnter);
+    harnessRun([&] {
+      ASSERT_EQ(::unlink(host("TEMP/A.TXT").c_str()), 0);
+      ASSERT_EQ(::symlink(c.swappedTo.c_str(), host("TEMP/A.TXT").c_str()), 0);
+    });
+    harnessKey('y');
+    harnessKey(keyEnter);  // the write error window waits for a key
+    copyMarked(false);
+    std::ifstream in(outside);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, "secret") << c.what;
+    EXPECT_EQ(content("TEMP/OTHER.TXT"), "other") << c.what;
+    EXPECT_EQ(content("TEMP/THIRD.TXT"), "third") << c.what;
+    EXPECT_EQ(statuses(), "x..") << c.what << ": not copied, still marked";
+    EXPECT_TRUE(dosListedFileChanged()) << c.what << ": the list is read again";
+    EXPECT_EQ(harnessPendingInput(), 0u) << c.what;
+  }
+  ::unlink(outside.c_str());
 }
 
 TEST_F(MarkedFilesTest, EscBetweenFilesEndsWithTheRestStillMarked) {

@@ -224,6 +224,115 @@ TEST_F(LiveDir, NewContentWrittenBesideReplacesOnlyTheFileItWasMadeFor) {
   EXPECT_EQ(names(findAll("*.*", dosAttrHidden)), std::vector<std::string>{"OUT.TXT"});
 }
 
+// The overwrite question: what the user was asked about (dosIdentifyFile) is the only file an
+// overwrite replaces, whatever is put under the name meanwhile.
+TEST_F(LiveDir, AnOverwriteReplacesOnlyTheFileTheUserWasAskedAbout) {
+  enum Swap { none, toFile, toLink, toOutsideLink };
+  struct Case {
+    const char* what;
+    const char* askedLinkTo;  // OUT.TXT was a link to this when asked (nullptr: a file)
+    Swap swap;
+    bool afterCreate;         // the swap comes after the new content was begun
+    uint16_t create, commit;
+    const char* replaced;     // the file that gets the new content ("" none)
+  };
+  const Case cases[] = {
+      {"file, unchanged", nullptr, none, false, dosOk, dosOk, "c/OUT.TXT"},
+      {"file -> link out of every drive", nullptr, toOutsideLink, false, dosErrFileNotFound, 0, ""},
+      {"file -> link out of every drive, after the create", nullptr, toOutsideLink, true, dosOk,
+       dosErrAccessDenied, ""},
+      {"file -> another file", nullptr, toFile, false, dosErrFileNotFound, 0, ""},
+      {"link -> link to another file", "A.TXT", toLink, false, dosErrFileNotFound, 0, ""},
+      {"link -> link out of every drive", "A.TXT", toOutsideLink, false, dosErrFileNotFound, 0, ""},
+      // The new content was begun for the file the link named: that file, asked about, gets it.
+      {"link -> link out of every drive, after the create", "A.TXT", toOutsideLink, true, dosOk,
+       dosOk, "c/A.TXT"},
+      {"link, unchanged", "A.TXT", none, false, dosOk, dosOk, "c/A.TXT"},
+      {"link out of every drive, unchanged", "../outside/SECRET.TXT", none, false, dosOk, dosOk,
+       "outside/SECRET.TXT"},
+  };
+  for (const Case& c : cases) {
+    harnessResetDrives();
+    root = harnessMapTempDrive('C');
+    dir("c");
+    dir("outside");
+    file("outside/SECRET.TXT", "secret");
+    file("c/A.TXT", "aaa");
+    file("c/B.TXT", "bbb");
+    harnessMapDrive('C', host("c"));
+    if (c.askedLinkTo) ASSERT_EQ(::symlink(c.askedLinkTo, host("c/OUT.TXT").c_str()), 0);
+    else file("c/OUT.TXT", "old");
+    FileIdentity asked;
+    char shown[dosPathRoom];
+    ASSERT_EQ(dosIdentifyFile("OUT.TXT", &asked, shown, sizeof shown), dosOk) << c.what;
+    const auto doSwap = [&] {
+      if (c.swap == none) return;
+      ASSERT_EQ(::unlink(host("c/OUT.TXT").c_str()), 0);
+      if (c.swap == toFile) {
+        file("c/OUT.TXT", "new file");
+      } else {
+        const std::string to = c.swap == toLink ? "B.TXT" : host("outside/SECRET.TXT");
+        ASSERT_EQ(::symlink(to.c_str(), host("c/OUT.TXT").c_str()), 0);
+      }
+    };
+    if (!c.afterCreate) doSwap();
+    uint16_t h = 0;
+    EXPECT_EQ(dosCreateBeside("OUT.TXT", &h, &asked), c.create) << c.what;
+    if (c.create == dosOk) {
+      uint16_t written = 0;
+      ASSERT_EQ(dosWrite(h, "new", 3, &written), dosOk);
+      if (c.afterCreate) doSwap();
+      EXPECT_EQ(dosCommitFile(h), c.commit) << c.what;
+    } else {
+      EXPECT_TRUE(dosListedFileChanged()) << c.what << ": the list is to be read again";
+    }
+    // Only the file asked about took the new content; every other file is as it was.
+    for (const char* f : {"outside/SECRET.TXT", "c/A.TXT", "c/B.TXT"}) {
+      const std::string was = std::string(f) == "outside/SECRET.TXT" ? "secret"
+                              : std::string(f) == "c/A.TXT"          ? "aaa"
+                                                                     : "bbb";
+      EXPECT_EQ(content(f), std::string(f) == c.replaced ? "new" : was) << c.what << ": " << f;
+    }
+    if (c.swap == none) {
+      EXPECT_EQ(content("c/OUT.TXT"), "new") << c.what;
+    }
+    // Nothing is left beside.
+    std::vector<std::string> hidden;
+    for (const Found& f : findAll("C:\\*.*", dosAttrHidden))
+      if (f.attribute & dosAttrHidden) hidden.push_back(f.name);
+    EXPECT_TRUE(hidden.empty()) << c.what << ": " << (hidden.empty() ? "" : hidden.front());
+  }
+}
+
+TEST_F(LiveDir, TheOverwriteQuestionNamesTheFileItWouldReplace) {
+  dir("c");
+  dir("c/SUB");
+  dir("outside");
+  file("outside/SECRET.TXT", "secret");
+  file("c/SUB/OUT.TXT", "old");
+  harnessMapDrive('C', host("c"));
+  ASSERT_EQ(::symlink("SUB/OUT.TXT", host("c/LINK.TXT").c_str()), 0);
+  ASSERT_EQ(::symlink(host("outside/SECRET.TXT").c_str(), host("c/AWAY.TXT").c_str()), 0);
+  const struct {
+    const char* path;
+    std::string shown;
+  } cases[] = {
+      {"SUB\\out.txt", "C:\\SUB\\OUT.TXT"},
+      {"LINK.TXT", "C:\\SUB\\OUT.TXT"},
+      {"AWAY.TXT", host("outside/SECRET.TXT")},
+  };
+  for (const auto& c : cases) {
+    FileIdentity id;
+    char shown[dosPathRoom];
+    ASSERT_EQ(dosIdentifyFile(c.path, &id, shown, sizeof shown), dosOk) << c.path;
+    EXPECT_EQ(std::string(shown), c.shown) << c.path;
+  }
+  FileIdentity id;
+  char shown[dosPathRoom];
+  EXPECT_EQ(dosIdentifyFile("NONE.TXT", &id, shown, sizeof shown), dosErrFileNotFound);
+  EXPECT_EQ(dosIdentifyFile("SUB", &id, shown, sizeof shown), dosErrAccessDenied);
+}
+
 TEST_F(LiveDir, OnlyTheDirectoryListedLastIsChecked) {
   dir("SUB");
   file("SUB/A.TXT", "listed");

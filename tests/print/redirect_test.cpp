@@ -241,6 +241,91 @@ TEST_F(RedirectDialog, AnExistingTargetIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(read("OLD.TXT"), "new\r\n");
 }
 
+TEST_F(RedirectDialog, TheOverwriteQuestionNamesTheFileItWouldReplace) {
+  write("SRC.TXT", "new\r\n");
+  ASSERT_EQ(::mkdir((root + "/SUB").c_str(), 0755), 0);
+  write("SUB/OLD.TXT", "old\r\n");
+  ASSERT_EQ(::symlink("SUB/OLD.TXT", (root + "/LINK.TXT").c_str()), 0);
+  const struct {
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"sub\\old.txt", "C:\\SUB\\OLD.TXT"},
+      {"LINK.TXT", "C:\\SUB\\OLD.TXT"},  // the file the link leads to
+      {"\\sub\\..\\SUB\\OLD.TXT", "C:\\SUB\\OLD.TXT"},
+  };
+  for (const auto& c : cases) {
+    windowStackReset();
+    cursorOn("SRC.TXT");
+    harnessText(c.typed);
+    harnessKey(keyEnter);
+    ASSERT_TRUE(runsUntilWait()) << c.typed;
+    EXPECT_EQ(screenText(13, 9, 30), " File Exist!  Overwrite? (y/n)") << c.typed;
+    EXPECT_EQ(screenText(14, 8, 32), std::string(c.shown) + std::string(32 - std::strlen(c.shown), ' '))
+        << c.typed;
+    EXPECT_EQ(harnessChar(15, 7), 0xC8) << "the window's bottom frame";
+  }
+}
+
+// Another program puts a link under the target's name while the overwrite question is shown:
+// the file the question was about is the only one the answer may replace.
+TEST_F(RedirectDialog, ALinkSwappedInDuringTheOverwriteQuestionIsNeverFollowed) {
+  char outsideDir[] = "/tmp/qm-outside-XXXXXX";
+  ASSERT_NE(::mkdtemp(outsideDir), nullptr);
+  const std::string secret = std::string(outsideDir) + "/SECRET.TXT";
+  struct Case {
+    const char* what;
+    const char* askedLinkTo;  // the target was a link to this when asked (nullptr: a file)
+    std::string swappedTo;    // what the link put in its place leads to
+  };
+  const Case cases[] = {
+      {"file -> link out of every drive", nullptr, secret},
+      {"file -> link to another file", nullptr, "B.TXT"},
+      {"link -> link out of every drive", "A.TXT", secret},
+      {"link -> link to another file", "A.TXT", "B.TXT"},
+  };
+  for (const Case& c : cases) {
+    harnessResetDrives();
+    root = harnessMapTempDrive('C');
+    harnessSelectStart('C', "\\");
+    windowStackReset();
+    std::ofstream(secret, std::ios::binary) << "secret\r\n";
+    write("SRC.TXT", "new\r\n");
+    write("A.TXT", "aaa\r\n");
+    write("B.TXT", "bbb\r\n");
+    const std::string target = root + "/OLD.TXT";
+    if (c.askedLinkTo) ASSERT_EQ(::symlink(c.askedLinkTo, target.c_str()), 0);
+    else write("OLD.TXT", "old\r\n");
+    dosListedFileChanged();
+    cursorOn("SRC.TXT");
+    harnessText("OLD.TXT");
+    harnessKey(keyEnter);
+    harnessRun([&] {
+      ASSERT_EQ(::unlink(target.c_str()), 0);
+      ASSERT_EQ(::symlink(c.swappedTo.c_str(), target.c_str()), 0);
+    });
+    harnessKey('y');
+    const int beeps = harnessBeeps();
+    redirectFile();
+    std::ifstream in(secret, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "secret\r\n") << c.what;
+    EXPECT_EQ(read("A.TXT"), "aaa\r\n") << c.what;
+    EXPECT_EQ(read("B.TXT"), "bbb\r\n") << c.what;
+    char link[4096] = {};
+    EXPECT_EQ(::readlink(target.c_str(), link, sizeof link - 1), ssize_t(c.swappedTo.size())) << c.what;
+    EXPECT_EQ(harnessBeeps(), beeps + 1) << c.what << ": the write error window";
+    EXPECT_TRUE(dosListedFileChanged()) << c.what << ": the list is read again";
+    if (!c.askedLinkTo) {
+      // Nothing is left beside.
+      EXPECT_FALSE(exists(".OLD.TXT")) << c.what;
+    }
+  }
+  ::unlink(secret.c_str());
+  ::rmdir(outsideDir);
+}
+
 TEST_F(RedirectDialog, ASourceThatCannotBeReadLeavesTheTargetAlone) {
   ASSERT_EQ(::mkdir((root + "/SUBD").c_str(), 0755), 0);  // attributes, but no file to read
   write("OLD.TXT", "keep\r\n");

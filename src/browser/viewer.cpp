@@ -18,6 +18,7 @@
 #include "console/windows.h"
 #include "platform/dos_files.h"
 #include "platform/text_charset.h"
+#include "platform/unicode_text.h"
 #include "platform/video.h"
 #include "settings/settings_record.h"
 
@@ -117,6 +118,14 @@ bool nextByte(uint8_t* byte) {
   }
 }
 
+// The byte that nextByte would give, without taking it (and without marking the end).
+bool peekByte(uint8_t* byte) {
+  if (view.dataEnd != kDataFull && view.pos >= view.dataEnd) return false;
+  if (!nextByte(byte)) return false;
+  --view.pos;
+  return true;
+}
+
 bool previousByte(uint8_t* byte) {
   for (;;) {
     if (view.pos > 0) {
@@ -159,6 +168,27 @@ uint8_t utf8Cells(uint8_t lead, uint8_t cells[3]) {
   if (step == utf8Character) return cp437ForCharacter(cp, cells, true);
   cells[0] = kCp437Replacement;
   return 1;
+}
+
+// The bytes of one grapheme cluster read at most; a longer cluster goes on as another.
+constexpr size_t kClusterBytes = 64;
+
+// Reads the rest of the grapheme cluster that starts with `lead` (the bytes from 0x80 up that
+// follow it, up to `cut`, the offset where the row's text is cut) and leaves every byte after
+// the cluster to be read again. Returns the cluster.
+Grapheme readCluster(uint8_t lead, uint64_t cut) {
+  uint8_t bytes[kClusterBytes];
+  size_t n = 0;
+  bytes[n++] = lead;
+  uint8_t byte = 0;
+  while (n < kClusterBytes && positionOffset() != cut && peekByte(&byte) && byte >= 0x80) {
+    nextByte(&byte);
+    bytes[n++] = byte;
+  }
+  Grapheme g;
+  const size_t taken = nextGrapheme(bytes, n, &g);
+  view.pos = static_cast<uint16_t>(view.pos - (n - taken));
+  return g;
 }
 
 void putText(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
@@ -369,6 +399,21 @@ bool drawScreen() {
     ++col;
     if (col > shown) shown = col;
   };
+  // A UTF-8 file on a UTF-8 terminal: each grapheme cluster in its cells, as the terminal shows
+  // it; a wide one that the row's end would cut is not shown, as the characters after it.
+  const bool clusters = view.charset == charsetUtf8 && screenShowsUtf8();
+  auto showCluster = [&](const Grapheme& g) {
+    if (g.columns == 0) return;
+    if (col + g.columns > kScreenCols) {
+      passOver = true;
+      return;
+    }
+    const bool wide = g.columns == 2;
+    screenCell(row, col) = Cell{clusterCharacter(g), normal, static_cast<uint8_t>(wide ? kCellWide : 0)};
+    if (wide) screenCell(row, col + 1) = Cell{0, normal, kCellTail};
+    col = static_cast<uint8_t>(col + g.columns);
+    if (col > shown) shown = col;
+  };
   // One byte of a row's text.
   auto text = [&]() {
     if (byte == 0x0D || byte == 0x1A || passOver) return;
@@ -381,6 +426,13 @@ bool drawScreen() {
       return;
     }
     if (byte < 0x20 && settings.filterControls == 1) return;
+    if (clusters && byte >= 0x20 && byte != 0x7F) {
+      uint8_t after = 0;
+      if (byte >= 0x80 || (positionOffset() != cut && peekByte(&after) && after >= 0x80)) {
+        showCluster(readCluster(byte, cut));
+        return;
+      }
+    }
     if (byte >= 0x80 && view.charset == charsetUtf8) {
       // A character that a long line's cut would split shows as one replacement mark.
       const uint64_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;

@@ -70,14 +70,16 @@ constexpr BoxTable kBoxTable = makeBoxTable();
 static_assert(kBoxTable.slot[0x50] == boxHorizontal && kBoxTable.slot[0x57] == boxTopRight &&
               kBoxTable.slot[0x6C] == boxCross && kBoxTable.slot[0x75] == boxVertical);
 
-// Scans a sample from its first non-ASCII byte on. Returns charsetCp437 at the first invalid
-// sequence; otherwise records whether a sequence was seen that code page 437 text would not
-// give, and how many bytes at the end start a sequence the sample cuts off.
+// Scans a sample from its first non-ASCII byte on: counts its non-ASCII bytes and its invalid
+// sequences (a broken sequence counts once, with the bytes it took), records whether a sequence
+// was seen that code page 437 text would not give, and how many bytes at the end start a sequence
+// the sample cuts off.
 struct Scan {
   bool strong = false;
   uint32_t likely = 0;  // pairs that a code-page-437 text gives only rarely
   uint32_t cutTail = 0;
-  bool invalid = false;
+  uint32_t nonAscii = 0;
+  uint32_t invalid = 0;
 };
 
 Scan scanUtf8(const uint8_t* p, uint32_t n) {
@@ -91,10 +93,13 @@ Scan scanUtf8(const uint8_t* p, uint32_t n) {
     }
     const uint8_t len = utf8SequenceLength(b);
     if (len == 0) {
-      s.invalid = true;
-      return s;
+      ++s.invalid;
+      ++s.nonAscii;
+      ++i;
+      continue;
     }
     const uint32_t avail = n - i < len ? n - i : len;
+    uint32_t good = 1;
     for (uint32_t k = 1; k < avail; ++k) {
       const uint8_t c = p[i + k];
       bool ok = utf8Continuation(c);
@@ -104,15 +109,20 @@ Scan scanUtf8(const uint8_t* p, uint32_t n) {
         if (b == 0xF0) ok = c >= 0x90 && c <= 0xBF;
         if (b == 0xF4) ok = c >= 0x80 && c <= 0x8F;
       }
-      if (!ok) {
-        s.invalid = true;
-        return s;
-      }
+      if (!ok) break;
+      ++good;
+    }
+    if (good < avail) {
+      ++s.invalid;
+      s.nonAscii += good;
+      i += good;
+      continue;
     }
     if (avail < len) {
       s.cutTail = avail;
       return s;
     }
+    s.nonAscii += len;
     // Two code-page-437 graphics in a row ("═╗", "─┐") read as a valid pair and prove nothing; a
     // graphic before an accented letter ("═é") is rare there, so it takes two such pairs; a lead
     // byte 0xC2 or 0xC3 (accented Latin letters) and the longer sequences prove UTF-8.
@@ -121,6 +131,15 @@ Scan scanUtf8(const uint8_t* p, uint32_t n) {
     i += len;
   }
   return s;
+}
+
+// A sample is UTF-8 when it shows UTF-8 that code page 437 would not give and at most one in
+// kInvalidShare of its non-ASCII bytes starts an invalid sequence.
+constexpr uint32_t kInvalidShare = 50;
+
+bool utf8Sample(bool strong, uint32_t likely, uint32_t nonAscii, uint32_t invalid) {
+  if (!strong && likely < 2) return false;
+  return invalid * kInvalidShare <= nonAscii;
 }
 
 uint32_t firstNonAscii(const uint8_t* p, uint32_t n) {
@@ -141,7 +160,6 @@ uint8_t decide(const uint8_t* data, uint32_t count, uint16_t handle, bool mayRea
   // block holds them or the look ahead reads them, so that where a block ends never matters.
   const uint32_t inBlock = count - first < kEnoughBytes ? count - first : kEnoughBytes;
   const Scan s = scanUtf8(data + first, inBlock);
-  if (s.invalid) return charsetCp437;
   if (mayReadAhead && inBlock < kEnoughBytes) {
     // The block's cut tail and what follows the block, up to the sample's length.
     static uint8_t more[kEnoughBytes + 4];
@@ -149,13 +167,22 @@ uint8_t decide(const uint8_t* data, uint32_t count, uint16_t handle, bool mayRea
     std::memcpy(more, data + count - keep, keep);
     const uint16_t got = dosReadAhead(handle, more + keep, static_cast<uint16_t>(kEnoughBytes - inBlock));
     const Scan t = scanUtf8(more, keep + got);
-    if (t.invalid) return charsetCp437;
-    return s.strong || t.strong || s.likely + t.likely >= 2 ? charsetUtf8 : charsetCp437;
+    return utf8Sample(s.strong || t.strong, s.likely + t.likely, s.nonAscii + t.nonAscii, s.invalid + t.invalid)
+               ? charsetUtf8
+               : charsetCp437;
   }
-  return s.strong || s.likely >= 2 ? charsetUtf8 : charsetCp437;
+  return utf8Sample(s.strong, s.likely, s.nonAscii, s.invalid) ? charsetUtf8 : charsetCp437;
 }
 
 }  // namespace
+
+const char* charsetSettingUnknown() {
+  const char* v = std::getenv("QUILCHARSET");
+  if (!v || *v == 0 || strcasecmp(v, "auto") == 0) return nullptr;
+  if (strcasecmp(v, "cp437") == 0 || strcasecmp(v, "437") == 0) return nullptr;
+  if (strcasecmp(v, "utf-8") == 0 || strcasecmp(v, "utf8") == 0) return nullptr;
+  return v;
+}
 
 uint8_t charsetSetting() {
   const char* v = std::getenv("QUILCHARSET");

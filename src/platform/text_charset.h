@@ -22,6 +22,9 @@ enum : uint8_t {
 
 // The charset QUILCHARSET fixes for every file, or charsetUndecided for "auto" (the default).
 uint8_t charsetSetting();
+// The value of QUILCHARSET when it is none of those (nor empty, nor the aliases "437" and "utf8"):
+// both programs then stop at once. nullptr when it is one of them or unset.
+const char* charsetSettingUnknown();
 // The decision after a block of a file read through `handle` (whose position is just past the
 // block): `current` when already decided, else what the block tells. Reads ahead through the
 // handle (without moving it) when the block ends too soon after its first non-ASCII byte.

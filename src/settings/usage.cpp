@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/printer.h"
+#include "platform/text_charset.h"
 #include "settings/settings_file.h"
 
 #ifndef QM_VERSION
@@ -33,4 +34,11 @@ void writeEnvironmentHelp(std::FILE* to) {
   else std::fwrite(settingsPath, 1, n, to);
   std::fputs(settingsInConfigHome ? " (made at the first save if missing)\n" : "\n", to);
   std::fputs("          quil58.dat, or quil58.mon on a monochrome display\n", to);
+}
+
+bool charsetSettingAccepted(const char* program) {
+  const char* value = charsetSettingUnknown();
+  if (value == nullptr) return true;
+  std::fprintf(stderr, "%s: QUILCHARSET=%s: not auto, cp437 or utf-8\n", program, value);
+  return false;
 }

@@ -5,6 +5,8 @@
 #include "browser/viewer.h"
 #include "console/input.h"
 #include "file_command_fixture.h"
+#include "platform/screen_output.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -348,9 +350,13 @@ TEST_F(ViewerTest, ViewMenuChoosesTheViewer) {
 
 }  // namespace
 
-// UTF-8 files: one cell per character.
+// UTF-8 files on a terminal that is not UTF-8: one cell per character, through code page 437.
 class ViewerCharsetTest : public ViewerTest {
  protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    harnessSetUtf8Terminal(false);
+  }
   void TearDown() override {
     unsetenv("QUILCHARSET");
     ViewerTest::TearDown();
@@ -438,4 +444,155 @@ TEST_F(ViewerCharsetTest, ALongAsciiStartIsDecidedWhereTheFirstNonAsciiTextIs) {
   EXPECT_EQ(row(22), padded(kGreetingCells));  // the empty last line on the bottom row
   viewWithKeys({keyPgDn, keyPgDn, keyDown, keyPgUp, keyEnd});
   EXPECT_EQ(row(22), padded(kGreetingCells));
+}
+
+// UTF-8 files on a UTF-8 terminal: the cells, and what goes to the terminal, as the terminal would
+// show the file itself.
+class ViewerUtf8Test : public ViewerTest {
+ protected:
+  void TearDown() override {
+    unsetenv("QUILCHARSET");
+    ViewerTest::TearDown();
+  }
+  // The bytes a UTF-8 terminal gets for the whole screen.
+  static std::string sent() {
+    ScreenOutput out;
+    out.setProfile(TermProfile{});
+    ScreenImage image{screenCells, false, 0, 0, 0xFFFF, 0x7700, false, 0, 0, false};
+    std::string bytes;
+    out.render(image, bytes);
+    return bytes;
+  }
+  static std::string rowUtf8(int r) {
+    std::string s = harnessRowUtf8(r);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+};
+
+TEST_F(ViewerUtf8Test, EveryScriptShowsAsTheTerminalWouldShowTheFile) {
+  const struct {
+    const char* what;
+    std::string line;
+    std::string wide;  // per column of the line: 'w' wide head, 't' its tail, '.' a cell of its own
+    std::string sent;  // the row as the terminal gets it
+  } cases[] = {
+      {"Greek", "Ελληνικά: Καλημέρα κόσμε", std::string(24, '.'), "Ελληνικά: Καλημέρα κόσμε"},
+      {"Cyrillic", "Привет, мир", std::string(11, '.'), "Привет, мир"},
+      {"Hebrew", "שלום עולם", std::string(9, '.'), "שלום עולם"},
+      {"Arabic", "مرحبا بالعالم", std::string(13, '.'), "مرحبا بالعالم"},
+      {"CJK", "日本語のテキスト", "wtwtwtwtwtwtwtwt",
+       "日\x1b[3G本\x1b[5G語\x1b[7Gの\x1b[9Gテ\x1b[11Gキ\x1b[13Gス\x1b[15Gト\x1b[17G "},
+      {"Latin", "àéîõü ÀÉÎÕÜ ß œ æ ø", std::string(19, '.'), "àéîõü ÀÉÎÕÜ ß œ æ ø"},
+      {"decomposed accents", "cafe\xCC\x81 u\xCC\x88", "......", "cafe\xCC\x81\x1b[5G u\xCC\x88\x1b[7G "},
+      {"emoji, ZWJ family, heart with VS16",
+       "\xF0\x9F\x98\x80 \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 \xE2\x9D\xA4\xEF\xB8\x8F!",
+       "wt.wt.wt.",
+       "\xF0\x9F\x98\x80\x1b[3G \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\x1b[6G "
+       "\xE2\x9D\xA4\xEF\xB8\x8F\x1b[9G!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewText("U8.TXT", c.line + "\nsecond line\n");
+    viewWithKeys({});
+    EXPECT_EQ(rowUtf8(0), c.line);
+    EXPECT_EQ(rowUtf8(1), "second line");
+    for (size_t col = 0; col < c.wide.size(); ++col) {
+      const uint8_t flags = harnessCell(0, static_cast<int>(col)).flags;
+      const char got = flags == kCellWide ? 'w' : flags == kCellTail ? 't' : '.';
+      EXPECT_EQ(got, c.wide[col]) << "column " << col;
+    }
+    EXPECT_EQ(harnessCell(0, static_cast<int>(c.wide.size())).ch, U' ');
+    const std::string bytes = sent();
+    const size_t at = bytes.find(c.sent);
+    EXPECT_NE(at, std::string::npos) << bytes.substr(0, 120);
+    // Before the row: the move to the first cell and the colours, nothing else.
+    const std::string before = bytes.substr(0, at == std::string::npos ? 0 : at);
+    EXPECT_EQ(before.substr(0, 4), "\x1b[H\x1b");
+    EXPECT_EQ(before.find_first_of("GC", 3), std::string::npos) << before;
+  }
+}
+
+TEST_F(ViewerUtf8Test, AFewInvalidBytesLeaveTheFileUtf8AndShowAsOneMarkEach) {
+  // 2,000 Greek letters in lines of 50, with three bytes that are not UTF-8 among them.
+  std::string bytes;
+  std::vector<std::string> rows;
+  for (int line = 0; line < 40; ++line) {
+    std::string text, shown;
+    for (int i = 0; i < 50; ++i) {
+      const std::string letter = i % 2 ? "\xCE\xB1" : "\xCF\x89";  // α ω
+      if ((line == 0 && i == 10) || (line == 0 && i == 30) || (line == 3 && i == 0)) {
+        text += line == 3 ? "\xC3" : "\xFF";  // a lone byte, a lead without its second byte
+        shown += "\xEF\xBF\xBD";
+      }
+      text += letter;
+      shown += letter;
+    }
+    bytes += text + "\n";
+    rows.push_back(shown);
+  }
+  viewText("GREEK.TXT", bytes);
+  viewWithKeys({});
+  for (int r = 0; r < 24; ++r) EXPECT_EQ(rowUtf8(r), rows[static_cast<size_t>(r)]) << r;
+}
+
+TEST_F(ViewerUtf8Test, TabsBackspacesAndLongLinesCountCells) {
+  const struct {
+    const char* what;
+    std::string line;
+    std::string row;
+  } cases[] = {
+      {"tab after wide characters", "日本\tX", "日本    X"},
+      {"tab after a cluster", "e\xCC\x81\tX u\xCC\x88", "e\xCC\x81       X u\xCC\x88"},
+      {"a wide character cut by the row's end", std::string(79, '.') + "日本", std::string(79, '.')},
+      {"a long line of wide characters", [] {
+         std::string s;
+         for (int i = 0; i < 50; ++i) s += "日";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 40; ++i) s += "日";
+         return s;
+       }()},
+      {"byte-order mark and zero-width space take no cell", "\xEF\xBB\xBF" "a\xE2\x80\x8B" "b", "ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewText("T.TXT", c.line + "\nnext\n");
+    viewWithKeys({});
+    EXPECT_EQ(rowUtf8(0), c.row);
+    EXPECT_EQ(rowUtf8(1), "next");
+  }
+}
+
+TEST_F(ViewerUtf8Test, ClustersAcrossTheWindowsHalvesStayWhole) {
+  // Lines of decomposed accents and emoji whose bytes straddle the window's half boundaries.
+  std::vector<std::string> lines;
+  std::string bytes;
+  for (int i = 0; bytes.size() < 40000; ++i) {
+    std::string line = "L" + std::to_string(i) + " ";
+    while (line.size() < 60) line += (i % 2) ? "e\xCC\x81" : "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+    lines.push_back(line);
+    bytes += line + "\n";
+  }
+  viewText("CUT.TXT", bytes);
+  for (int downs : {200, 210, 400, 420}) {
+    SCOPED_TRACE(downs);
+    viewWithKeys(repeat(keyDown, downs));
+    for (int r = 0; r < 24; ++r) ASSERT_EQ(rowUtf8(r), lines[static_cast<size_t>(downs + r)]) << r;
+  }
+  viewWithKeys({keyEnd});
+  EXPECT_EQ(rowUtf8(22), lines.back());  // the empty last line on the bottom row
+}
+
+TEST_F(ViewerUtf8Test, ACodePage437FileShowsAsEver) {
+  viewText("BOX.TXT", "\xC9\xCD\xBB \x82\xB0\xB1\xB2\xFE\n\xC8\xCD\xBC\n");
+  viewWithKeys({});
+  EXPECT_EQ(row(0), padded("\xC9\xCD\xBB \x82\xB0\xB1\xB2\xFE"));
+  EXPECT_EQ(rowUtf8(0), "╔═╗ é░▒▓■");
+  setenv("QUILCHARSET", "cp437", 1);
+  viewText("U8.TXT", "caf\xC3\xA9\n");
+  viewWithKeys({});
+  EXPECT_EQ(rowUtf8(0), "caf├⌐");
 }

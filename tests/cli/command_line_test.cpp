@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,6 +156,31 @@ TEST_F(CommandLine, HelpVersionAndOtherArgumentsGiveTheirStatusOnTheirStream) {
   env["QUILDATA"] = ".";
   EXPECT_EQ(settingsLine(env), "Settings: .");
   EXPECT_FALSE(access(home.c_str(), F_OK) == 0) << "help makes no directory";
+}
+
+TEST_F(CommandLine, AnUnknownQuilcharsetStopsBothProgramsBeforeTheyDoAnything) {
+  ASSERT_TRUE(std::ofstream(work + "/A.TXT") << "text\n");
+  for (const char* value : {"bogus", "latin1", "UTF-16"}) {
+    env["QUILCHARSET"] = value;
+    const struct {
+      const std::string* program;
+      std::vector<std::string> args;
+      std::string name;
+    } runs[] = {{&kQuillmark, {}, "quillmark"}, {&kQmcl, {"A.TXT"}, "qmcl"}};
+    for (const auto& p : runs) {
+      const Ran r = run(*p.program, p.args, work, env);
+      EXPECT_EQ(r.status, 2) << p.name << " " << value;
+      EXPECT_EQ(r.err, p.name + ": QUILCHARSET=" + value + ": not auto, cp437 or utf-8\n");
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_NE(access((work + "/out.prn").c_str(), F_OK), 0) << "nothing printed";
+  EXPECT_NE(access(xdg.c_str(), F_OK), 0) << "no settings written";
+  // The known values (in any case) and an empty one go on as ever.
+  for (const char* value : {"auto", "CP437", "utf-8", "UTF8", ""}) {
+    env["QUILCHARSET"] = value;
+    EXPECT_EQ(run(kQmcl, {"A.TXT"}, work, env).status, 0) << value;
+  }
 }
 
 TEST_F(CommandLine, AFileNamedLikeAnOptionIsPrinted) {
@@ -342,8 +368,10 @@ TEST(ManualPages, ExitStatusNamesEveryFailure) {
       {"quillmark.1", ".B 1", "not a terminal"},
       {"quillmark.1", ".B 1", "settings could not be saved"},
       {"quillmark.1", ".B 2", "argument"},
+      {"quillmark.1", ".B 2", "QUILCHARSET"},
       {"qmcl.1", ".B 1", "not found"},
       {"qmcl.1", ".B 2", "printer"},
+      {"qmcl.1", ".B 2", "QUILCHARSET"},
   };
   for (const Case& c : cases) {
     const std::string text = readFile(std::string(QM_SOURCE_DIR) + "/man/" + c.page);

@@ -38,6 +38,26 @@ TEST(TextCharset, EachSampleIsDecidedFromItsOwnBytes) {
       {"a surrogate", "\xED\xA0\x80", charsetCp437},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", charsetCp437},
       {"a stray continuation byte", "ab\xBF", charsetCp437},
+      {"three invalid bytes among 2,000 Greek letters", [] {
+         std::string s;
+         for (int i = 0; i < 2000; ++i) s += std::string(i == 5 || i == 700 || i == 1500 ? "\xFF" : "") + (i % 2 ? "\xCE\xB1" : "\xCF\x89");
+         return s;
+       }(),
+       charsetUtf8},
+      {"one invalid byte for every 40 UTF-8 bytes", [] {
+         std::string s;
+         for (int i = 0; i < 400; ++i) s += i % 20 == 0 ? "\x81\xC3\xA9" : "\xC3\xA9";
+         return s;
+       }(),
+       charsetCp437},
+      {"one for every 50 non-ASCII bytes", [] {
+         std::string s;
+         for (int i = 0; i < 400; ++i) s += i % 25 == 0 ? "\x81\xC3\xA9" : "\xC3\xA9";
+         return s;
+       }(),
+       charsetUtf8},
+      {"code-page-437 box art with a valid pair among its lines",
+       "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n\xBA \xC3\xA9 \xBA\r\n\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n", charsetCp437},
   };
   for (const auto& c : cases)
     EXPECT_EQ(charsetOfBytes(bytesOf(c.bytes), static_cast<uint32_t>(c.bytes.size())), c.charset) << c.what;

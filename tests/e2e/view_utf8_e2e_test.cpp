@@ -1,5 +1,6 @@
-// The viewer on a real terminal (tmux): a UTF-8 file shows one cell per character, in code
-// page 437 where it has the character, and the same file under QUILCHARSET=cp437 byte by byte.
+// The viewer on a real terminal (tmux): a UTF-8 file shows its own characters (wide ones in two
+// cells), in a locale that is not UTF-8 one cell per character through code page 437, and under
+// QUILCHARSET=cp437 byte by byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +13,7 @@
 namespace {
 
 // Starts quillmark in a directory holding one UTF-8 file, views it and returns the first row.
-std::string firstRowViewed(const std::string& charset) {
+std::string firstRowViewed(const std::string& charset, const std::string& locale = "") {
   const std::string root = makeTempDir("root");
   const std::string data = makeTempDir("data");
   EXPECT_FALSE(root.empty());
@@ -28,6 +29,7 @@ std::string firstRowViewed(const std::string& charset) {
   o.command = QM_BINARY_DIR "/quillmark";
   o.env = {"QUILDRIVES=C=" + root, "QUILDATA=" + data};
   if (!charset.empty()) o.env.push_back("QUILCHARSET=" + charset);
+  if (!locale.empty()) o.env.push_back("LC_ALL=" + locale);
   o.dir = work;
   std::string row;
   if (s.start(o) && s.waitForText("Press a key", 5000)) {
@@ -53,14 +55,19 @@ std::string firstRowViewed(const std::string& charset) {
 
 }  // namespace
 
-TEST(ViewUtf8EndToEnd, OneCellPerCharacterAndCodePage437OnRequest) {
-  // ½ and ü from code page 437, look-alikes for the dash and quotes, one square each for € and
-  // the three CJK characters.
+TEST(ViewUtf8EndToEnd, TheFilesOwnCharactersAndCodePage437OnRequest) {
+  // Every character as it is; the three CJK characters take two columns each, so the bar after
+  // them stands where the terminal puts it.
   const std::string shown = firstRowViewed("");
-  EXPECT_NE(shown.find("Gr\u00FC\u00DFe aus K\u00F6ln - \"quotes\" \u00BD \u25A0 \u25A0\u25A0\u25A0 |"),
+  EXPECT_NE(shown.find("Gr\u00FC\u00DFe aus K\u00F6ln \u2014 \u201Cquotes\u201D \u00BD \u20AC "
+                       "\u65E5\u672C\u8A9E |"),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("\n\u250C\u2500\u2510 end"), std::string::npos) << shown;
+  // A locale that is not UTF-8: one cell per character through code page 437, each shown by the
+  // terminal's plain stand-ins (one '#' each for the characters the code page has not).
+  const std::string plain = firstRowViewed("", "C");
+  EXPECT_NE(plain.find("GruBe aus Koln - \"quotes\" % # ### |"), std::string::npos) << plain;
   // Every byte a code-page-437 character, as on the PC.
   const std::string bytes = firstRowViewed("cp437");
   EXPECT_NE(bytes.find("Gr\u251C\u255D\u251C\u0192e aus K\u251C\u2562ln"), std::string::npos) << bytes;

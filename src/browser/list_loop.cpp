@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
+#include "platform/video.h"
 #include "settings/settings_menus.h"
 #include "settings/settings_record.h"
 
@@ -266,9 +267,15 @@ void drawInfoLine() {
     // label keeps its start and its end around "...", since names that share a long start
     // (report_2025.txt, report_2026.txt) differ at their end.
     constexpr size_t kNameField = 18, kNameStart = 7, kNameEnd = kNameField - kNameStart - 3;
-    char hostName[256];
+    char hostName[1024];
     bool aliased = false;
-    if (dosHostName(currentFileName, hostName, sizeof hostName, &aliased) == dosOk && aliased) {
+    if (screenShowsUtf8() &&
+        dosTextHostNameOf(currentFileName, hostName, sizeof hostName, &aliased) == dosOk && aliased) {
+      // The name in its own characters, counted in columns.
+      printUtf8Shortened(reinterpret_cast<const uint8_t*>(hostName), std::strlen(hostName), kNameField,
+                         kNameStart);
+    } else if (!screenShowsUtf8() && dosHostName(currentFileName, hostName, sizeof hostName, &aliased) == dosOk &&
+               aliased) {
       const size_t length = std::strlen(hostName);
       if (length > kNameField) {
         std::memcpy(hostName + kNameStart, "...", 3);

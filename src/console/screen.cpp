@@ -290,3 +290,44 @@ int printUtf8(const uint8_t* text, size_t n, int maxColumns) {
   setCursor();
   return columns;
 }
+
+int printUtf8Shortened(const uint8_t* text, size_t n, int field, int keepStart) {
+  // The clusters' ends and columns.
+  struct Piece {
+    size_t end;
+    uint8_t columns;
+  };
+  // A host name has at most 255 bytes; longer text is taken as its first 1,024 clusters.
+  Piece pieces[1024];
+  size_t count = 0;
+  int total = 0;
+  for (size_t at = 0; at < n && count < 1024;) {
+    Grapheme g;
+    at += nextGrapheme(text + at, n - at, &g);
+    pieces[count++] = {at, g.columns};
+    total += g.columns;
+  }
+  if (count > 0) n = pieces[count - 1].end;
+  if (total <= field) return printUtf8(text, n, field);
+  // The start up to keepStart columns, "...", then as much of the end as fits.
+  size_t startEnd = 0;
+  int columns = 0;
+  for (size_t i = 0; i < count && columns + pieces[i].columns <= keepStart; ++i) {
+    columns += pieces[i].columns;
+    startEnd = pieces[i].end;
+  }
+  const int endRoom = field - columns - 3;
+  // The tail of the whole text: its clusters counted back from the end.
+  size_t tailStart = n;
+  int tail = 0;
+  for (size_t i = count; i > 0; --i) {
+    const size_t begin = i >= 2 ? pieces[i - 2].end : 0;
+    if (tail + pieces[i - 1].columns > endRoom) break;
+    tail += pieces[i - 1].columns;
+    tailStart = begin;
+  }
+  int written = printUtf8(text, startEnd, columns);
+  written += printUtf8(reinterpret_cast<const uint8_t*>("..."), 3, 3);
+  written += printUtf8(text + tailStart, n - tailStart, endRoom);
+  return written;
+}

@@ -72,3 +72,6 @@ uint8_t putGrapheme(const Grapheme& g, uint8_t attribute);
 // that would pass the limit ends the text as one blank; an invalid byte shows as the replacement
 // character. cursorCol steps on by the columns written (returned) and the hardware cursor follows.
 int printUtf8(const uint8_t* text, size_t n, int maxColumns);
+// The same for a name in a field of `field` columns: one too long keeps its first clusters (up
+// to keepStart columns), then "...", then as much of its end as fills the field.
+int printUtf8Shortened(const uint8_t* text, size_t n, int field, int keepStart);

@@ -171,6 +171,38 @@ TEST_F(ListingTest, TheInformationLineShowsTheHostNameBehindAnAlias) {
   }
 }
 
+// On a UTF-8 terminal the name behind an alias shows in its own characters, counted in columns.
+TEST_F(ListingTest, TheInformationLineShowsNamesInTheirOwnCharacters) {
+  const struct {
+    const char* host;
+    const char* info;  // the name field as UTF-8, 18 columns
+  } cases[] = {
+      {"日本語.txt", "日本語.txt        "},
+      {"Ελληνικά.txt", "Ελληνικά.txt      "},
+      {"cafe\xCC\x81 menu.txt", "cafe\xCC\x81 menu.txt     "},
+      {"日本語のとても長いファイル名.txt", "日本語...ル名.txt "},
+      {"\xF0\x9F\x9A\x80 launch.md", "\xF0\x9F\x9A\x80 launch.md      "},
+      {"bad\xFFname.txt", "bad\xE2\x96\xA0name.txt      "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    file(c.host);
+    rebuild();
+    moveTo(cellRow(0), cellCol(0));
+    EXPECT_EQ(keys({}), 0x1B);
+    const std::string info = harnessRowUtf8(1);
+    EXPECT_EQ(info.substr(std::strlen("\xE2\x95\x91"), std::strlen(c.info)), c.info);  // after the frame
+    EXPECT_EQ(harnessRowText(1).substr(19, 9), "FILE SIZE");
+    EXPECT_NE(entryName(0).find('~'), std::string::npos) << "the grid keeps the 8.3 alias";
+    if (std::strcmp(c.host, "bad\xFFname.txt") != 0) ::unlink(host(c.host).c_str());
+  }
+  // A terminal that is not UTF-8: through code page 437, a small square for what it lacks.
+  harnessSetUtf8Terminal(false);
+  moveTo(cellRow(0), cellCol(0));
+  EXPECT_EQ(keys({}), 0x1B);
+  EXPECT_EQ(harnessRowText(1).substr(1, 18), "bad\xFEname.txt      ");
+}
+
 TEST_F(ListingTest, AltITurnsTheInformationLineOff) {
   file("A.TXT");
   rebuild();

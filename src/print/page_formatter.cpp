@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "print/control_codes.h"
 #include "platform/text_charset.h"
+#include "platform/unicode_text.h"
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
 
@@ -210,6 +211,13 @@ bool formatUtf8Byte(FormatterState& s, uint8_t b) {
   }
   // A stray continuation byte takes no column, as in the block path's runs.
   if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) return true;
+  if (step == utf8Character && !converts && cp >= 0xA0) {
+    // As wide as it prints: a combining mark or a zero-width character takes no column, a wide
+    // one two.
+    const int width = characterWidth(cp);
+    if (width == 0) return true;
+    if (width == 2 && !countCharacter(s)) return false;
+  }
   return countCharacter(s);
 }
 
@@ -327,16 +335,24 @@ inline uint32_t scanPlainRunUtf8(const uint8_t* src, uint32_t room, const BlockT
     const __m128i tab = _mm_set1_epi8(kTab);
     const __m128i ret = _mm_set1_epi8(kReturn);
     const __m128i continuation = _mm_set1_epi8(-64);
+    const __m128i wideLeads = _mm_set1_epi8(static_cast<char>(0xCC));
     for (; j + 16 <= room; j += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
       const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
       const __m128i passes = _mm_or_si128(_mm_cmpeq_epi8(x, tab), _mm_cmpeq_epi8(x, ret));
       const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(passes, low)));
       const unsigned conts = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(x, continuation)));
-      if (stop != 0) {
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(stop));
-        *continuations = cont + bitsIn(conts & ((1u << k) - 1));
-        return j + k;
+      // Lead bytes from 0xCC up: characters that may take no column or two (the table tells).
+      const unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(x, wideLeads), x)));
+      if ((stop | leads) != 0) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(stop | leads));
+        cont += bitsIn(conts & ((1u << k) - 1));
+        j += k;
+        if (stop & (1u << k)) {
+          *continuations = cont;
+          return j;
+        }
+        break;  // the table decides from this lead on
       }
       cont += bitsIn(conts);
     }
@@ -348,6 +364,18 @@ inline uint32_t scanPlainRunUtf8(const uint8_t* src, uint32_t room, const BlockT
 }
 
 BlockTables blockTables{};
+
+// Whether every character that the lead byte starts takes one column: some of the two-byte
+// characters (Latin, Greek, Cyrillic, Armenian, some Arabic), none of the longer ones, which
+// hold the wide characters and most zero-width ones.
+bool oneColumnLead(uint8_t lead) {
+  if (lead < 0xC2 || lead > 0xDF) return false;
+  for (char32_t c = 0; c < 64; ++c) {
+    const char32_t cp = (static_cast<char32_t>(lead & 0x1F) << 6) | c;
+    if (cp >= 0xA0 && characterWidth(cp) != 1) return false;
+  }
+  return true;
+}
 
 // `utf8Columns`: the bytes are UTF-8 text, a column to each character; `escapes`: they are the
 // formatter's own code page 437 of a UTF-8 file, kRunEscape among them.
@@ -380,6 +408,8 @@ const BlockTables& tablesFor(const PrintLayout& l, bool utf8Columns, bool escape
     if (mode != 0 && filteredOut(l, b)) k = byteDrop;
     if (squeeze && b == kFormFeed && !filter) k = byteInk;  // sent without ending the page
     if (utf8 && boxOn && i >= 0x80) k = byteSlow;  // translated character by character
+    // UTF-8 text: a character that takes no column or two is counted by the byte-by-byte path.
+    if (utf8 && !boxOn && i >= 0xC0 && !oneColumnLead(static_cast<uint8_t>(i))) k = byteSlow;
     if (escapes && i == kRunEscape) k = byteSlow;
     t.kind[i] = k;
     t.plainLineFeed[i] = !squeeze && b == kLineFeed && !(utf8 && boxOn && i >= 0x80);

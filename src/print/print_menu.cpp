@@ -2,8 +2,6 @@
 // form feed, and the page-count preview of the four print modes.
 #include "print/print_menu.h"
 
-#include "platform/text_charset.h"
-
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -12,7 +10,9 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
+#include "platform/printer.h"
 #include "platform/text_charset.h"
+#include "platform/unicode_text.h"
 #include "platform/video.h"
 #include "print/control_codes.h"
 #include "print/page_formatter.h"
@@ -200,14 +200,24 @@ void countBlock(FormatterState& c, const uint8_t* data, uint16_t count) {
     const uint8_t b = data[i];
     bool lineEnds;
     bool again = false;
+    uint8_t wideAfterLine = 0;
     if (countCharset == charsetUtf8 && (b >= 0x80 || countDecoder.need != 0)) {
-      // A UTF-8 character takes one column, with its last byte, as the formatter counts it.
+      // A UTF-8 character takes its columns with its last byte, as the formatter counts them: one
+      // on a raw route (a code-page-437 character) and with box characters, else as wide as it
+      // prints (none for a combining mark, two for a wide character).
       char32_t cp = 0;
       const uint8_t step = utf8Step(countDecoder, b, &cp);
       if (mode >= 2) run = 0;
       if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) continue;
       again = step == utf8InvalidThen;  // a broken character, then this byte on its own
+      const int width = step == utf8Character && !c.rawRoute && !c.layout.userBox && cp >= 0xA0 ? characterWidth(cp) : 1;
+      if (width == 0) continue;
       lineEnds = ++col > kPrintWidth;
+      if (width == 2 && lineEnds) {
+        wideAfterLine = 1;  // its second column stands on the next line
+      } else if (width == 2) {
+        lineEnds = ++col > kPrintWidth;
+      }
     } else if (b >= 0x20) {
       if (mode >= 2 && b != ' ') run = 0;
       lineEnds = ++col > kPrintWidth;
@@ -242,7 +252,7 @@ void countBlock(FormatterState& c, const uint8_t* data, uint16_t count) {
       if (++col > kPrintWidth) lineEnds = true;
     }
     if (lineEnds) {
-      col = 0;
+      col = wideAfterLine;
       if (++line >= perPage) {
         line = 0;
         countPageEnd();
@@ -271,6 +281,7 @@ uint16_t countPages(uint8_t mode) {
   c.layout.mode = mode > 3 ? 1 : mode;
   c.lineOnPage = c.layout.headerOn ? 5 : 0;
   c.linesPerPage = linesPerPageOf(c.layout);
+  c.rawRoute = !prnTakesText();
   uint64_t fileBytes = 0, counted = 0;
   uint16_t blocks = 0;
   if (countShowsShare) {

@@ -210,6 +210,40 @@ TEST_F(CharsetPrintTest, TheWrapCountsCharactersAndANumberNeverStandsInsideOne) 
   }
 }
 
+// On a plain-text queue a wide character takes two columns and a combining mark none, so that a
+// line of 100 CJK characters (200 columns) is three printed lines; a raw route gets one
+// code-page-437 character for each and counts one column.
+TEST_F(CharsetPrintTest, TextRoutesCountColumnsAsTheCharactersPrint) {
+  settings.headerOff = 1;
+  settings.printMode = 1;
+  settings.lineNumbers = 0;
+  const std::string cjk = repeated("\xE6\x97\xA5", 100) + "\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool textRoute;
+    uint16_t pages;
+  } cases[] = {
+      {"19 CJK lines: 57 printed lines", repeated(cjk, 19), true, 1},
+      {"21 CJK lines: 63 printed lines", repeated(cjk, 21), true, 2},
+      {"21 CJK lines on a raw route: 42 printed lines", repeated(cjk, 21), false, 1},
+      {"59 lines of 80 decomposed accents fit their lines",
+       repeated(repeated("e\xCC\x81", 79) + "\r\n", 59), true, 1},
+      {"59 lines of 40 CJK characters and one more letter wrap", repeated(repeated("\xE6\x97\xA5", 40) + "x\r\n", 59), true,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(c.text);
+    const std::string sent = print(!c.textRoute ? false : true);
+    EXPECT_EQ(printedPages, c.pages);
+    if (c.textRoute) {
+      EXPECT_TRUE(validUtf8(sent.substr(0, sent.size() - 1)));
+      EXPECT_EQ(countPagesOf("T.TXT", 1), c.pages);
+    }
+  }
+}
+
 TEST_F(CharsetPrintTest, QuilcharsetDecidesForEveryFile) {
   settings.headerOff = 1;
   writeFile(kLatin);

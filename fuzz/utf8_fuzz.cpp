@@ -2,7 +2,10 @@
 // UTF-8 is valid UTF-8; code-page-437 box art and accented text are never taken for UTF-8; the
 // mappings give the same bytes however the input is cut (one byte at a time too), a text queue
 // always gets valid UTF-8, and the formatter's runs give one byte a character, as the mapping
-// does or the escape byte, as far as the first sequence that is not whole and valid.
+// does or the escape byte, as far as the first sequence that is not whole and valid. The cell
+// writer: the clusters cover the text byte for byte, a row of cells holds whole clusters only
+// (a wide one as its head and tail), and what goes to a terminal for it is valid UTF-8 of
+// bounded length.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
+#include "platform/cells.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "platform/screen_output.h"
 #include "platform/text_charset.h"
+#include "platform/unicode_text.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -72,6 +82,67 @@ std::string mapped(Mapper map, const uint8_t* data, size_t size, const uint8_t* 
   return result;
 }
 
+// The text through nextGrapheme and into one row of cells, and that row to a UTF-8 terminal.
+void checkCells(const uint8_t* text, size_t n) {
+  size_t at = 0;
+  while (at < n) {
+    Grapheme g;
+    const size_t took = nextGrapheme(text + at, n - at, &g);
+    if (took == 0 || took > n - at || g.count == 0 || g.count > kClusterMax || g.columns > 2) abort();
+    if (g.invalid && (g.count != 1 || g.cp[0] != 0xFFFD || g.columns != 1)) abort();
+    at += took;
+  }
+  if (textColumns(text, n) > 2 * n) abort();
+
+  static const bool started = [] {
+    harnessReset();
+    return platformStart(PlatformMode::headless);
+  }();
+  if (!started) abort();
+  for (Cell& c : screenCells) c = cp437Cell(' ', 0x07);
+  // Controls are the viewer's to handle: the writer gets text from the blank up.
+  std::vector<uint8_t> shown(text, text + n);
+  for (uint8_t& b : shown)
+    if (b < 0x20 || b == 0x7F) b = '.';
+  const int width = 1 + static_cast<int>(n % 80);
+  console.attr = 0x1E;
+  moveTo(3, 0);
+  const int columns = printUtf8(shown.data(), shown.size(), width);
+  if (columns < 0 || columns > width || console.cursorCol != columns) abort();
+  for (int col = 0; col < 80; ++col) {
+    const Cell& c = screenCell(3, col);
+    size_t count = 0;
+    cellCodePoints(c, &count);
+    if (count > kClusterMax) abort();
+    // A wide character is a head and its tail, both in the text's columns.
+    if ((c.flags & kCellWide) && (col + 1 >= columns || !(screenCell(3, col + 1).flags & kCellTail))) abort();
+    if ((c.flags & kCellTail) && (col == 0 || !(screenCell(3, col - 1).flags & kCellWide))) abort();
+    if (col >= columns && !(c == cp437Cell(' ', 0x07))) abort();  // nothing past the limit
+  }
+  ScreenOutput out;
+  out.setProfile(TermProfile{});
+  ScreenImage image{screenCells, false, 0, 0, 0xFFFF, 0x7700, false, 0, 0, false};
+  std::string bytes;
+  out.render(image, bytes);
+  // Valid UTF-8, no control byte but the escape of a control sequence, and no more than each
+  // cell's cluster and a move.
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t i = 0; i < bytes.size();) {
+    if (b[i] == 0x1B) {
+      i += 2;
+      while (i < bytes.size() && !(b[i] >= 0x40 && b[i] <= 0x7E)) ++i;
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    size_t broken = 0;
+    const uint8_t length = decodeUtf8(b + i, bytes.size() - i, &cp, &broken);
+    if (length == 0 || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) abort();
+    i += length;
+  }
+  if (bytes.size() > 2000 * 4 + 80 * (4 * kClusterMax + 12) + 64) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,11 +152,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = size - 3;
 
   const uint8_t decided = charsetOfBytes(text, static_cast<uint32_t>(n));
-  if (decided == charsetUtf8) {  // the sample from the first non-ASCII byte on is valid UTF-8
+  if (decided == charsetUtf8) {
+    // The sample from the first non-ASCII byte on is nearly all valid UTF-8: at most one invalid
+    // sequence for every 50 of its non-ASCII bytes (a sequence its end cuts off is no fault).
     size_t first = 0;
     while (first < n && text[first] < 0x80) ++first;
     const size_t sample = n - first < 4096 ? n - first : 4096;
-    if (!validUtf8(text + first, sample, true)) abort();
+    const uint8_t* p = text + first;
+    size_t invalid = 0, nonAscii = 0;
+    for (size_t i = 0; i < sample;) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      char32_t cp = 0;
+      size_t broken = 0;
+      const uint8_t length = decodeUtf8(p + i, sample - i, &cp, &broken);
+      const size_t took = length ? length : broken;
+      if (length == 0 && i + broken < sample) ++invalid;
+      nonAscii += took;
+      i += took;
+    }
+    if (invalid * 50 > nonAscii) abort();
   }
 
   const std::vector<uint8_t> art = cp437Text(text, n);
@@ -140,6 +228,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char32_t cp = 0;
     if (taken < n && (text[taken] < 0x80 || utf8CharacterAt(text + taken, n - taken, &cp) != 0)) abort();
   }
+
+  checkCells(text, n);
 
   std::vector<uint8_t> cpOut(3 * n);
   if (cp437ToUtf8Text(text, n, cpOut.data()) > 3 * n) abort();

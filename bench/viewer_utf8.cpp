@@ -2,9 +2,11 @@
 // marks, Greek, Cyrillic, Arabic), set against less on the same file in the same run: the first
 // screen, End, PgDn and a one-line scroll. Each run of the viewer opens the file in the headless
 // harness, draws the first screen, takes the key and renders the screen to the bytes a UTF-8
-// terminal would get; each run of less starts it on a pseudo-terminal of 80x25 and ends when the
-// line that the key brings in has been written to the terminal. The ratios (viewer / less) come
-// at the end; each is to stay at most 1.0.
+// terminal would get. less runs on a pseudo-terminal of 80x25 with long lines cut (-S, as the
+// viewer shows them): its first screen is timed from its start until the 24th line is written,
+// a key from the moment it is sent (the start and the first screen not counted) until the line it
+// brings in is written. So the viewer's figures hold its opening and first screen besides the key,
+// and less's do not. The ratios (viewer / less) come at the end; each is to stay at most 1.0.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -143,6 +145,8 @@ void less(benchmark::State& state, const char* keys, const std::string& first, c
   const std::string& dir = setUp();
   const std::string file = dir + "/MIXED.TXT";
   for (auto _ : state) {
+    bool paused = *keys != 0;
+    if (paused) state.PauseTiming();
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -177,9 +181,11 @@ void less(benchmark::State& state, const char* keys, const std::string& first, c
     bool ok = waitFor(first);
     if (ok && *keys) {
       seen.clear();
+      state.ResumeTiming();
+      paused = false;
       ok = write(master, keys, std::strlen(keys)) == static_cast<ssize_t>(std::strlen(keys)) && waitFor(until);
     }
-    state.PauseTiming();
+    if (!paused) state.PauseTiming();
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(master);

@@ -1,10 +1,13 @@
 #include "print/printer_errors.h"
 
+#include <string>
+
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/printer.h"
+#include "platform/video.h"
 #include "print/page_formatter.h"
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
@@ -60,16 +63,24 @@ uint16_t askStartPage() {
 }  // namespace
 
 void showFailureReason(uint8_t row, uint8_t col, uint8_t width) {
-  char line[81];
   const char* reason = prnFailureReason();
+  if (reason[0] == 0) return;
+  moveTo(row, col);
+  if (screenShowsUtf8()) {
+    // The reason in its own characters (a host name in it as it is on disk), control codes as '?'.
+    std::string line(reason);
+    for (char& c : line)
+      if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+    printUtf8(reinterpret_cast<const uint8_t*>(line.data()), line.size(), width);
+    return;
+  }
+  char line[81];
   uint8_t n = 0;
   for (; reason[n] != 0 && n < width && n < sizeof line - 1; ++n) {
     const uint8_t ch = static_cast<uint8_t>(reason[n]);
     line[n] = ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
   }
   line[n] = 0;
-  if (n == 0) return;
-  moveTo(row, col);
   printText(line);
 }
 

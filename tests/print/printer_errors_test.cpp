@@ -188,21 +188,25 @@ TEST_F(ErrorScreenTest, NotReadyBoxWithTheLptNumberUntilAKey) {
 }
 
 // The printer's reason for the failure stands on the free row of both windows (row 4 of the
-// question, from column 2; row 15 of the box, from column 21), cut to fit, with '?' for what is not
-// plain ASCII; the specified rows stay as they are.
+// question, from column 2; row 15 of the box, from column 21), cut to fit, in its own characters on
+// a UTF-8 terminal (a name in it as it is on disk), elsewhere with '?' for what is not plain ASCII;
+// the specified rows stay as they are.
 TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsCutToFit) {
   const std::string longPath = "/no-such-directory/" + std::string(90, 'x') + ".prn";
   struct Case {
+    bool utf8Terminal;
     std::string quilprn;
-    std::string reason;  // as shown, before the cut
+    std::string reason;  // as shown (code page 437 bytes of the cells), before the cut
   } cases[] = {
-      {"relative.prn", "QUILPRN=relative.prn is not a printer route (a path must contain \"/\")"},
-      {"rel\xC3\xA9.prn", "QUILPRN=rel??.prn is not a printer route (a path must contain \"/\")"},
-      {longPath, longPath + ": No such file or directory"},
+      {true, "relative.prn", "QUILPRN=relative.prn is not a printer route (a path must contain \"/\")"},
+      {true, "rel\xC3\xA9.prn", "QUILPRN=rel\x82.prn is not a printer route (a path must contain \"/\")"},
+      {false, "rel\xC3\xA9.prn", "QUILPRN=rel??.prn is not a printer route (a path must contain \"/\")"},
+      {true, longPath, longPath + ": No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quilprn);
     fresh();
+    harnessSetUtf8Terminal(c.utf8Terminal);
     harnessPrinterCapture(false);
     setenv("QUILPRN", c.quilprn.c_str(), 1);
     prnPutChar('a');
@@ -215,6 +219,7 @@ TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsCutToFit) {
     EXPECT_EQ(harnessChar(4, 79), 0xBA);  // the frame stays whole
 
     fresh();
+    harnessSetUtf8Terminal(c.utf8Terminal);
     harnessPrinterCapture(false);
     prnPutChar('a');
     EXPECT_THROW(showNotReady(), HarnessInputExhausted);

@@ -376,8 +376,8 @@ TEST(ScreenOutput, WithoutUtf8BoxesUseLineDrawingThenAscii) {
   std::string bytes;
   plain.render(page.image(), bytes);
   EXPECT_NE(bytes.find("+=e@"), std::string::npos) << bytes.substr(0, 40);
-  p.acs['l'] = 'l';
-  p.acs['q'] = 'q';
+  p.acs[static_cast<unsigned char>('l')] = 'l';
+  p.acs[static_cast<unsigned char>('q')] = 'q';
   p.enterAcs = "\x1b(0";
   p.exitAcs = "\x1b(B";
   ScreenOutput acs;

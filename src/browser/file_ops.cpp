@@ -323,13 +323,11 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
     printText(kFileExists);
     {
       static char found[dosPathRoom];
-      static char shown[dosPathRoom];
       if (dosIdentifyFile(dest.path, &asked, found, sizeof found) != dosOk) {
         std::strncpy(found, dest.path, sizeof found - 1);
         found[sizeof found - 1] = 0;
       }
-      dosShowHostName(found, shown, sizeof shown);
-      nameMiddleAt(7, 2, shown, 76);
+      hostNameMiddleAt(7, 2, found, 76);
     }
     uint8_t answer = askYesNo();
     closeWindow();

@@ -3,7 +3,10 @@
 #include <cstddef>
 
 #include "console/input.h"
+#include "console/screen.h"
 #include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/video.h"
 #include "settings/settings_record.h"
 
 ConsoleView saveView() {
@@ -67,6 +70,20 @@ void nameMiddleAt(uint8_t row, uint8_t col, const char* name, uint8_t room) {
     for (int i = 0; i < 3; ++i) put('.');
     for (size_t i = length - tail; i < length; ++i) put(static_cast<uint8_t>(name[i]));
   }
+}
+
+void hostNameMiddleAt(uint8_t row, uint8_t col, const char* hostName, uint8_t room) {
+  static char shown[4 * dosPathRoom];
+  if (!screenShowsUtf8()) {
+    dosShowHostName(hostName, shown, sizeof shown);
+    nameMiddleAt(row, col, shown, room);
+    return;
+  }
+  dosTextHostName(hostName, shown, sizeof shown);
+  moveTo(row, col);
+  size_t length = 0;
+  while (shown[length] != 0) ++length;
+  printUtf8Shortened(reinterpret_cast<const uint8_t*>(shown), length, room, room > 3 ? (room - 3) / 3 : room);
 }
 
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text) {

@@ -30,6 +30,10 @@ void textEndAt(uint8_t row, uint8_t col, const char* text, uint8_t room);
 // (row, col): whole when it fits, else its start, "..." and its end, the end taking the most
 // room (a path's own file name stays in sight).
 void nameMiddleAt(uint8_t row, uint8_t col, const char* name, uint8_t room);
+// A host name (or a path that holds host names) the same way, in its own characters on a UTF-8
+// terminal (columns counted, a byte that is not UTF-8 as the small square), else through code
+// page 437 (dosShowHostName).
+void hostNameMiddleAt(uint8_t row, uint8_t col, const char* hostName, uint8_t room);
 // The same in `colour`, attr left as it was.
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text);
 // Writes one character with attr at (row, col); the cursor fields are left on that cell.

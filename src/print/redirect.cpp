@@ -89,13 +89,11 @@ void setRedirectMode(uint8_t mode) {
 // what the file is now: the overwrite replaces that file or nothing.
 void showReplacedName(uint8_t row, uint8_t col, uint8_t room, FileIdentity* asked) {
   static char found[dosPathRoom];
-  static char shown[dosPathRoom];
   if (dosIdentifyFile(targetName, asked, found, sizeof found) != dosOk) {
     std::strncpy(found, targetName, sizeof found - 1);
     found[sizeof found - 1] = 0;
   }
-  dosShowHostName(found, shown, sizeof shown);
-  nameMiddleAt(row, col, shown, room);
+  hostNameMiddleAt(row, col, found, room);
 }
 
 // The one failure box of the target's creation: access denied reads as a write-protected disk

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"

@@ -243,3 +243,29 @@ TEST_F(ScreenText, Utf8TextTakesACellAClusterAndTwoForAWideOne) {
   EXPECT_EQ(screenCell(3, 70).flags, kCellWide);
   EXPECT_EQ(screenCell(3, 71).flags, kCellTail);
 }
+
+// A host name in a question's row: its own characters on a UTF-8 terminal, a long one cut around
+// "..." by columns; through code page 437 elsewhere.
+TEST_F(ScreenText, AHostNameShowsInItsOwnCharactersOnAUtf8Terminal) {
+  const struct {
+    bool utf8;
+    const char* name;
+    uint8_t room;
+    const char* shown;  // the row from column 2 as UTF-8
+  } cases[] = {
+      {true, "C:\\SUB\\\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", 30, "C:\\SUB\\\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt"},
+      {true, "C:\\SUB\\caf\xC3\xA9 \xFF.txt", 30, "C:\\SUB\\caf\xC3\xA9 \xE2\x96\xA0.txt"},
+      {true, "C:\\SUB\\\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", 15,
+       "C:\\S...\xE6\x9C\xAC\xE8\xAA\x9E.txt"},
+      {false, "C:\\SUB\\caf\xC3\xA9 \xE6\x97\xA5.txt", 30, "C:\\SUB\\caf\xC3\xA9 \xE2\x96\xA0.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    harnessSetUtf8Terminal(c.utf8);
+    for (int col = 0; col < 80; ++col) pokeCell(7, static_cast<uint8_t>(col), ' ', 0x07);
+    hostNameMiddleAt(7, 2, c.name, c.room);
+    std::string row = harnessRowUtf8(7).substr(2);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    EXPECT_EQ(row, c.shown);
+  }
+}

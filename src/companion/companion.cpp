@@ -254,7 +254,7 @@ int runCompanion(bool interactive) {
   page.lastPage = 0xFFFF;
   page.companionPaging = 1;
   if (settings.headerOff == 0) {
-    const bool text = prnTakesText() && !dosAll83(fileName);
+    const bool text = prnTakesUnicode() && !dosAll83(fileName);
     printHeaderWith(headerName(text), readFileStamp(fileName), " File:D/T ", !dosAll83(fileName), text);
   }
   startFile(page, layoutFromSettings());

@@ -46,7 +46,10 @@ bool cupsLibraryLoad() {
            take(library, "cupsWriteRequestData", &c.writeRequestData) &&
            take(library, "cupsFinishDocument", &c.finishDocument) && take(library, "httpConnect2", &c.connect2) &&
            take(library, "httpSetTimeout", &c.setTimeout) && take(library, "httpClose", &c.close) &&
-           take(library, "cupsEncryption", &c.encryption) && take(library, "httpGetFd", &c.getFd);
+           take(library, "cupsEncryption", &c.encryption) && take(library, "httpGetFd", &c.getFd) &&
+           take(library, "cupsAddOption", &c.addOption) && take(library, "cupsFreeOptions", &c.freeOptions) &&
+           take(library, "cupsCopyDestInfo", &c.copyDestInfo) && take(library, "cupsFreeDestInfo", &c.freeDestInfo) &&
+           take(library, "cupsGetDestMediaDefault", &c.getDestMediaDefault);
   if (loaded) cupsLib = c;
   return loaded;
 }

@@ -26,6 +26,11 @@ struct CupsLibrary {
   decltype(&::httpClose) close;
   decltype(&::cupsEncryption) encryption;
   decltype(&::httpGetFd) getFd;
+  decltype(&::cupsAddOption) addOption;
+  decltype(&::cupsFreeOptions) freeOptions;
+  decltype(&::cupsCopyDestInfo) copyDestInfo;
+  decltype(&::cupsFreeDestInfo) freeDestInfo;
+  decltype(&::cupsGetDestMediaDefault) getDestMediaDefault;
 };
 extern CupsLibrary cupsLib;
 

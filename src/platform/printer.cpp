@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/cp437.h"
@@ -24,6 +26,7 @@
 #include "platform/dos_files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
+#include "platform/page_renderer.h"
 #include "platform/printer_capture.h"
 #include "platform/text_charset.h"
 #include "platform/video.h"
@@ -39,14 +42,21 @@ const PrinterCapture* printerCapture = nullptr;
 
 namespace {
 
-enum class Route { none, capture, file, pipe, cups };
+// The routes: each one entry of the route table (routeTable, below).
+enum class Route : uint8_t { none, capture, file, pipe, cupsPdf, cupsText, cupsRaw, pdfFile, count };
 
 struct Target {
   Route route = Route::none;
   std::string text;  // path, command or queue ("" = the default destination)
-  bool raw = false;  // cups-raw
   std::string label;  // how a failure names the route: the path, "|COMMAND", "QUILPRN=cups:QUEUE"
 };
+
+bool isCups(Route r) { return r == Route::cupsPdf || r == Route::cupsText || r == Route::cupsRaw; }
+bool rendersPdf(Route r) { return r == Route::cupsPdf || r == Route::pdfFile; }
+
+PrnJobAttributes jobAttributes;
+PrnPageForm pageForm;
+bool codesNow = false;  // the bytes the engine writes now are printer codes (prnCodesFollow)
 
 struct Job {
   bool open = false;
@@ -61,11 +71,16 @@ struct Job {
   uint64_t base = 0;           // the job's offset of the buffer's first byte
   uint64_t failedAt = 0;       // the job's offset of the first byte that did not reach the printer
   std::string queue;           // CUPS destination name
-  bool raw = false;            // CUPS gets the bytes untouched
   int cupsJob = 0;
   http_t* http = nullptr;      // the job's own connection to the print server
   bool givenUp = false;        // an Esc gave up a request the print server did not answer
   std::string label;           // Target::label
+  // The PDF routes: the document being laid out, and its bytes not yet handed on.
+  std::unique_ptr<PageRenderer> renderer;
+  std::string pdf;
+  size_t pdfAt = 0;
+  SheetGeometry sheet;
+  std::string path, temporary;  // pdf:PATH: the file, and the one written beside it
 };
 Job job;
 
@@ -129,6 +144,19 @@ bool commandEndedWell(const std::string& label, int status) {
   return false;
 }
 
+// A route of QUILPRN named by its prefix: "NAME" or "NAME:QUEUE".
+bool cupsRouteNamed(const std::string& v, const char* name, std::string* queue) {
+  const size_t n = strlen(name);
+  if (v.compare(0, n, name) != 0) return false;
+  if (v.size() == n) {
+    queue->clear();
+    return true;
+  }
+  if (v[n] != ':') return false;
+  *queue = v.substr(n + 1);
+  return true;
+}
+
 Target parseTarget() {
   Target t;
   if (printerCaptureOn) {
@@ -138,18 +166,22 @@ Target parseTarget() {
   const char* env = getenv("QUILPRN");
   std::string v = env ? env : "";
   t.label = "QUILPRN=" + (v.empty() ? std::string("cups") : v);
-  if (v.empty() || v == "cups") {
-    t.route = Route::cups;
-  } else if (v.rfind("cups:", 0) == 0) {
-    t.route = Route::cups;
-    t.text = v.substr(5);
-  } else if (v == "cups-raw") {
-    t.route = Route::cups;
-    t.raw = true;
-  } else if (v.rfind("cups-raw:", 0) == 0) {
-    t.route = Route::cups;
-    t.raw = true;
-    t.text = v.substr(9);
+  if (v.empty()) {
+    t.route = Route::cupsPdf;
+  } else if (cupsRouteNamed(v, "cups", &t.text)) {
+    t.route = Route::cupsPdf;
+  } else if (cupsRouteNamed(v, "cups-text", &t.text)) {
+    t.route = Route::cupsText;
+  } else if (cupsRouteNamed(v, "cups-raw", &t.text)) {
+    t.route = Route::cupsRaw;
+  } else if (v.rfind("pdf:", 0) == 0) {
+    t.route = Route::pdfFile;
+    t.text = v.substr(4);
+    t.label = v.substr(4);
+    if (t.text.empty()) {
+      t.route = Route::none;
+      t.label = "QUILPRN=" + v + " names no file after \"pdf:\"";
+    }
   } else if (v[0] == '|') {
     t.route = Route::pipe;
     t.text = v.substr(1);
@@ -165,8 +197,33 @@ Target parseTarget() {
   } else {
     t.label = "QUILPRN=" + v + " is not a printer route (a path must contain \"/\")";
   }
+  // The job's own queue, or its wish for raw bytes, goes over QUILPRN's.
+  if (!jobAttributes.queue.empty()) {
+    t.route = jobAttributes.raw || t.route == Route::cupsRaw ? Route::cupsRaw
+              : t.route == Route::cupsText                  ? Route::cupsText
+                                                            : Route::cupsPdf;
+    t.text = jobAttributes.queue;
+    t.label = std::string(t.route == Route::cupsRaw ? "cups-raw:" : t.route == Route::cupsText ? "cups-text:" : "cups:") +
+              jobAttributes.queue;
+  } else if (jobAttributes.raw && isCups(t.route)) {
+    t.route = Route::cupsRaw;
+  }
   return t;
 }
+
+// The operations of one route (see routeTable).
+struct RouteOps {
+  bool (*open)(const Target& t);  // false with the reason
+  // One piece to the target without waiting; `took` is what it took. False when it refused.
+  bool (*write)(const uint8_t* data, size_t n, size_t* took);
+  bool (*finish)();  // ends the job well; false with the reason
+  void (*cancel)();  // drops the job
+  uint8_t (*status)(const Target& t);  // LPT1's status with no job open
+  int (*waitFd)();   // the descriptor to wait on for the printer to take bytes, or -1
+  bool text;         // plain text: no printer codes, a UTF-8 file's text as UTF-8
+  bool unicode;      // a UTF-8 file's text as its own characters
+};
+const RouteOps& routeOps(Route r);
 
 // A queue is being looked up (see keepTerminalWhileServerWaits).
 bool lookingUp = false;
@@ -329,8 +386,69 @@ bool openGivenUp() {
 // look reads as not ready without asking again, until the job ends.
 bool statusGivenUp = false;
 
+// Points from hundredths of a millimetre.
+double points(int hundredths) { return hundredths * 72.0 / 2540.0; }
+
+// The sheet and printable area of the queue's default media; false when the server does not say.
+bool queueSheet(cups_dest_t* dest, SheetGeometry* sheet) {
+  cups_dinfo_t* info = cupsLib.copyDestInfo(job.http, dest);
+  if (!info) return false;
+  cups_size_t size{};
+  const int got = cupsLib.getDestMediaDefault(job.http, dest, info, 0, &size);
+  cupsLib.freeDestInfo(info);
+  if (!got || size.width <= 0 || size.length <= 0) return false;
+  sheet->width = points(size.width);
+  sheet->height = points(size.length);
+  sheet->left = points(size.left);
+  sheet->bottom = points(size.bottom);
+  sheet->right = sheet->width - points(size.right);
+  sheet->top = sheet->height - points(size.top);
+  if (sheet->right - sheet->left < 72 || sheet->top - sheet->bottom < 72) {
+    sheet->left = sheet->bottom = 0;  // margins that leave no page: the whole sheet
+    sheet->right = sheet->width;
+    sheet->top = sheet->height;
+  }
+  return true;
+}
+
+// A number for an option, rounded up at its second decimal, so that the lines or columns it makes
+// room for all fit.
+std::string upTo2(double v) {
+  char text[32];
+  snprintf(text, sizeof text, "%.2f", std::ceil(v * 100 - 1e-6) / 100);
+  return text;
+}
+
+// The options of a CUPS job: the saved options of the user and the queue (as lp takes them), the
+// plain-text layout that makes the program's page one sheet, then the job's own.
+int jobOptions(cups_dest_t* dest, Route route, const SheetGeometry* sheet, cups_option_t** options) {
+  int n = 0;
+  for (int i = 0; i < dest->num_options; ++i)
+    n = cupsLib.addOption(dest->options[i].name, dest->options[i].value, n, options);
+  if (route == Route::cupsText && sheet) {
+    const double width = (sheet->right - sheet->left) / 72.0;
+    const double height = (sheet->top - sheet->bottom) / 72.0;
+    const int lines = pageForm.lines > 0 ? pageForm.lines : 66;
+    const double columns = pageForm.compress ? pageForm.columns * 1.71 : pageForm.columns;
+    n = cupsLib.addOption("lpi", upTo2(lines / height).c_str(), n, options);
+    n = cupsLib.addOption("cpi", upTo2(columns / width).c_str(), n, options);
+    n = cupsLib.addOption("page-left", upTo2(sheet->left).c_str(), n, options);
+    n = cupsLib.addOption("page-right", upTo2(sheet->width - sheet->right).c_str(), n, options);
+    n = cupsLib.addOption("page-bottom", upTo2(sheet->bottom).c_str(), n, options);
+    n = cupsLib.addOption("page-top", upTo2(sheet->height - sheet->top).c_str(), n, options);
+  }
+  if (jobAttributes.copies > 0) n = cupsLib.addOption("copies", std::to_string(jobAttributes.copies).c_str(), n, options);
+  for (const std::string& o : jobAttributes.options) {
+    const size_t eq = o.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    n = cupsLib.addOption(o.substr(0, eq).c_str(), o.substr(eq + 1).c_str(), n, options);
+  }
+  return n;
+}
+
+bool openRenderer(const std::string& label);
+
 bool openCupsTarget(const Target& t) {
-  job.raw = t.raw;
   // The job's own connection; when it cannot be made, the library's own connection finds out why.
   job.http = connectToServer();
   cups_dest_t* dest = usableDest(t, job.http);
@@ -340,27 +458,96 @@ bool openCupsTarget(const Target& t) {
     return false;
   }
   job.queue = dest->name;
-  cupsLib.freeDests(1, dest);
   if (!job.http) {
+    cupsLib.freeDests(1, dest);
     setReason("%s: cannot reach the print server at %s (%s)", t.label.c_str(), serverName().c_str(),
               cupsLib.lastErrorString());
     return false;
   }
-  job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), "Quillmark", 0, nullptr);
+  SheetGeometry sheet;
+  const bool known = t.route != Route::cupsRaw && queueSheet(dest, &sheet);
+  if (job.givenUp) {
+    cupsLib.freeDests(1, dest);
+    return openGivenUp();
+  }
+  if (!known) {
+    std::string why;
+    paperOfEnvironment(&sheet, &why);
+  }
+  job.sheet = sheet;
+  cups_option_t* options = nullptr;
+  const int count = jobOptions(dest, t.route, &sheet, &options);
+  cupsLib.freeDests(1, dest);
+  if (t.route == Route::cupsPdf && !openRenderer(t.label)) {
+    cupsLib.freeOptions(count, options);
+    closeCupsConnection();
+    return false;
+  }
+  const char* title = jobAttributes.title.empty() ? "Quillmark" : jobAttributes.title.c_str();
+  job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), title, count, options);
+  cupsLib.freeOptions(count, options);
   if (job.givenUp) return openGivenUp();
   if (job.cupsJob == 0) {
     setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
     closeCupsConnection();
     return false;
   }
-  if (cupsLib.startDocument(job.http, job.queue.c_str(), job.cupsJob, "Quillmark",
-                        t.raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, 1) != HTTP_STATUS_CONTINUE) {
+  const char* format = t.route == Route::cupsRaw ? CUPS_FORMAT_RAW : t.route == Route::cupsText ? CUPS_FORMAT_TEXT : CUPS_FORMAT_PDF;
+  if (cupsLib.startDocument(job.http, job.queue.c_str(), job.cupsJob, title, format, 1) != HTTP_STATUS_CONTINUE) {
     // (A job created without a document is ended by the server itself after a while.)
     if (job.givenUp) return openGivenUp();
     setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
     cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
     job.cupsJob = 0;
     closeCupsConnection();
+    return false;
+  }
+  return true;
+}
+
+// The PDF's bytes, as the renderer makes them: kept until the route hands them on.
+bool keepPdf(void*, const uint8_t* data, size_t count) {
+  job.pdf.append(reinterpret_cast<const char*>(data), count);
+  return true;
+}
+
+bool openRenderer(const std::string& label) {
+  job.renderer = std::make_unique<PageRenderer>();
+  std::string why;
+  if (!job.renderer->open(job.sheet, keepPdf, nullptr, &why)) {
+    setReason("%s: %s", label.c_str(), why.c_str());
+    job.renderer.reset();
+    return false;
+  }
+  job.renderer->setForm(RendererForm{pageForm.lines, pageForm.columns, pageForm.compress, pageForm.nlq});
+  return true;
+}
+
+// pdf:PATH: the document is written to a file beside PATH, which takes PATH's place when whole.
+bool openPdfFileTarget(const Target& t) {
+  std::string why;
+  if (!paperOfEnvironment(&job.sheet, &why)) {
+    setReason("%s: %s", t.label.c_str(), why.c_str());
+    return false;
+  }
+  job.path = t.text;
+  const size_t slash = job.path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : job.path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? job.path : job.path.substr(slash + 1);
+  std::string temporary = dir + "." + base + ".XXXXXX";
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    setReason("%s: %s", t.label.c_str(), strerror(errno));
+    return false;
+  }
+  fchmod(fd, 0644);
+  job.temporary = temporary;
+  job.fd = fd;
+  if (!openRenderer(t.label)) {
+    close(fd);
+    unlink(temporary.c_str());
+    job.fd = -1;
+    job.temporary.clear();
     return false;
   }
   return true;
@@ -397,19 +584,7 @@ bool openJob() {
   job.route = t.route;
   job.label = t.label;
   clearReason();
-  bool ok = false;
-  switch (t.route) {
-    case Route::none:
-      setReason("%s", t.label.c_str());
-      break;
-    case Route::capture:
-      ok = captureCanOpen();
-      if (!ok) setReason("the printer is switched off");
-      break;
-    case Route::file: ok = openFileTarget(t.text); break;
-    case Route::pipe: ok = openPipeTarget(t.text); break;
-    case Route::cups: ok = openCupsTarget(t); break;
-  }
+  const bool ok = routeOps(t.route).open(t);
   job.open = ok;
   if (!ok) markFailed();
   recomputeLimit();
@@ -453,9 +628,7 @@ ssize_t writeSome(int fd, const uint8_t* data, size_t count, bool mayBreak) {
 uint8_t streamCharset = charsetCp437;
 Utf8Decoder streamDecoder{};
 
-bool jobTakesText() {
-  return (job.route == Route::cups && !job.raw) || (job.route == Route::capture && captureTakesText);
-}
+bool jobTakesText() { return routeOps(job.route).text || (job.route == Route::capture && captureTakesText); }
 
 // The buffer's bytes as the route takes them: UTF-8 for plain-text queues, code page 437 for the
 // rest.
@@ -503,48 +676,89 @@ const uint8_t* stageBytes = nullptr;
 size_t stageLength = 0, stageAt = 0;
 uint64_t stageBase = 0;
 
-bool needsConversion() { return streamCharset == charsetUtf8 || jobTakesText(); }
+bool needsConversion() { return !rendersPdf(job.route) && (streamCharset == charsetUtf8 || jobTakesText()); }
 
 uint32_t pendingBytes() {
-  return prnBufferFill - job.sent + static_cast<uint32_t>(stageLength - stageAt);
+  return prnBufferFill - job.sent + static_cast<uint32_t>(stageLength - stageAt) +
+         static_cast<uint32_t>(job.pdf.size() - job.pdfAt);
+}
+
+bool writeNone(const uint8_t*, size_t, size_t* took) {
+  *took = 0;
+  return false;
+}
+
+bool writeCapture(const uint8_t* data, size_t n, size_t* took) {
+  *took = captureWrite(data, n);
+  if (*took == n || captureStalled()) return true;
+  setReason("the printer went off line");
+  return false;
+}
+
+bool writeDescriptor(const uint8_t* data, size_t n, size_t* took) {
+  *took = 0;
+  const ssize_t w = writeSome(job.fd, data, n, job.mayBreak);
+  if (w < 0) {
+    writeFailed(errno);
+    return false;
+  }
+  *took = static_cast<size_t>(w);
+  return true;
+}
+
+bool writeCups(const uint8_t* data, size_t n, size_t* took) {
+  *took = 0;
+  // A server that takes nothing now is waited for outside the library.
+  pollfd p{cupsLib.getFd(job.http), POLLOUT, 0};
+  if (poll(&p, 1, 0) == 0) return true;
+  if (cupsLib.writeRequestData(job.http, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
+    if (job.givenUp) return true;  // nothing more is taken (see drain)
+    setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
+              cupsLib.lastErrorString());
+    return false;
+  }
+  *took = n;
+  return true;
+}
+
+// The PDF routes hand the document on as the renderer makes it, as far as the route takes it now.
+// False when the route refused.
+bool pushPdf() {
+  while (job.pdfAt < job.pdf.size()) {
+    size_t took = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(job.pdf.data()) + job.pdfAt;
+    const size_t n = job.pdf.size() - job.pdfAt;
+    const bool ok = job.route == Route::cupsPdf ? writeCups(p, n, &took) : writeDescriptor(p, n, &took);
+    job.pdfAt += took;
+    if (!ok) return false;
+    if (took == 0) break;
+  }
+  if (job.pdfAt == job.pdf.size()) {
+    job.pdf.clear();
+    job.pdfAt = 0;
+  } else if (job.pdfAt >= kPrnWriteBytes) {
+    job.pdf.erase(0, job.pdfAt);
+    job.pdfAt = 0;
+  }
+  return true;
+}
+
+// While this much of the document waits for the route, the renderer takes no more bytes: the
+// printer is behind, as a stalled device is.
+constexpr size_t kPdfBacklog = 2 * kPrnWriteBytes;
+
+bool writePdf(const uint8_t* data, size_t n, size_t* took) {
+  *took = 0;
+  if (!pushPdf()) return false;
+  if (job.pdf.size() - job.pdfAt >= kPdfBacklog) return true;
+  job.renderer->setCodes(codesNow);
+  job.renderer->write(data, n, streamCharset == charsetUtf8);
+  *took = n;
+  return pushPdf();
 }
 
 // One piece to the target without waiting; `took` is what it took. False when it refused.
-bool writePiece(const uint8_t* data, size_t n, size_t* took) {
-  *took = 0;
-  switch (job.route) {
-    case Route::none: return false;
-    case Route::capture:
-      *took = captureWrite(data, n);
-      if (*took == n || captureStalled()) return true;
-      setReason("the printer went off line");
-      return false;
-    case Route::file:
-    case Route::pipe: {
-      const ssize_t w = writeSome(job.fd, data, n, job.mayBreak);
-      if (w < 0) {
-        writeFailed(errno);
-        return false;
-      }
-      *took = static_cast<size_t>(w);
-      return true;
-    }
-    case Route::cups: {
-      // A server that takes nothing now is waited for outside the library.
-      pollfd p{cupsLib.getFd(job.http), POLLOUT, 0};
-      if (poll(&p, 1, 0) == 0) return true;
-      if (cupsLib.writeRequestData(job.http, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
-        if (job.givenUp) return true;  // nothing more is taken (see drain)
-        setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
-                  cupsLib.lastErrorString());
-        return false;
-      }
-      *took = n;
-      return true;
-    }
-  }
-  return false;
-}
+bool writePiece(const uint8_t* data, size_t n, size_t* took) { return routeOps(job.route).write(data, n, took); }
 
 // Hands the buffer to the target as far as it takes it without waiting. False when the target
 // refused it (the job has failed then).
@@ -552,8 +766,9 @@ bool drain() {
   // A document given up with Esc cannot go on: the printer takes nothing more, as a stalled one,
   // until the job is ended (the Esc waits for the job's question).
   if (job.givenUp) return true;
-  bool ok = true;
-  for (;;) {
+  // What the renderer made of earlier bytes goes first.
+  bool ok = !rendersPdf(job.route) || pushPdf();
+  while (ok) {
     if (stageAt < stageLength) {
       size_t took = 0;
       ok = writePiece(stageBytes + stageAt, stageLength - stageAt, &took);
@@ -600,8 +815,7 @@ bool drain() {
 // The descriptor to wait on for the printer to take bytes, or -1.
 int waitDescriptor() {
   if (!job.open || job.failed) return -1;
-  if (job.route == Route::cups) return job.http && !job.givenUp ? cupsLib.getFd(job.http) : -1;
-  return job.route == Route::file || job.route == Route::pipe ? job.fd : -1;
+  return routeOps(job.route).waitFd();
 }
 
 // The command's exit status: true when it ended well.
@@ -617,38 +831,10 @@ bool reapCommand() {
 
 // Closes the target; `finish` false abandons it. True when it closed well.
 bool closeTarget(bool finish) {
+  const RouteOps& ops = routeOps(job.route);
   bool ok = true;
-  switch (job.route) {
-    case Route::none: break;
-    case Route::capture:
-      if (finish) captureJobEnded();
-      break;
-    case Route::file:
-      if (job.fd >= 0 && close(job.fd) != 0) {
-        ok = false;
-        setReason("%s: %s", job.label.c_str(), strerror(errno));
-      }
-      break;
-    case Route::pipe:
-      if (job.fd >= 0) close(job.fd);
-      // A command that is given up on is stopped: it may never read or end by itself.
-      if (!finish && job.pid > 0) kill(job.pid, SIGTERM);
-      ok = reapCommand();
-      break;
-    case Route::cups:
-      if (job.cupsJob != 0) {
-        if (finish && !job.failed) {
-          ok = cupsLib.finishDocument(job.http, job.queue.c_str()) == IPP_STATUS_OK;
-          if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
-        } else if (!job.givenUp && pendingBytes() == 0) {
-          cupsLib.finishDocument(job.http, job.queue.c_str());
-          cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
-        }
-        // Otherwise the connection is only closed: the server drops the document it was sent.
-      }
-      closeCupsConnection();
-      break;
-  }
+  if (finish) ok = ops.finish();
+  else ops.cancel();
   job = Job{};
   statusGivenUp = false;
   stageAt = stageLength = 0;
@@ -656,6 +842,7 @@ bool closeTarget(bool finish) {
   prnBufferLimit = 0;
   streamCharset = charsetCp437;
   streamDecoder = Utf8Decoder{};
+  codesNow = false;
   return ok;
 }
 
@@ -749,6 +936,163 @@ uint8_t statusOfPath(const std::string& path) {
   return result;
 }
 
+// The routes' operations.
+
+bool openNone(const Target& t) {
+  setReason("%s", t.label.c_str());
+  return false;
+}
+bool openCapture(const Target&) {
+  if (captureCanOpen()) return true;
+  setReason("the printer is switched off");
+  return false;
+}
+bool openFile(const Target& t) { return openFileTarget(t.text); }
+bool openPipe(const Target& t) { return openPipeTarget(t.text); }
+
+bool finishNothing() { return true; }
+void cancelNothing() {}
+bool finishCapture() {
+  captureJobEnded();
+  return true;
+}
+bool closeDescriptor() {
+  if (job.fd >= 0 && close(job.fd) != 0) {
+    job.fd = -1;
+    setReason("%s: %s", job.label.c_str(), strerror(errno));
+    return false;
+  }
+  job.fd = -1;
+  return true;
+}
+void cancelFile() { closeDescriptor(); }
+bool finishPipe() {
+  if (job.fd >= 0) close(job.fd);
+  job.fd = -1;
+  return reapCommand();
+}
+void cancelPipe() {
+  if (job.fd >= 0) close(job.fd);
+  job.fd = -1;
+  // A command that is given up on is stopped: it may never read or end by itself.
+  if (job.pid > 0) kill(job.pid, SIGTERM);
+  reapCommand();
+}
+
+void cancelCups() {
+  // A document sent whole is finished and the job cancelled; otherwise the connection is only
+  // closed, and the server drops the document it was sent.
+  if (job.cupsJob != 0 && !job.givenUp && pendingBytes() == 0) {
+    cupsLib.finishDocument(job.http, job.queue.c_str());
+    cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
+  }
+  closeCupsConnection();
+}
+bool finishCups() {
+  if (job.failed) {
+    cancelCups();
+    return true;
+  }
+  bool ok = true;
+  if (job.cupsJob != 0) {
+    ok = cupsLib.finishDocument(job.http, job.queue.c_str()) == IPP_STATUS_OK;
+    if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
+  }
+  closeCupsConnection();
+  return ok;
+}
+
+// The document's last sheet and its end, handed on whole (waiting as long as the route takes).
+bool finishPdfDocument() {
+  std::string why;
+  if (!job.renderer || !job.renderer->finish(&why)) {
+    setReason("%s: %s", job.label.c_str(), why.c_str());
+    return false;
+  }
+  for (;;) {
+    if (!pushPdf()) return false;
+    if (job.pdfAt >= job.pdf.size()) return true;
+    if (job.givenUp || escWaiting()) {
+      setReason("%s: the end of the document was given up with Esc", job.label.c_str());
+      return false;
+    }
+    waitForTarget(100);
+  }
+}
+bool finishCupsPdf() {
+  if (!job.failed && job.cupsJob != 0 && !job.givenUp && !finishPdfDocument()) {
+    closeCupsConnection();  // the server drops the document it did not get whole
+    return false;
+  }
+  return finishCups();
+}
+
+void cancelPdfFile() {
+  if (job.fd >= 0) close(job.fd);
+  job.fd = -1;
+  if (!job.temporary.empty()) unlink(job.temporary.c_str());
+}
+bool finishPdfFile() {
+  if (job.failed || !finishPdfDocument()) {
+    cancelPdfFile();
+    return false;
+  }
+  if (!closeDescriptor()) {
+    unlink(job.temporary.c_str());
+    return false;
+  }
+  if (rename(job.temporary.c_str(), job.path.c_str()) != 0) {
+    setReason("%s: %s", job.label.c_str(), strerror(errno));
+    unlink(job.temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+uint8_t statusNone(const Target& t) {
+  setReason("%s", t.label.c_str());
+  return lptStatusNotReady;
+}
+uint8_t statusCapture(const Target&) {
+  if (captureCanOpen()) return lptStatusReady;
+  setReason("the printer is switched off");
+  return lptStatusNotReady;
+}
+uint8_t statusPath(const Target& t) { return statusOfPath(t.text); }
+uint8_t statusReady(const Target&) { return lptStatusReady; }
+uint8_t statusCups(const Target& t) {
+  // Asked on a connection of our own, so that a server that does not answer leaves the terminal
+  // going and Esc gives the look up.
+  if (statusGivenUp) return lptStatusNotReady;
+  http_t* http = connectToServer();
+  cups_dest_t* dest = usableDest(t, http);
+  statusGivenUp = job.givenUp;
+  job.givenUp = false;
+  if (http) cupsLib.close(http);
+  if (!dest) return lptStatusNotReady;
+  cupsLib.freeDests(1, dest);
+  return lptStatusReady;
+}
+
+int waitNothing() { return -1; }
+int waitDescriptorOfJob() { return job.fd; }
+int waitCups() { return job.http && !job.givenUp ? cupsLib.getFd(job.http) : -1; }
+
+// One entry a route, in the order of Route.
+const RouteOps routeTable[] = {
+    /* none */ {openNone, writeNone, finishNothing, cancelNothing, statusNone, waitNothing, false, false},
+    /* capture */ {openCapture, writeCapture, finishCapture, cancelNothing, statusCapture, waitNothing, false, false},
+    /* file */ {openFile, writeDescriptor, closeDescriptor, cancelFile, statusPath, waitDescriptorOfJob, false, false},
+    /* pipe */ {openPipe, writeDescriptor, finishPipe, cancelPipe, statusReady, waitDescriptorOfJob, false, false},
+    /* cupsPdf */ {openCupsTarget, writePdf, finishCupsPdf, cancelCups, statusCups, waitCups, false, true},
+    /* cupsText */ {openCupsTarget, writeCups, finishCups, cancelCups, statusCups, waitCups, true, true},
+    /* cupsRaw */ {openCupsTarget, writeCups, finishCups, cancelCups, statusCups, waitCups, false, false},
+    /* pdfFile */ {openPdfFileTarget, writePdf, finishPdfFile, cancelPdfFile, statusPath, waitDescriptorOfJob, false, true},
+};
+static_assert(sizeof routeTable / sizeof routeTable[0] == static_cast<size_t>(Route::count));
+
+const RouteOps& routeOps(Route r) { return routeTable[static_cast<size_t>(r)]; }
+
 }  // namespace
 
 size_t printerTextToUtf8(const uint8_t* in, size_t count, uint8_t* out) { return cp437ToUtf8Text(in, count, out); }
@@ -770,7 +1114,54 @@ uint8_t prnStreamCharset() { return streamCharset; }
 bool prnTakesText() {
   if (job.open) return jobTakesText();
   const Target t = parseTarget();
-  return (t.route == Route::cups && !t.raw) || (t.route == Route::capture && captureTakesText);
+  return routeOps(t.route).text || (t.route == Route::capture && captureTakesText);
+}
+
+bool prnTakesUnicode() {
+  const Route r = job.open ? job.route : parseTarget().route;
+  return routeOps(r).unicode || (r == Route::capture && captureTakesText);
+}
+
+void prnSetJobAttributes(const PrnJobAttributes& attributes) { jobAttributes = attributes; }
+const PrnJobAttributes& prnJobAttributes() { return jobAttributes; }
+
+bool prnCheckJobOption(const std::string& option, std::string* why) {
+  const size_t eq = option.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    *why = "\"" + option + "\" is not NAME=VALUE";
+    return false;
+  }
+  for (size_t i = 0; i < eq; ++i) {
+    const unsigned char c = static_cast<unsigned char>(option[i]);
+    if (c <= ' ' || c >= 0x7F) {
+      *why = "\"" + option + "\": the option's name holds a blank or a control character";
+      return false;
+    }
+  }
+  return true;
+}
+
+// A change of the form, the face or the kind of bytes reaches the renderer after the bytes written
+// before it.
+namespace {
+void handOnBeforeChange() {
+  if (job.open && !job.failed && rendersPdf(job.route) && prnBufferFill != 0) {
+    drainAll();
+    recomputeLimit();
+  }
+}
+}  // namespace
+
+void prnSetPageForm(const PrnPageForm& form) {
+  handOnBeforeChange();
+  pageForm = form;
+  if (job.open && job.renderer) job.renderer->setForm(RendererForm{form.lines, form.columns, form.compress, form.nlq});
+}
+
+void prnCodesFollow(bool codes) {
+  if (codes == codesNow) return;
+  handOnBeforeChange();
+  codesNow = codes;
 }
 
 uint16_t prnHandleWriteSlow(uint8_t ch) {
@@ -875,37 +1266,16 @@ uint8_t lptStatus(uint16_t) {
     return lptStatusReady;
   }
   clearReason();
-  Target t = parseTarget();
-  switch (t.route) {
-    case Route::none:
-      setReason("%s", t.label.c_str());
-      return lptStatusNotReady;
-    case Route::capture:
-      if (captureCanOpen()) return lptStatusReady;
-      setReason("the printer is switched off");
-      return lptStatusNotReady;
-    case Route::file: return statusOfPath(t.text);
-    case Route::pipe: return lptStatusReady;
-    case Route::cups: {
-      // Asked on a connection of our own, so that a server that does not answer leaves the terminal
-      // going and Esc gives the look up.
-      if (statusGivenUp) return lptStatusNotReady;
-      http_t* http = connectToServer();
-      cups_dest_t* dest = usableDest(t, http);
-      statusGivenUp = job.givenUp;
-      job.givenUp = false;
-      if (http) cupsLib.close(http);
-      if (!dest) return lptStatusNotReady;
-      cupsLib.freeDests(1, dest);
-      return lptStatusReady;
-    }
-  }
-  return lptStatusReady;
+  const Target t = parseTarget();
+  return routeOps(t.route).status(t);
 }
 
 const char kPrinterRoutesHelp[] =
-    "  QUILPRN      where printed bytes go: cups, cups:QUEUE, cups-raw, cups-raw:QUEUE,\n"
-    "               a path containing '/', or |COMMAND (default cups)\n";
+    "  QUILPRN      where printed bytes go: cups, cups:QUEUE (pages as PDF), cups-text,\n"
+    "               cups-text:QUEUE (plain text), cups-raw, cups-raw:QUEUE (bytes as\n"
+    "               they are), pdf:PATH (a PDF file), a path containing '/', or |COMMAND\n"
+    "               (default cups)\n"
+    "  QUILPAPER    the paper of pdf:PATH: a4, letter or legal (default: the locale's)\n";
 const char kPrintServerHelp[] = "  CUPS_SERVER  the CUPS server the cups routes print to\n";
 
 const char* prnFailureReason() { return failureReason; }

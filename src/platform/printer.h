@@ -1,20 +1,21 @@
-// The PRN device and LPT1. QUILPRN chooses where printed bytes go: unset or "cups" the CUPS
-// default destination (text/plain), "cups:QUEUE" a named queue, "cups-raw[:QUEUE]" raw; a path
-// (anything with '/') is appended to; "|COMMAND" pipes each job to /bin/sh -c COMMAND. Any other
-// value names no printer: every write fails, with the reason that the value is not a route.
+// The PRN device and LPT1. QUILPRN chooses where printed bytes go (one entry of the route table
+// in printer.cpp each):
+//   unset, "cups", "cups:QUEUE"        the job laid out as pages and sent as one PDF document
+//                                      (application/pdf) to the CUPS default destination or QUEUE
+//   "cups-text", "cups-text:QUEUE"     plain text (text/plain), with the layout options that make
+//                                      the program's page one sheet of the queue's paper
+//   "cups-raw", "cups-raw:QUEUE"       the bytes untouched (application/vnd.cups-raw)
+//   "pdf:PATH"                         the job's PDF written to PATH (written beside it and put in
+//                                      place only when whole)
+//   a path (anything with '/')         appended to, the bytes untouched
+//   "|COMMAND"                         each job piped to /bin/sh -c COMMAND
+// Any other value names no printer: every write fails, with the reason that the value is not a
+// route. The job attributes (prnSetJobAttributes) may name a queue or ask for raw bytes instead.
 //
-// A job is opened by its first byte and finished by prnEndJob. Bytes are buffered and handed on
-// in large writes (kPrnWriteBytes; a device takes kPrnDeviceWriteBytes at a time); a failed write
-// is kept and reported by the next prnHandleWrite, prnFlush or prnEndJob, and prnBytesTaken says
-// how far the printer got. After a failure the job stays failed (every later byte is refused)
-// until prnEndJob or prnRestartJob. In the headless harness the bytes go to the capture instead.
-//
-// Writes never wait for a printer that stops taking bytes (a command that does not read, a busy
-// device): what it does not take stays in the buffer, which has room for kPrnSpareBytes more, and
-// prnBehind tells the caller to wait with prnWaitPrinter while it keeps the keyboard and the screen
-// going. (A CUPS connection is written to as the library does it, waiting.)
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 constexpr uint32_t kPrnWriteBytes = 128 * 1024;
 constexpr uint32_t kPrnDeviceWriteBytes = 4096;
@@ -46,9 +47,42 @@ uint8_t lptStatus(uint16_t portIndex);
 // change hands what is buffered to the printer first.
 void prnSetStreamCharset(uint8_t charset);
 uint8_t prnStreamCharset();
-// The route in force takes plain text (cups, cups:QUEUE): no printer control codes but the page
-// break reach it.
+// The route in force takes plain text (cups-text, cups-text:QUEUE): no printer control codes but
+// the page break reach it.
 bool prnTakesText();
+// The route in force takes a UTF-8 file's text as its own characters (the plain-text and the PDF
+// routes); the other routes get code page 437.
+bool prnTakesUnicode();
+
+// What a job is, beyond its bytes. Set before the job's first byte; a job takes the attributes in
+// force when it opens, and they stay in force for later jobs until set again.
+struct PrnJobAttributes {
+  std::string title;                 // the job's name on the print server ("" = "Quillmark")
+  int copies = 0;                    // 0 = as the saved options of the user and the queue say
+  std::vector<std::string> options;  // more CUPS options, each "NAME=VALUE", over the saved ones
+  std::string queue;                 // a CUPS queue for the job, over QUILPRN's ("" = QUILPRN's)
+  bool raw = false;                  // a CUPS route sends the bytes untouched (as cups-raw)
+};
+void prnSetJobAttributes(const PrnJobAttributes& attributes);
+const PrnJobAttributes& prnJobAttributes();
+// An option that is not NAME=VALUE with a NAME: false, and `why` says what is wrong.
+bool prnCheckJobOption(const std::string& option, std::string* why);
+
+// The page form and face the job's pages are laid out in on the PDF routes: the page length in
+// lines at 6 lines an inch, the columns a line holds at 10 characters an inch (80, 86 with line
+// numbers), Compress (17.1 characters an inch) and NLQ. The print job sets it with its set-up
+// codes; the other routes ignore it.
+struct PrnPageForm {
+  uint16_t lines = 66;
+  uint16_t columns = 80;
+  bool compress = false;
+  bool nlq = false;
+};
+void prnSetPageForm(const PrnPageForm& form);
+// The bytes from here on (true) are the printer's control codes of a code slot: a PDF route
+// interprets them (pitch, quality, the form feed) and draws none of them. Other routes take them
+// as any byte.
+void prnCodesFollow(bool codes);
 // Bytes of the current job handed to the printer so far, and how many of them it took; after a
 // failed write the second is the offset of the first byte that did not reach the printer.
 uint64_t prnBytesHanded();

@@ -15,7 +15,10 @@ void sendCodeSlot(const uint8_t* slot) {
   bool high = false;
   for (int i = 0; i < kCodesPerSlot && slot[i] != kSlotEnd; ++i) high = high || slot[i] >= 0x80;
   if (high) prnSetStreamCharset(charsetCp437);
+  // A printer drawn as pages takes the slot's bytes as codes: it interprets them, and draws none.
+  prnCodesFollow(true);
   for (int i = 0; i < kCodesPerSlot && slot[i] != kSlotEnd; ++i) prnPutChar(slot[i]);
+  prnCodesFollow(false);
   if (high) prnSetStreamCharset(charset);
 }
 
@@ -25,16 +28,30 @@ namespace {
 void sendCodeSlotUnlessText(const uint8_t* slot) {
   if (!prnTakesText()) sendCodeSlot(slot);
 }
+
+// The page form and face of the settings, for a printer drawn as pages: the page length at 6 lines
+// an inch, 80 columns (86 with line numbers) at 10 characters an inch, Compress and NLQ.
+void setPageForm() {
+  PrnPageForm form;
+  form.lines = settings.pageLength != 0 ? settings.pageLength : 66;
+  form.columns = settings.lineNumbers ? 86 : 80;
+  form.compress = settings.compressOn != 0;
+  form.nlq = settings.nlqOn != 0;
+  prnSetPageForm(form);
+}
 }  // namespace
 
 void sendSetupCodes() {
   const uint8_t saved = suppressOutput;
   suppressOutput = 0;
+  setPageForm();
   sendCodeSlotUnlessText(settings.codeInit);
   if (settings.compressOn) sendCodeSlotUnlessText(settings.codeCompress);
   if (settings.picaOn) sendCodeSlotUnlessText(settings.codePica);
   if (settings.nlqOn) sendCodeSlotUnlessText(settings.codeNlq);
   if (settings.specialOn) sendCodeSlotUnlessText(settings.codeSpecial);
+  // The switches decide the face, whatever the codes said.
+  setPageForm();
   suppressOutput = saved;
 }
 

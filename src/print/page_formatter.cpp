@@ -773,7 +773,7 @@ void startFile(FormatterState& s, const PrintLayout& layout) {
   s.layout = layout;
   s.fileCharset = charsetSetting();
   s.utf8Pending = Utf8Decoder{};
-  s.rawRoute = !prnTakesText();
+  s.rawRoute = !prnTakesUnicode();
   prnSetStreamCharset(utf8Stream(s) ? charsetUtf8 : charsetCp437);
   s.column = 0;
   s.lineNumber = 1;

@@ -184,10 +184,10 @@ void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* f
 
 void printHeader(const char* fileName) {
   // A file the list shows under a generated alias is named as it is on disk: in its own
-  // characters for a plain-text queue, in code page 437 for the rest.
+  // characters for a plain-text queue or a PDF, in code page 437 for the rest.
   char hostName[256];
   bool aliased = false;
-  const bool text = prnTakesText();
+  const bool text = prnTakesUnicode();
   const uint16_t found = text ? dosTextHostNameOf(fileName, hostName, sizeof hostName, &aliased)
                               : dosHostName(fileName, hostName, sizeof hostName, &aliased);
   if (found == dosOk && aliased) {

@@ -95,15 +95,16 @@ QmclRun runQmcl(const std::string& dir, const std::vector<std::string>& env, con
   return run;
 }
 
-// The four CUPS routes: the queue whose printer gets the job and the form of the bytes.
+// The CUPS routes that send the bytes of the file route: the queue whose printer gets the job and
+// the form of the bytes. (The PDF routes have tests of their own.)
 struct CupsRoute {
   const char* quilprn;
   const char* queue;
   bool text;  // the plain-text route: the job's bytes as UTF-8
 };
 constexpr CupsRoute kRoutes[] = {
-    {"cups", "rawq", true},
-    {"cups:textq", "textq", true},
+    {"cups-text", "rawq", true},
+    {"cups-text:textq", "textq", true},
     {"cups-raw", "rawq", false},
     {"cups-raw:textq", "textq", false},
 };

@@ -19,6 +19,7 @@
 
 #include "platform/cp437.h"
 #include "platform/text_charset.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ void PageRenderer::lineFeed() {
 }
 
 void PageRenderer::character(char32_t cp) {
-  const int columns = characterColumns(cp);
+  const int columns = characterWidth(cp);
   if (columns == 0) {
     // A combining mark stands on the character before it.
     if (x_ <= 0) return;

@@ -34,6 +34,9 @@ void drawEntryCell();
 void nameUnderCursor();
 // From the cursor's cell: true with currentFileName set when a marked entry was found.
 bool nextMarkedEntry();
+// The marked entries of the page: how many, and the name of the first in column order (in
+// `first`, "" when none). The cursor stays where it is.
+uint16_t markedEntries(char first[13]);
 // One cell on in column order from the cursor; false when that runs off the page.
 bool stepToNextCell();
 void cycleSortMode();

@@ -247,6 +247,14 @@ int runCompanion(bool interactive) {
     return ending(companionFileNotFound, startRow, startCol);
   }
 
+  // The job is named after the file, unless the command line named it.
+  if (prnJobAttributes().title.empty()) {
+    PrnJobAttributes attributes = prnJobAttributes();
+    attributes.title = fileName;
+    const size_t slash = attributes.title.find_last_of("/\\");
+    if (slash != std::string::npos) attributes.title.erase(0, slash + 1);
+    prnSetJobAttributes(attributes);
+  }
   sendSetupCodes();
   takeDateTimeSnapshot();
   // Every page of the companion starts its count afresh (companionPaging); there is no range.

@@ -99,6 +99,20 @@ void fileNotFoundBox() {
 }
 
 // One field of the page-range dialog: false after Esc; `empty` when Enter came at once.
+// The job's name on a print server: the file's name as it is on disk, "NAME and N more" for a
+// marked job of several files. A job already open keeps the name it was opened with.
+void nameTheJob(const char* name, uint16_t files) {
+  char hostName[256];
+  bool aliased = false;
+  std::string title = dosHostName(name, hostName, sizeof hostName, &aliased) == dosOk ? hostName : name;
+  const size_t slash = title.find_last_of('/');
+  if (slash != std::string::npos) title.erase(0, slash + 1);
+  if (files > 1) title += " and " + std::to_string(files - 1) + " more";
+  PrnJobAttributes attributes = prnJobAttributes();
+  attributes.title = title;
+  prnSetJobAttributes(attributes);
+}
+
 bool readPageField(uint8_t row, const char* label, uint16_t* value, bool* empty) {
   for (;;) {
     const uint8_t savedAttr = console.attr;
@@ -332,6 +346,16 @@ void runPrintJob() {
   bool rebuild = false;
 
   if (!prnNotReady) {
+    char firstMarked[13];
+    const uint16_t marked = pageRangeMode ? 0 : markedEntries(firstMarked);
+    if (marked > 0) {
+      nameTheJob(firstMarked, marked);
+    } else {
+      moveTo(job.jobCursorRow, job.jobCursorCol);
+      nameUnderCursor();
+      nameTheJob(currentFileName, 1);
+      moveTo(5, 1);
+    }
     sendSetupCodes();
     if (pageRangeMode) {
       suppressOutput = 1;
@@ -344,6 +368,7 @@ void runPrintJob() {
       moveTo(job.jobCursorRow, job.jobCursorCol);
       takeNameUnderCursor();
       if (confirmFile() && (!pageRangeMode || askPageRange())) {
+        nameTheJob(jobFileName, 1);  // a name typed at the question
         job.lastFile = 1;
         rebuild = printOneFile(job, page) == fileRebuild;
       }

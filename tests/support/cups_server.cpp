@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kCupsExec = "/usr/lib/cups/daemon/cups-exec";
 constexpr const char* kInstall = "apt-get install --no-install-recommends cups-daemon cups-client";
+constexpr const char* kPdfPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+constexpr const char* kFilters = "/usr/lib/cups/filter";
 // The stand-in AppSocket backend, built with the tests.
 constexpr const char* kBackend = QM_TEST_CUPS_BACKEND;
 
@@ -226,6 +228,12 @@ bool CupsServer::writeConfig() {
   std::error_code ec;
   fs::create_symlink(kCupsExec, w + "/lib/daemon/cups-exec", ec);
   if (ec) return false;
+  // The filters of the system (read when the daemon starts), beside the stand-in backend.
+  for (const auto& e : fs::directory_iterator(kFilters, ec)) {
+    std::error_code linkError;
+    fs::create_symlink(e.path(), w + "/lib/filter/" + e.path().filename().string(), linkError);
+  }
+  ec.clear();
   fs::copy_file(kBackend, w + "/lib/backend/socket", ec);
   if (ec || chmod((w + "/lib/backend/socket").c_str(), 0755) != 0) return false;
   const bool root = geteuid() == 0;
@@ -244,7 +252,7 @@ bool CupsServer::writeConfig() {
       << "/log/page_log\n"
       // Without a Printcap of its own the daemon writes the machine's /run/cups/printcap.
       << "Printcap " << w << "/printcap\n"
-      << users << "Sandboxing Relaxed\n";
+      << users << "Sandboxing Relaxed\nFileDevice Yes\n";
     if (!f) return false;
   }
   {
@@ -361,6 +369,64 @@ size_t CupsServer::jobsReceived(const std::string& queue) {
   if (it == listeners_.end()) return 0;
   std::lock_guard<std::mutex> g(it->second->lock);
   return it->second->jobs.size();
+}
+
+std::string CupsServer::missingPdf() {
+  const std::string why = missing();
+  if (!why.empty()) return why;
+  if (access(kPdfPpd, R_OK) != 0 || access((std::string(kFilters) + "/texttopdf").c_str(), X_OK) != 0)
+    return "no PDF printer queue: cups-filters missing (apt-get install --no-install-recommends cups-filters)";
+  return "";
+}
+
+bool CupsServer::addPdfQueues() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir_ + "/out", ec);
+  chmod((dir_ + "/out").c_str(), 0777);
+  const std::string ppd = quote(kPdfPpd);
+  return admin("lpadmin -p pdfletter -E -v file://" + dir_ + "/out/pdfletter -P " + ppd +
+               " -o PageSize=Letter && lpadmin -p pdfa4 -E -v file://" + dir_ + "/out/pdfa4 -P " + ppd +
+               " -o PageSize=A4") ||
+         fail("lpadmin could not add the PDF queues");
+}
+
+namespace {
+// Jobs of a queue that have not ended.
+int activeJobs(const std::string& queue) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ACTIVE);
+  if (n > 0) cupsFreeJobs(n, jobs);
+  return n;
+}
+}  // namespace
+
+bool CupsServer::nextPdf(const std::string& queue, std::string* pdf, int timeoutMs) {
+  const std::string device = dir_ + "/out/" + queue;
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    sleepMs(50);
+    if (activeJobs(queue) != 0) continue;
+    const std::string d = slurp(device);
+    const size_t start = d.find("%PDF"), end = d.rfind("%%EOF");
+    if (start == std::string::npos || end == std::string::npos) continue;
+    *pdf = d.substr(start, end + 5 - start) + "\n";
+    ::unlink(device.c_str());
+    return true;
+  }
+  return false;
+}
+
+bool CupsServer::lastJob(const std::string& queue, std::string* title, std::string* format) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_COMPLETED);
+  if (n <= 0) return false;
+  const cups_job_t* last = &jobs[0];
+  for (int i = 1; i < n; ++i)
+    if (jobs[i].id > last->id) last = &jobs[i];
+  *title = last->title ? last->title : "";
+  *format = last->format ? last->format : "";
+  cupsFreeJobs(n, jobs);
+  return true;
 }
 
 std::string CupsServer::log() const { return dir_.empty() ? "" : slurp(dir_ + "/log/error_log"); }

@@ -65,6 +65,17 @@ class CupsServer {
   // Jobs received by the printer of `queue` so far, taken or not.
   size_t jobsReceived(const std::string& queue);
 
+  // The queues of an office printer that renders documents: cups-filters' Generic PDF printer on a
+  // file: device in the daemon's directory, "pdfletter" (Letter) and "pdfa4" (A4). missingPdf()
+  // is "" when they can be added here, else what to install.
+  static std::string missingPdf();
+  bool addPdfQueues();
+  // The sheets the printer of a PDF queue made of the next job that ends (a PDF), once the queue
+  // has no job left. False after timeoutMs.
+  bool nextPdf(const std::string& queue, std::string* pdf, int timeoutMs);
+  // The name and the document format of the queue's last completed job.
+  bool lastJob(const std::string& queue, std::string* title, std::string* format);
+
   // The daemon's error log, for a failure message.
   std::string log() const;
 

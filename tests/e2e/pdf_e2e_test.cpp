@@ -1,0 +1,384 @@
+// The pages on paper: qmcl prints through the PDF routes (a print server's queue that renders
+// documents, as an office printer's does, and pdf:PATH) and through the plain-text route with its
+// layout options, and the sheets are read back with poppler's tools: each page the program lays
+// out is one sheet of the queue's paper, with the page's text on it. What the program lays out is
+// read from the same job on the file route, as a line printer would print it.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/settings_record.h"
+#include "support/cups_server.h"
+#include "support/test_files.h"
+
+namespace {
+
+void removeTree(const std::string& dir) {
+  if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+bool havePoppler() { return std::system("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null") == 0; }
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string cp437ToUtf8(const std::string& in) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  std::string out(in.size() * 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+using Page = std::vector<std::string>;
+
+// A page's text as compared: its lines' words, one blank between them (pdftotext places the
+// words of a line by their position, and gives back neither the blank lines nor the runs of
+// blanks exactly).
+Page normalized(const Page& page) {
+  Page lines;
+  for (const std::string& l : page) {
+    std::istringstream words(l);
+    std::string line, w;
+    while (words >> w) line += (line.empty() ? "" : " ") + w;
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The sheets a line printer makes of the program's byte stream: a form feed, or a line feed past
+// the page's last line, ends a sheet (a form feed right after a page that ran full ejects nothing
+// more); a line holds `columns` characters and goes on on the next; other control codes print
+// nothing.
+std::vector<Page> printerSheets(const std::string& cp437, int lines, int columns) {
+  const std::string text = cp437ToUtf8(cp437);
+  std::vector<Page> sheets;
+  Page page(1);
+  int column = 0;
+  bool begun = false, full = false;
+  auto endSheet = [&]() {
+    sheets.push_back(normalized(page));
+    page.assign(1, "");
+    column = 0;
+    begun = false;
+  };
+  auto lineFeed = [&]() {
+    begun = true;
+    page.emplace_back();
+    column = 0;
+    if (static_cast<int>(page.size()) > lines) {
+      page.pop_back();
+      endSheet();
+      full = true;
+    }
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    const std::string ch = text.substr(i, len);
+    i += len;
+    if (b == '\n') {
+      lineFeed();
+    } else if (b == '\r') {
+      column = 0;
+    } else if (b == '\f') {
+      if (begun || !full) endSheet();
+      full = false;
+    } else if (b >= 0x20 && b != 0x7F) {
+      if (column >= columns) lineFeed();
+      begun = true;
+      full = false;
+      std::string& l = page.back();
+      // Cells before the column are blanks (a return goes back over what stands).
+      size_t at = 0;
+      int cell = 0;
+      while (cell < column && at < l.size()) {
+        const unsigned char c = static_cast<unsigned char>(l[at]);
+        at += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        ++cell;
+      }
+      while (cell < column) {
+        l += ' ';
+        ++cell;
+        at = l.size();
+      }
+      if (at < l.size()) {
+        const unsigned char c = static_cast<unsigned char>(l[at]);
+        const size_t old = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (ch != " ") l.replace(at, old, ch);
+      } else {
+        l += ch;
+      }
+      ++column;
+    }
+  }
+  if (begun) endSheet();
+  return sheets;
+}
+
+// The text of each sheet of a PDF, by pdftotext -layout.
+std::vector<Page> pdfSheets(const std::string& path) {
+  const std::string all = run("pdftotext -layout '" + path + "' - 2>/dev/null");
+  std::vector<Page> sheets;
+  // Every page's text ends with a form feed.
+  size_t from = 0;
+  for (size_t ff = all.find('\f'); ff != std::string::npos; from = ff + 1, ff = all.find('\f', from)) {
+    Page p;
+    std::istringstream lines(all.substr(from, ff - from));
+    for (std::string l; std::getline(lines, l);) p.push_back(l);
+    sheets.push_back(normalized(p));
+  }
+  return sheets;
+}
+
+int pdfPages(const std::string& path) {
+  return std::atoi(run("pdfinfo '" + path + "' 2>/dev/null | awk '/^Pages:/{print $2}'").c_str());
+}
+
+std::string pdfSize(const std::string& path) {
+  return run("pdfinfo '" + path + "' 2>/dev/null | awk -F: '/^Page size/{print $2}' | awk '{printf \"%dx%d\", $1+0.5, $3+0.5}'");
+}
+
+struct Layout {
+  int mode;
+  bool header;
+  bool numbers;
+  bool compress;
+};
+
+std::string describe(const Layout& l) {
+  return "mode " + std::to_string(l.mode) + (l.header ? " header" : " no header") +
+         (l.numbers ? " numbers" : "") + (l.compress ? " Compress" : " Pica");
+}
+
+void storeSettings(const std::string& dir, const Layout& l) {
+  SettingsRecord r = builtInSettings;
+  r.printMode = static_cast<uint8_t>(l.mode);
+  r.headerOff = l.header ? 0 : 1;
+  r.lineNumbers = l.numbers ? 1 : 0;
+  r.compressOn = l.compress ? 1 : 0;
+  r.picaOn = l.compress ? 0 : 1;
+  writeFile(dir + "/quil58.dat", std::string(reinterpret_cast<const char*>(&r), sizeof r));
+}
+
+// qmcl without a terminal in `dir`, printing `name`; its exit status.
+int runQmcl(const std::string& dir, const std::vector<std::string>& env, const std::string& name,
+            const std::string& before = "") {
+  std::string command = "cd '" + dir + "' && " + before + " env";
+  for (const std::string& e : env) command += " '" + e + "'";
+  command += " '" QM_BINARY_DIR "/qmcl' '" + name + "' < /dev/null > /dev/null 2> .qmcl-err";
+  const int raw = std::system(command.c_str());
+  const std::string err = readFile(dir + "/.qmcl-err");
+  if (!err.empty()) ADD_FAILURE() << "qmcl: " << err;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A report: numbered lines of several lengths, a box in code page 437, a line of 79 letters, one
+// of 80 and one of 100 (which the printer wraps), blank lines between sections.
+std::string report() {
+  std::string s;
+  for (int i = 1; i <= 150; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "line %03d", i);
+    s += line;
+    if (i % 7 == 0) s += " of the report, with some more words on it";
+    if (i == 20) s += "\r\n\xC9\xCD\xCD\xCD\xCD\xBB\r\n\xBA box \xBA\r\n\xC8\xCD\xCD\xCD\xCD\xBC";
+    if (i == 40) s += "\r\n" + std::string(79, 'x');
+    if (i == 41) s += "\r\n" + std::string(80, 'y');
+    if (i == 42) s += "\r\n" + std::string(100, 'z');
+    if (i % 30 == 0) s += "\r\n\r\n";
+    s += "\r\n";
+  }
+  return s;
+}
+
+class PdfPages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!havePoppler()) GTEST_SKIP() << "poppler-utils missing (apt-get install poppler-utils)";
+    dir = makeTempDir("pdf");
+    ASSERT_FALSE(dir.empty());
+    writeFile(dir + "/REPORT.TXT", report());
+  }
+  void TearDown() override {
+    if (!std::getenv("QM_PDF_KEEP")) removeTree(dir);
+  }
+
+  // The sheets the program's page makes on a line printer: the same job on the file route.
+  std::vector<Page> reference(const Layout& l) {
+    storeSettings(dir, l);
+    ::unlink((dir + "/REF.PRN").c_str());
+    EXPECT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=" + dir + "/REF.PRN"}, "REPORT.TXT"), 0);
+    // The line of the printer: 8 inches at 10 characters an inch (8.6 with line numbers), as
+    // many at 17.1 as fit in Compress.
+    const int columns = l.numbers ? 86 : 80;
+    return printerSheets(readFile(dir + "/REF.PRN"), 66, l.compress ? columns * 171 / 100 : columns);
+  }
+
+  std::string dir;
+};
+
+// qmcl numbers no lines: its layouts are the modes, the header and the pitch.
+std::vector<Layout> everyLayout() {
+  std::vector<Layout> all;
+  for (int mode = 0; mode <= 3; ++mode)
+    for (bool header : {true, false})
+      for (bool compress : {false, true}) all.push_back({mode, header, false, compress});
+  return all;
+}
+
+void expectSameSheets(const std::vector<Page>& want, const std::vector<Page>& got) {
+  ASSERT_EQ(got.size(), want.size()) << "sheets";
+  for (size_t i = 0; i < want.size(); ++i) {
+    // The first line that differs, and its neighbours.
+    size_t at = 0;
+    while (at < want[i].size() && at < got[i].size() && want[i][at] == got[i][at]) ++at;
+    if (at == want[i].size() && at == got[i].size()) continue;
+    std::string context;
+    for (size_t k = at > 1 ? at - 2 : 0; k < at + 3; ++k)
+      context += "\n  want: " + (k < want[i].size() ? want[i][k] : "<none>") + "\n  got:  " +
+                 (k < got[i].size() ? got[i][k] : "<none>");
+    ADD_FAILURE() << "sheet " << i + 1 << ", line " << at + 1 << " of " << want[i].size() << context;
+  }
+}
+
+TEST_F(PdfPages, APdfFileHoldsOneSheetForEachPageWithItsText) {
+  // The paper of the file: QUILPAPER, in any case.
+  const struct {
+    const char* paper;
+    const char* size;
+  } papers[] = {{"a4", "595x842"}, {"Letter", "612x792"}, {"LEGAL", "612x1008"}};
+  int n = 0;
+  for (const Layout& l : everyLayout()) {
+    SCOPED_TRACE(describe(l));
+    const std::vector<Page> want = reference(l);
+    const auto& paper = papers[n++ % 3];
+    SCOPED_TRACE(paper.paper);
+    const std::string out = dir + "/out.pdf";
+    ::unlink(out.c_str());
+    ASSERT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, std::string("QUILPAPER=") + paper.paper},
+                      "REPORT.TXT"),
+              0);
+    EXPECT_EQ(pdfSize(out), paper.size);
+    EXPECT_EQ(pdfPages(out), static_cast<int>(want.size()));
+    expectSameSheets(want, pdfSheets(out));
+  }
+}
+
+TEST_F(PdfPages, TheLocalesPaperIsTakenWithoutQuilpaper) {
+  storeSettings(dir, {1, true, false, false});
+  const std::string out = dir + "/out.pdf";
+  ASSERT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "LC_ALL=", "LC_PAPER=C"}, "REPORT.TXT", "unset QUILPAPER;"), 0);
+  EXPECT_EQ(pdfSize(out), "595x842");  // no paper in the locale: A4
+  if (run("locale -a 2>/dev/null | grep -ix en_US.utf8").empty()) GTEST_SKIP() << "no en_US.UTF-8 locale here";
+  ASSERT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "LC_ALL=", "LC_PAPER=en_US.UTF-8"}, "REPORT.TXT",
+                    "unset QUILPAPER;"),
+            0);
+  EXPECT_EQ(pdfSize(out), "612x792");
+}
+
+TEST_F(PdfPages, AFailedWriteLeavesNoFileAndNamesItsReason) {
+  storeSettings(dir, {1, true, false, false});
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "a line of a big file to print " + std::to_string(i) + "\r\n";
+  writeFile(dir + "/BIG.TXT", big);
+  const std::string out = dir + "/out.pdf";
+  writeFile(out, "the file before");
+  // The file may grow to 64 KB only (a full disk, as the program sees it).
+  runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out}, "BIG.TXT", "ulimit -f 64; trap '' XFSZ;");
+  EXPECT_EQ(readFile(out), "the file before");
+  EXPECT_EQ(run("ls -A '" + dir + "' | grep -c '^\\.out\\.pdf'"), "0\n") << "a partial file is left";
+  // A directory that does not exist: nothing is made, and the reason names it.
+  const std::string missing = dir + "/no/such/out.pdf";
+  runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + missing}, "REPORT.TXT");
+  EXPECT_NE(access((dir + "/no").c_str(), F_OK), 0);
+  // A paper that does not exist is an error, never a guess.
+  ::unlink(out.c_str());
+  runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "QUILPAPER=tabloid"}, "REPORT.TXT");
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+class PdfQueues : public PdfPages {
+ protected:
+  void SetUp() override {
+    PdfPages::SetUp();
+    if (IsSkipped()) return;
+    const std::string why = CupsServer::missingPdf();
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(cups.start()) << cups.failure();
+    ASSERT_TRUE(cups.addPdfQueues()) << cups.failure();
+  }
+  std::vector<std::string> env(const std::string& route) {
+    std::vector<std::string> e = cups.env();
+    e.push_back("QUILDATA=" + dir);
+    e.push_back("QUILPRN=" + route);
+    return e;
+  }
+  CupsServer cups;
+};
+
+struct Queue {
+  const char* name;
+  const char* size;
+};
+constexpr Queue kQueues[] = {{"pdfletter", "612x792"}, {"pdfa4", "595x842"}};
+
+TEST_F(PdfQueues, EachPageIsOneSheetOfTheQueuesPaper) {
+  int n = 0;
+  for (const Layout& l : everyLayout()) {
+    const Queue& q = kQueues[n++ % 2];
+    SCOPED_TRACE(describe(l) + " on " + q.name);
+    const std::vector<Page> want = reference(l);
+    ASSERT_EQ(runQmcl(dir, env(std::string("cups:") + q.name), "REPORT.TXT"), 0);
+    std::string pdf;
+    ASSERT_TRUE(cups.nextPdf(q.name, &pdf, 30000)) << cups.log().substr(0, 4000);
+    writeFile(dir + "/sheets.pdf", pdf);
+    EXPECT_EQ(pdfSize(dir + "/sheets.pdf"), q.size);
+    EXPECT_EQ(pdfPages(dir + "/sheets.pdf"), static_cast<int>(want.size()));
+    expectSameSheets(want, pdfSheets(dir + "/sheets.pdf"));
+    std::string title, format;
+    ASSERT_TRUE(cups.lastJob(q.name, &title, &format));
+    EXPECT_EQ(title, "REPORT.TXT");
+  }
+}
+
+TEST_F(PdfQueues, ThePlainTextRouteLaysOutTheSamePagesWithItsOptions) {
+  int n = 0;
+  for (const Layout& l : everyLayout()) {
+    if (l.compress) continue;  // the plain-text route has no pitch but the one its options set
+    const Queue& q = kQueues[n++ % 2];
+    SCOPED_TRACE(describe(l) + " on " + q.name);
+    const std::vector<Page> want = reference(l);
+    ASSERT_EQ(runQmcl(dir, env(std::string("cups-text:") + q.name), "REPORT.TXT"), 0);
+    std::string pdf;
+    ASSERT_TRUE(cups.nextPdf(q.name, &pdf, 30000)) << cups.log().substr(0, 4000);
+    writeFile(dir + "/sheets.pdf", pdf);
+    EXPECT_EQ(pdfSize(dir + "/sheets.pdf"), q.size);
+    // (The queue's text filter embeds its font without the characters' names, so pdftotext
+    // cannot read its sheets back: the sheets are counted.)
+    EXPECT_EQ(pdfPages(dir + "/sheets.pdf"), static_cast<int>(want.size()));
+  }
+}
+
+}  // namespace

@@ -749,6 +749,7 @@ constexpr size_t kPdfBacklog = 2 * kPrnWriteBytes;
 
 bool writePdf(const uint8_t* data, size_t n, size_t* took) {
   *took = 0;
+  if (!job.renderer) return true;  // a document given up while it was being opened
   if (!pushPdf()) return false;
   if (job.pdf.size() - job.pdfAt >= kPdfBacklog) return true;
   job.renderer->setCodes(codesNow);
@@ -1097,9 +1098,15 @@ const RouteOps& routeOps(Route r) { return routeTable[static_cast<size_t>(r)]; }
 
 size_t printerTextToUtf8(const uint8_t* in, size_t count, uint8_t* out) { return cp437ToUtf8Text(in, count, out); }
 
+namespace {
+void handOnBeforeChange();
+}  // namespace
+
 void prnSetStreamCharset(uint8_t charset) {
   if (charset == streamCharset) return;
-  if (job.open && !job.failed && prnBufferFill != 0) {
+  if (rendersPdf(job.route)) {
+    handOnBeforeChange();
+  } else if (job.open && !job.failed && prnBufferFill != 0) {
     // The bytes of the old kind are converted (and handed on, as far as the printer takes them).
     drain();
     if (!job.failed && !needsConversion()) drainAll();
@@ -1145,10 +1152,19 @@ bool prnCheckJobOption(const std::string& option, std::string* why) {
 // before it.
 namespace {
 void handOnBeforeChange() {
-  if (job.open && !job.failed && rendersPdf(job.route) && prnBufferFill != 0) {
-    drainAll();
-    recomputeLimit();
+  if (!job.open || job.failed || !rendersPdf(job.route) || job.givenUp || !job.renderer) return;
+  // The renderer takes what waits at once, whether or not the route takes the document now (a
+  // stalled printer is waited for by the caller, never here): the document grows by a buffer's
+  // worth at most.
+  if (prnBufferFill > job.sent) {
+    job.renderer->setCodes(codesNow);
+    job.renderer->write(prnBufferBytes + job.sent, prnBufferFill - job.sent, streamCharset == charsetUtf8);
+    job.base += prnBufferFill;
+    prnBufferFill = 0;
+    job.sent = 0;
   }
+  drain();
+  recomputeLimit();
 }
 }  // namespace
 

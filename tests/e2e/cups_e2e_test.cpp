@@ -472,8 +472,11 @@ TEST_F(QuillmarkThroughCups, EachRouteGetsTheJobsOfTheFileRoute) {
 // Esc opens the abort question within moments, Esc ends the job, and no Esc reaches the Quit
 // menu.
 TEST_F(QuillmarkThroughCups, AStalledPrintServerLeavesEscWorking) {
+  // The raw bytes, and the pages laid out as a PDF.
+  for (const char* route : {"cups-raw:rawq", "cups:rawq"}) {
+  SCOPED_TRACE(route);
   TmuxSession s;
-  ASSERT_TRUE(start(s, "cups-raw:rawq")) << s.capture();
+  ASSERT_TRUE(start(s, route)) << s.capture();
   ASSERT_TRUE(goTo(s, "BIG.TXT")) << s.capture();
   s.sendKeys({"p"});
   ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
@@ -505,6 +508,7 @@ TEST_F(QuillmarkThroughCups, AStalledPrintServerLeavesEscWorking) {
   EXPECT_EQ(s.capture().find("Quit Quillmark?"), std::string::npos) << s.capture();
   EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos) << s.capture();
   ASSERT_TRUE(quit(s)) << s.capture();
+  }
 }
 
 // A print server that stops answering while the job is being opened (its queue looked up): Esc
@@ -514,11 +518,13 @@ TEST_F(QuillmarkThroughCups, APrintServerThatDoesNotAnswerTheJobsOpeningLeavesEs
   struct Case {
     const char* file;
     const char* answer;  // to the abort question
-  } cases[] = {{"BIG.TXT", "Escape"}, {"ALPHA.TXT", "t"}};
+    const char* route;
+  } cases[] = {{"BIG.TXT", "Escape", "cups-raw:rawq"}, {"ALPHA.TXT", "t", "cups-raw:rawq"},
+               {"BIG.TXT", "Escape", "cups:rawq"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(std::string(c.file) + " " + c.route);
     TmuxSession s;
-    ASSERT_TRUE(start(s, "cups-raw:rawq")) << s.capture();
+    ASSERT_TRUE(start(s, c.route)) << s.capture();
     ASSERT_TRUE(goTo(s, c.file)) << s.capture();
     s.sendKeys({"p"});
     ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();

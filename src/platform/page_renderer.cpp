@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <malloc.h>
 #include <unordered_map>
 #include <vector>
 
@@ -245,6 +246,10 @@ PageRenderer::~PageRenderer() = default;
 bool PageRenderer::open(const SheetGeometry& sheet, Sink sink, void* context, std::string* why) {
   fonts_ = std::make_unique<Fonts>();
   sheet_ = sheet;
+  // cairo allocates and frees a page's worth of buffers for every sheet: the heap keeps them
+  // rather than give them back to the system and ask again each time.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 16 << 20);
   if (!FcInit() || FT_Init_FreeType(&fonts_->library) != 0) {
     *why = "the font library cannot be started";
     return false;

@@ -319,6 +319,80 @@ TEST_F(PdfPages, AFailedWriteLeavesNoFileAndNamesItsReason) {
   EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
+// A box file in code page 437: double and single frames, a table, the shades and blocks.
+std::string boxFile() {
+  std::string s = "\xC9" + std::string(30, '\xCD') + "\xBB\r\n";
+  s += "\xBA  Quarterly report            \xBA\r\n";
+  s += "\xCC" + std::string(14, '\xCD') + "\xCB" + std::string(15, '\xCD') + "\xB9\r\n";
+  for (int i = 0; i < 4; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "\xBA item %-8d\xBA %13d \xBA\r\n", i, i * 250);
+    s += row;
+  }
+  s += "\xC8" + std::string(14, '\xCD') + "\xCA" + std::string(15, '\xCD') + "\xBC\r\n\r\n";
+  s += "\xDA" + std::string(20, '\xC4') + "\xC2" + std::string(20, '\xC4') + "\xBF\r\n";
+  s += "\xB3" + std::string(20, '\xB0') + "\xB3" + std::string(20, '\xB1') + "\xB3\r\n";
+  s += "\xB3" + std::string(20, '\xB2') + "\xB3" + std::string(20, '\xDB') + "\xB3\r\n";
+  s += "\xC3" + std::string(20, '\xC4') + "\xC5" + std::string(20, '\xC4') + "\xB4\r\n";
+  s += "\xB3" + std::string(20, '\xDC') + "\xB3" + std::string(20, '\xDF') + "\xB3\r\n";
+  s += "\xC0" + std::string(20, '\xC4') + "\xC1" + std::string(20, '\xC4') + "\xD9\r\n";
+  for (int i = 0; i < 5; ++i) s += std::string(130, static_cast<char>('a' + i)) + "\r\n";
+  return s;
+}
+
+// A greyscale image (PGM, P5) as its size and pixels.
+struct Image {
+  int width = 0, height = 0;
+  std::string pixels;
+};
+Image readPgm(const std::string& path) {
+  Image im;
+  const std::string d = readFile(path);
+  std::istringstream in(d);
+  std::string magic;
+  int max = 0;
+  in >> magic >> im.width >> im.height >> max;
+  in.get();
+  if (magic != "P5" || max != 255) return Image{};
+  im.pixels = d.substr(static_cast<size_t>(in.tellg()));
+  return im;
+}
+
+// The page of a box file with its header, in Compress, drawn at 30 dots an inch and held against
+// the checked-in picture: the frames join, the shades and blocks fill their cells, 130 columns
+// fit. The header's row of dates (the time of printing) is left out of the comparison.
+TEST_F(PdfPages, ABoxFileInCompressLooksAsItsPicture) {
+  if (std::system("command -v pdftoppm >/dev/null") != 0) GTEST_SKIP() << "pdftoppm missing (poppler-utils)";
+  writeFile(dir + "/BOXES.TXT", boxFile());
+  storeSettings(dir, {1, true, false, true});
+  const std::string out = dir + "/boxes.pdf";
+  ASSERT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "QUILPAPER=letter"}, "BOXES.TXT"), 0);
+  ASSERT_EQ(std::system(("pdftoppm -gray -r 30 -f 1 -l 1 '" + out + "' '" + dir + "/page'").c_str()), 0);
+  const std::string reference = QM_SOURCE_DIR "/tests/e2e/data/box_page_compress.pgm";
+  if (std::getenv("QM_UPDATE_PICTURES")) std::system(("cp '" + dir + "/page-1.pgm' '" + reference + "'").c_str());
+  const Image got = readPgm(dir + "/page-1.pgm");
+  const Image want = readPgm(reference);
+  ASSERT_GT(want.width, 0) << reference;
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  // The dates' row: the page's fourth line (18 pt margin, the page scaled to the sheet's height).
+  const double scale = (792.0 - 36) / (66 * 12), dots = 30.0 / 72;
+  const int skipFrom = static_cast<int>((18 + 3 * 12 * scale) * dots) - 1;
+  const int skipTo = static_cast<int>((18 + 4 * 12 * scale) * dots) + 1;
+  int differ = 0, ink = 0;
+  for (int y = 0; y < want.height; ++y) {
+    if (y >= skipFrom && y <= skipTo) continue;
+    for (int x = 0; x < want.width; ++x) {
+      const int a = static_cast<unsigned char>(want.pixels[static_cast<size_t>(y * want.width + x)]);
+      const int b = static_cast<unsigned char>(got.pixels[static_cast<size_t>(y * want.width + x)]);
+      if (a < 128) ++ink;
+      if (std::abs(a - b) > 64) ++differ;
+    }
+  }
+  EXPECT_GT(ink, 1000) << "the picture holds next to nothing";
+  EXPECT_LE(differ, 8) << "pixels that differ from " << reference;
+}
+
 class PdfQueues : public PdfPages {
  protected:
   void SetUp() override {

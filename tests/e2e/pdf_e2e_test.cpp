@@ -319,6 +319,48 @@ TEST_F(PdfPages, AFailedWriteLeavesNoFileAndNamesItsReason) {
   EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 
+// A UTF-8 file: every character is drawn, from the main face, from another font that has it, or
+// (none has it) as a box; the text comes back from the PDF, wide characters taking two columns.
+TEST_F(PdfPages, EveryCharacterOfAUtf8FileIsDrawn) {
+  writeFile(dir + "/WORLD.TXT",
+            "Gr\xC3\xBC\xC3\x9F" "e \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "
+            "\xD0\x9A\xD0\xB8\xD0\xB5\xD0\xB2 \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 "
+            "\xE2\x98\x83 end\r\n"
+            "\xE6\xBC\xA2\xE5\xAD\x97|wide\r\n");
+  storeSettings(dir, {1, false, false, false});
+  const std::string out = dir + "/world.pdf";
+  ASSERT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "QUILPAPER=a4"}, "WORLD.TXT"), 0);
+  const std::vector<Page> sheets = pdfSheets(out);
+  ASSERT_EQ(sheets.size(), 1u);
+  ASSERT_GE(sheets[0].size(), 2u);
+  // The snowman is not in the main face: another font draws it.
+  EXPECT_EQ(sheets[0][0], "Gr\xC3\xBC\xC3\x9F" "e \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 "
+                          "\xD0\x9A\xD0\xB8\xD0\xB5\xD0\xB2 \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \xE2\x98\x83 end");
+  // Two wide characters take four columns before the bar, whether a font draws them or a box
+  // stands for each.
+  const std::string layout = run("pdftotext -layout '" + out + "' - 2>/dev/null");
+  const std::string chinese = "\xE6\xBC\xA2\xE5\xAD\x97|wide";
+  const bool drawn = layout.find(chinese) != std::string::npos;
+  const bool boxes = layout.find("|wide") != std::string::npos;
+  EXPECT_TRUE(drawn || boxes) << layout;
+}
+
+// Without the main font the job fails with a reason that names the package, and nothing is written.
+TEST_F(PdfPages, AMissingFontIsAFailureThatNamesThePackage) {
+  writeFile(dir + "/fonts.conf", "<?xml version=\"1.0\"?><fontconfig><cachedir>" + dir + "/cache</cachedir></fontconfig>");
+  storeSettings(dir, {1, true, false, false});
+  const std::string out = dir + "/out.pdf";
+  const std::string command = "cd '" + dir + "' && FONTCONFIG_FILE='" + dir + "/fonts.conf' QUILDATA='" + dir +
+                              "' QUILPRN=pdf:'" + out + "' '" QM_BINARY_DIR "/qmcl' REPORT.TXT </dev/null >/dev/null 2>'" +
+                              dir + "/err'";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+  EXPECT_EQ(readFile(dir + "/err"), "qmcl: printer not ready: " + out +
+                                         ": the font DejaVu Sans Mono is not installed (Debian package fonts-dejavu-core)\n");
+  EXPECT_NE(access(out.c_str(), F_OK), 0);
+  EXPECT_EQ(run("ls -A '" + dir + "' | grep -c '^\\.out\\.pdf'"), "0\n");
+}
+
 // A box file in code page 437: double and single frames, a table, the shades and blocks.
 std::string boxFile() {
   std::string s = "\xC9" + std::string(30, '\xCD') + "\xBB\r\n";

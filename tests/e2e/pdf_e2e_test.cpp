@@ -18,6 +18,7 @@
 #include "settings/settings_record.h"
 #include "support/cups_server.h"
 #include "support/test_files.h"
+#include "support/tmux_session.h"
 
 namespace {
 
@@ -359,6 +360,33 @@ TEST_F(PdfPages, AMissingFontIsAFailureThatNamesThePackage) {
                                          ": the font DejaVu Sans Mono is not installed (Debian package fonts-dejavu-core)\n");
   EXPECT_NE(access(out.c_str(), F_OK), 0);
   EXPECT_EQ(run("ls -A '" + dir + "' | grep -c '^\\.out\\.pdf'"), "0\n");
+}
+
+// Esc during a job on a terminal (qmcl's abort): the document ends with the pages laid out so far,
+// a whole PDF of fewer sheets than the file has pages.
+TEST_F(PdfPages, EscEndsTheDocumentWithThePagesLaidOut) {
+  std::string big;
+  for (int i = 0; i < 600000; ++i) big += "line " + std::to_string(i) + " of a long report\r\n";
+  writeFile(dir + "/BIG.TXT", big);
+  storeSettings(dir, {1, true, false, false});
+  const std::string out = dir + "/big.pdf";
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl BIG.TXT";
+  o.env = {"QUILDATA=" + dir, "QUILPRN=pdf:" + out};
+  o.dir = dir;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("Printing...", 10000)) << s.capture();
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForExit(20000)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  const int sheets = pdfPages(out);
+  EXPECT_GE(sheets, 1);
+  EXPECT_LT(sheets, 600000 / 60) << "the job was not stopped";
+  const std::vector<Page> text = pdfSheets(out);
+  ASSERT_EQ(static_cast<int>(text.size()), sheets);
+  ASSERT_FALSE(text[0].empty());
+  EXPECT_EQ(text[0].back(), "line 54 of a long report");  // the first page is whole
 }
 
 // A box file in code page 437: double and single frames, a table, the shades and blocks.

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -414,6 +415,18 @@ bool CupsServer::nextPdf(const std::string& queue, std::string* pdf, int timeout
     return true;
   }
   return false;
+}
+
+std::vector<std::string> CupsServer::jobTitles(const std::string& queue) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  std::vector<std::pair<int, std::string>> byId;
+  for (int i = 0; i < n; ++i) byId.emplace_back(jobs[i].id, jobs[i].title ? jobs[i].title : "");
+  if (n > 0) cupsFreeJobs(n, jobs);
+  std::sort(byId.begin(), byId.end());
+  std::vector<std::string> titles;
+  for (auto& [id, title] : byId) titles.push_back(title);
+  return titles;
 }
 
 bool CupsServer::lastJob(const std::string& queue, std::string* title, std::string* format) {

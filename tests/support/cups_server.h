@@ -73,6 +73,8 @@ class CupsServer {
   // The sheets the printer of a PDF queue made of the next job that ends (a PDF), once the queue
   // has no job left. False after timeoutMs.
   bool nextPdf(const std::string& queue, std::string* pdf, int timeoutMs);
+  // The names of the queue's jobs, ended or not, oldest first.
+  std::vector<std::string> jobTitles(const std::string& queue);
   // The name and the document format of the queue's last completed job.
   bool lastJob(const std::string& queue, std::string* title, std::string* format);
 

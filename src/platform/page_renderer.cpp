@@ -250,6 +250,9 @@ bool PageRenderer::open(const SheetGeometry& sheet, Sink sink, void* context, st
   // rather than give them back to the system and ask again each time.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_MMAP_THRESHOLD, 16 << 20);
+  // fontconfig's configuration lives until the program ends, and is given back then.
+  static const bool fontconfigEnds = std::atexit([] { FcFini(); }) == 0;
+  (void)fontconfigEnds;
   if (!FcInit() || FT_Init_FreeType(&fonts_->library) != 0) {
     *why = "the font library cannot be started";
     return false;

@@ -183,15 +183,17 @@ void storeSettings(const std::string& dir, const Layout& l) {
   writeFile(dir + "/quil58.dat", std::string(reinterpret_cast<const char*>(&r), sizeof r));
 }
 
-// qmcl without a terminal in `dir`, printing `name`; its exit status.
+// qmcl without a terminal in `dir`, printing `name`; its exit status. What it writes to standard
+// error goes to `err`, or is a failure of the test.
 int runQmcl(const std::string& dir, const std::vector<std::string>& env, const std::string& name,
-            const std::string& before = "") {
+            const std::string& before = "", std::string* err = nullptr) {
   std::string command = "cd '" + dir + "' && " + before + " env";
   for (const std::string& e : env) command += " '" + e + "'";
   command += " '" QM_BINARY_DIR "/qmcl' '" + name + "' < /dev/null > /dev/null 2> .qmcl-err";
   const int raw = std::system(command.c_str());
-  const std::string err = readFile(dir + "/.qmcl-err");
-  if (!err.empty()) ADD_FAILURE() << "qmcl: " << err;
+  const std::string said = readFile(dir + "/.qmcl-err");
+  if (err) *err = said;
+  else if (!said.empty()) ADD_FAILURE() << "qmcl: " << said;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
@@ -307,16 +309,20 @@ TEST_F(PdfPages, AFailedWriteLeavesNoFileAndNamesItsReason) {
   const std::string out = dir + "/out.pdf";
   writeFile(out, "the file before");
   // The file may grow to 64 KB only (a full disk, as the program sees it).
-  runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out}, "BIG.TXT", "ulimit -f 64; trap '' XFSZ;");
+  std::string err;
+  EXPECT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out}, "BIG.TXT", "ulimit -f 64; trap '' XFSZ;", &err), 2);
+  EXPECT_EQ(err, "qmcl: printer not ready: " + out + ": File too large\n");
   EXPECT_EQ(readFile(out), "the file before");
   EXPECT_EQ(run("ls -A '" + dir + "' | grep -c '^\\.out\\.pdf'"), "0\n") << "a partial file is left";
   // A directory that does not exist: nothing is made, and the reason names it.
   const std::string missing = dir + "/no/such/out.pdf";
-  runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + missing}, "REPORT.TXT");
+  EXPECT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + missing}, "REPORT.TXT", "", &err), 2);
+  EXPECT_EQ(err, "qmcl: printer not ready: " + missing + ": No such file or directory\n");
   EXPECT_NE(access((dir + "/no").c_str(), F_OK), 0);
   // A paper that does not exist is an error, never a guess.
   ::unlink(out.c_str());
-  runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "QUILPAPER=tabloid"}, "REPORT.TXT");
+  EXPECT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "QUILPAPER=tabloid"}, "REPORT.TXT", "", &err), 2);
+  EXPECT_EQ(err, "qmcl: printer not ready: " + out + ": QUILPAPER=tabloid names no paper (a4, letter or legal)\n");
   EXPECT_NE(access(out.c_str(), F_OK), 0);
 }
 

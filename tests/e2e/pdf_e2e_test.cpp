@@ -395,6 +395,29 @@ TEST_F(PdfPages, EscEndsTheDocumentWithThePagesLaidOut) {
   EXPECT_EQ(text[0].back(), "line 54 of a long report");  // the first page is whole
 }
 
+// The faces: draft (Pica, Compress) in the main face; NLQ in the finer, serifed one where it is
+// installed, its box characters still from the main face.
+TEST_F(PdfPages, NlqDrawsWithAFinerFace) {
+  if (std::system("command -v pdffonts >/dev/null") != 0) GTEST_SKIP() << "pdffonts missing (poppler-utils)";
+  const bool nimbus = !run("fc-list 'Nimbus Mono PS' family 2>/dev/null").empty();
+  const struct {
+    bool nlq;
+    bool finer;
+  } cases[] = {{false, false}, {true, nimbus}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nlq ? "NLQ" : "draft");
+    SettingsRecord r = builtInSettings;
+    r.picaOn = c.nlq ? 0 : 1;
+    r.nlqOn = c.nlq ? 1 : 0;
+    writeFile(dir + "/quil58.dat", std::string(reinterpret_cast<const char*>(&r), sizeof r));
+    const std::string out = dir + "/face.pdf";
+    ASSERT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out}, "REPORT.TXT"), 0);
+    const std::string fonts = run("pdffonts '" + out + "'");
+    EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << fonts;  // the header's box
+    EXPECT_EQ(fonts.find("NimbusMonoPS") != std::string::npos, c.finer) << fonts;
+  }
+}
+
 // A box file in code page 437: double and single frames, a table, the shades and blocks.
 std::string boxFile() {
   std::string s = "\xC9" + std::string(30, '\xCD') + "\xBB\r\n";

@@ -237,4 +237,56 @@ TEST_F(RouteTest, APrintServerThatStandsStillForAWhileIsNoFailure) {
   EXPECT_EQ(job, big);
 }
 
+// A job's attributes reach the print server: its name, copies and options over the queue's and the
+// user's saved ones (lpoptions), a queue of its own over QUILPRN's, raw bytes on request.
+TEST_F(RouteTest, AJobCarriesItsAttributesAndTheSavedOptions) {
+  if (!CupsServer::missing().empty()) GTEST_SKIP() << CupsServer::missing();
+  CupsServer cups;
+  ASSERT_TRUE(cups.start()) << cups.failure();
+  ASSERT_TRUE(cups.admin("lpoptions -p textq -o job-priority=77 -o job-sheets=none,none"));
+  struct Case {
+    const char* quilprn;
+    PrnJobAttributes attributes;
+    const char* queue;     // that gets the job
+    const char* format;    // as the job says
+    const char* copies;
+    const char* priority;  // the saved option, or the job's over it
+  };
+  const Case cases[] = {
+      {"cups-raw:textq", {"REPORT.TXT", 2, {}, "", false}, "textq", "application/vnd.cups-raw", "2", "77"},
+      {"cups-text:rawq", {"Big and 2 more", 0, {"job-priority=12"}, "textq", false}, "textq", "text/plain", "1", "12"},
+      {"cups:textq", {"", 3, {}, "", true}, "textq", "application/vnd.cups-raw", "3", "77"},
+      {"cups-raw:rawq", {"", 0, {}, "", false}, "rawq", "application/vnd.cups-raw", "1", "50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quilprn);
+    route(c.quilprn);
+    prnSetJobAttributes(c.attributes);
+    EXPECT_EQ(send("hello\r\n"), 7u);
+    EXPECT_TRUE(prnFinishJob()) << prnFailureReason();
+    std::string job;
+    ASSERT_TRUE(cups.nextJob(c.queue, &job, 20000)) << cups.log();
+    const std::string title = c.attributes.title.empty() ? "Quillmark" : c.attributes.title;
+    EXPECT_EQ(cups.lastJobAttribute(c.queue, "job-name"), title);
+    EXPECT_EQ(cups.lastJobAttribute(c.queue, "document-format-supplied"), c.format);
+    EXPECT_EQ(cups.lastJobAttribute(c.queue, "copies"), c.copies);
+    EXPECT_EQ(cups.lastJobAttribute(c.queue, "job-priority"), c.priority);
+  }
+  prnSetJobAttributes(PrnJobAttributes{});
+}
+
+// An option for a job is NAME=VALUE with a name of printable characters.
+TEST(JobOptions, AreNameEqualsValue) {
+  const struct {
+    const char* option;
+    bool good;
+  } cases[] = {{"sides=two-sided-long-edge", true}, {"media=A4", true}, {"x=", true},
+               {"sides", false}, {"=A4", false}, {"my option=1", false}, {"", false}};
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(prnCheckJobOption(c.option, &why), c.good) << c.option;
+    EXPECT_EQ(why.empty(), c.good) << c.option << ": " << why;
+  }
+}
+
 }  // namespace

@@ -429,6 +429,36 @@ std::vector<std::string> CupsServer::jobTitles(const std::string& queue) {
   return titles;
 }
 
+std::string CupsServer::lastJobAttribute(const std::string& queue, const std::string& name) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  int id = 0;
+  for (int i = 0; i < n; ++i) id = std::max(id, jobs[i].id);
+  if (n > 0) cupsFreeJobs(n, jobs);
+  if (id == 0) return "";
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/printers/" + queue;
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  std::string value;
+  if (std::getenv("QM_CUPS_DUMP") && response)
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+      char text[1024];
+      ippAttributeString(a, text, sizeof text);
+      std::fprintf(stderr, "%s = %s\n", ippGetName(a) ? ippGetName(a) : "-", text);
+    }
+  if (ipp_attribute_t* a = response ? ippFindAttribute(response, name.c_str(), IPP_TAG_ZERO) : nullptr) {
+    char text[1024];
+    ippAttributeString(a, text, sizeof text);
+    value = text;
+  }
+  if (response) ippDelete(response);
+  return value;
+}
+
 bool CupsServer::lastJob(const std::string& queue, std::string* title, std::string* format) {
   cups_job_t* jobs = nullptr;
   const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_COMPLETED);

@@ -75,6 +75,9 @@ class CupsServer {
   bool nextPdf(const std::string& queue, std::string* pdf, int timeoutMs);
   // The names of the queue's jobs, ended or not, oldest first.
   std::vector<std::string> jobTitles(const std::string& queue);
+  // An attribute of the queue's newest job as text ("" when it has none): "copies", "job-name",
+  // "job-priority", "document-format"...
+  std::string lastJobAttribute(const std::string& queue, const std::string& name);
   // The name and the document format of the queue's last completed job.
   bool lastJob(const std::string& queue, std::string* title, std::string* format);
 

@@ -400,7 +400,7 @@ int escParameters(uint8_t c) {
     case 'r': case 'S': case 'C': case 'I': case 'm': case '+': case '/': case 'U': case 'i':
     case 's': case '%': case 'e': case 'f': case 'v': case 'b':
       return 1;
-    case '$': case '\\': case 'Z' + 128:
+    case '$': case '\\':
       return 2;
     case 'K': case 'L': case 'Y': case 'Z': case '*': case '(':
       return -1;

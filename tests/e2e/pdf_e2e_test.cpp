@@ -536,6 +536,21 @@ TEST_F(PdfQueues, EachPageIsOneSheetOfTheQueuesPaper) {
   }
 }
 
+// The user's saved options for a queue (lpoptions) go with every job, as lp sends them.
+TEST_F(PdfQueues, AJobCarriesTheUsersSavedOptions) {
+  ASSERT_TRUE(cups.admin("lpoptions -p pdfa4 -o job-priority=77 -o copies=2"));
+  storeSettings(dir, {1, true, false, false});
+  for (const char* route : {"cups:pdfa4", "cups-text:pdfa4"}) {
+    SCOPED_TRACE(route);
+    ASSERT_EQ(runQmcl(dir, env(route), "REPORT.TXT"), 0);
+    std::string pdf;
+    ASSERT_TRUE(cups.nextPdf("pdfa4", &pdf, 30000)) << cups.log().substr(0, 4000);
+    EXPECT_EQ(cups.lastJobAttribute("pdfa4", "job-priority"), "77");
+    EXPECT_EQ(cups.lastJobAttribute("pdfa4", "copies"), "2");
+    EXPECT_EQ(cups.lastJobAttribute("pdfa4", "job-name"), "REPORT.TXT");
+  }
+}
+
 TEST_F(PdfQueues, ThePlainTextRouteLaysOutTheSamePagesWithItsOptions) {
   int n = 0;
   for (const Layout& l : everyLayout()) {

@@ -237,13 +237,14 @@ TEST_F(RouteTest, APrintServerThatStandsStillForAWhileIsNoFailure) {
   EXPECT_EQ(job, big);
 }
 
-// A job's attributes reach the print server: its name, copies and options over the queue's and the
-// user's saved ones (lpoptions), a queue of its own over QUILPRN's, raw bytes on request.
+// A job's attributes reach the print server: its name, copies and options over the queue's saved
+// ones, a queue of its own over QUILPRN's, raw bytes on request. (The user's saved options, read
+// from the home directory once a process, are the end-to-end tests'.)
 TEST_F(RouteTest, AJobCarriesItsAttributesAndTheSavedOptions) {
   if (!CupsServer::missing().empty()) GTEST_SKIP() << CupsServer::missing();
   CupsServer cups;
   ASSERT_TRUE(cups.start()) << cups.failure();
-  ASSERT_TRUE(cups.admin("lpoptions -p textq -o job-priority=77 -o job-sheets=none,none"));
+  ASSERT_TRUE(cups.admin("lpadmin -p textq -o job-priority-default=77"));
   struct Case {
     const char* quilprn;
     PrnJobAttributes attributes;

@@ -3,7 +3,9 @@
 // listener's bytes are compared with what the same job gives on the file route: untouched on the
 // raw routes, as UTF-8 on the text routes. Then the ways a print server fails.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -606,6 +608,55 @@ TEST_F(QuillmarkThroughCups, ThePrintErrorQuestionSaysWhy) {
     ASSERT_TRUE(quit(s)) << s.capture();
   }
   expectNoMoreJobs(0, 0);
+}
+
+// The tests' print server ends with the test that started it, even when that test is killed while
+// the daemon is held still, and it holds none of the test's open files (a lock the test runs
+// under, say).
+TEST(PrivatePrintServer, EndsWithItsTestAndHoldsNoneOfItsFiles) {
+  if (!CupsServer::missing().empty()) GTEST_SKIP() << CupsServer::missing();
+  const std::string dir = makeTempDir("cups-owner");
+  const std::string marker = dir + "/held";
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    const int held = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);  // inherited, as flock's is
+    (void)held;
+    CupsServer cups;
+    pid_t daemon = cups.start() ? cups.pid() : -1;
+    cups.pause(true);
+    if (write(report[1], &daemon, sizeof daemon) != sizeof daemon) _exit(1);
+    for (;;) pause();
+  }
+  close(report[1]);
+  pid_t daemon = -1;
+  ASSERT_EQ(read(report[0], &daemon, sizeof daemon), static_cast<ssize_t>(sizeof daemon));
+  close(report[0]);
+  ASSERT_GT(daemon, 0);
+  // The daemon does not hold the test's file.
+  bool holds = false;
+  const std::string fds = "/proc/" + std::to_string(daemon) + "/fd";
+  for (int fd = 0; fd < 256; ++fd) {
+    char link[512];
+    const ssize_t n = readlink((fds + "/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    if (n > 0 && std::string(link, static_cast<size_t>(n)) == marker) holds = true;
+  }
+  EXPECT_FALSE(holds) << "the daemon holds the test's open file";
+  kill(test, SIGKILL);
+  waitpid(test, nullptr, 0);
+  // Gone (or a zombie nobody has reaped yet) within moments.
+  bool gone = false;
+  for (int waited = 0; waited < 5000 && !gone; waited += 20) {
+    const std::string stat = readFile("/proc/" + std::to_string(daemon) + "/stat");
+    const size_t close = stat.rfind(')');
+    gone = stat.empty() || (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
+    if (!gone) usleep(20000);
+  }
+  EXPECT_TRUE(gone) << "the daemon outlived its test";
+  if (!gone) kill(daemon, SIGKILL);
+  removeTree(dir);
 }
 
 }  // namespace

@@ -282,9 +282,13 @@ bool CupsServer::startDaemon() {
   const pid_t pid = fork();
   if (pid < 0) return fail(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
-    // The daemon ends with the test, even one killed without its clean-up.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The daemon ends with the test, even one killed without its clean-up while the daemon is
+    // held still (a stopped process takes no SIGTERM, SIGKILL ends it all the same).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
+    // None of the test's open files go with it (a lock the test runs under would be held for as
+    // long as the daemon lives).
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
     const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd >= 0) {
       dup2(fd, 1);

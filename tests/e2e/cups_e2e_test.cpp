@@ -659,4 +659,42 @@ TEST(PrivatePrintServer, EndsWithItsTestAndHoldsNoneOfItsFiles) {
   removeTree(dir);
 }
 
+// The terminal of the end-to-end tests (a tmux server that outlives its session for a moment, or
+// longer when a test is killed) holds none of the test's open files either.
+TEST(TerminalServer, HoldsNoneOfTheTestsFiles) {
+  const std::string dir = makeTempDir("tmux-owner");
+  const std::string marker = dir + "/held";
+  const int held = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(held, 0);
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = "cat";
+  ASSERT_TRUE(s.start(o));
+  pid_t p = 0;
+  for (int waited = 0; waited < 3000 && p <= 0; waited += 20) {
+    p = s.commandPid();
+    if (p <= 0) usleep(20000);
+  }
+  ASSERT_GT(p, 0);
+  // The command and every process above it up to the tmux server.
+  bool holds = false;
+  for (int up = 0; up < 6 && p > 1; ++up) {
+    const std::string fds = "/proc/" + std::to_string(p) + "/fd";
+    for (int fd = 0; fd < 256; ++fd) {
+      char link[512];
+      const ssize_t n = readlink((fds + "/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+      if (n > 0 && std::string(link, static_cast<size_t>(n)) == marker) holds = true;
+    }
+    const std::string stat = readFile("/proc/" + std::to_string(p) + "/stat");
+    const size_t close = stat.rfind(')');
+    int parent = 0;
+    char state = 0;
+    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 2, "%c %d", &state, &parent) != 2) break;
+    p = parent;
+  }
+  EXPECT_FALSE(holds) << "the terminal server holds the test's open file";
+  ::close(held);
+  removeTree(dir);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "support/tmux_session.h"
 
+#include <fcntl.h>
+
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -86,6 +88,12 @@ bool TmuxSession::start(const TmuxOptions& o) {
                      std::to_string(o.cols) + " -y " + std::to_string(o.rows);
   if (!o.dir.empty()) args += " -c " + quote(o.dir);
   args += " " + quote("sh -c " + quote(wrapper));
+  // The tmux server may outlive the test (a killed test leaves it): it takes none of the test's
+  // open files (a lock the test runs under would be held for as long as it lives).
+  for (int fd = 3; fd < 1024; ++fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
   int rc = system(("tmux -S " + quote(socket_) + " " + args + " >/dev/null 2>&1").c_str());
   running_ = rc == 0;
   return running_;

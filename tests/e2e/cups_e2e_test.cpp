@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -590,10 +591,19 @@ TEST_F(QuillmarkThroughCups, ThePrintErrorQuestionSaysWhy) {
         const size_t at = row.find(" PAGE # : ");
         return at == std::string::npos ? -1 : std::atoi(row.substr(at + 10, 5).c_str());
       };
-      for (int i = 0; i < 5000 && page() < 3; ++i) {
+      // On a loaded machine a slice of 0.2 ms may let the daemon do nothing, so a slice that
+      // brings no new page is doubled (up to 20 ms: the file is 1,000 pages long), and the walk
+      // ends after 60 s.
+      useconds_t slice = 200;
+      int last = page();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (last < 3 && std::chrono::steady_clock::now() < until) {
         cups.pause(false);
-        usleep(200);
+        usleep(slice);
         cups.pause(true);
+        const int now = page();
+        if (now == last && slice < 20000) slice *= 2;
+        last = now;
       }
       ASSERT_GE(page(), 3) << s.capture();
       cups.kill();

@@ -48,19 +48,65 @@ void sendLineNumber(uint32_t value) {
 }
 
 void showPageNumber(const FormatterState& s) {
-  if (!s.pageStatusShown) return;
+  if (s.showRow == 0) return;
   const uint8_t row = console.cursorRow, col = console.cursorCol, attr = console.attr;
-  console.attr = settings.colorHighlight;
-  moveTo(2, 30);
-  writeNumber(s.pageNumber, 5, 1);
+  console.attr = s.showAttr;
+  moveTo(s.showRow, s.showCol);
+  writeNumber(s.pageNumber, 5, s.showZeros);
   console.attr = attr;
   moveTo(row, col);
 }
 
+// The columns a line number takes: five places or more, and a blank.
+inline uint8_t numberColumns(uint32_t value) {
+  uint8_t places = 5;
+  for (uint32_t v = value / 100000; v != 0; v /= 10) ++places;
+  return static_cast<uint8_t>(places + 1);
+}
+
+// The number of the line that starts, now that its first byte goes out.
+void sendPendingNumber(FormatterState& s) {
+  s.numberPending = 0;
+  if (s.counting) return;
+  prnPutChar(kReturn);
+  sendLineNumber(s.pendingNumber);
+  prnPutChar(' ');
+}
+
+// A byte of the file onto the page; nothing goes out while the preview counts.
+inline void put(FormatterState& s, uint8_t b) {
+  s.pageUsed = 1;
+  if (s.numberPending) sendPendingNumber(s);
+  if (!s.counting) prnPutChar(b);
+}
+
+// A run of the file's bytes onto the page, as put would send them one by one (prnPutBlock).
+inline uint32_t putRun(FormatterState& s, const uint8_t* run, uint32_t n) {
+  s.pageUsed = 1;
+  if (s.counting) {
+    s.numberPending = 0;
+    return n;
+  }
+  if (s.numberPending) {
+    // The number and the first byte as put sends them; a failure among them ends the run there.
+    put(s, run[0]);
+    if (prnError != 0 || n == 1) return 1;
+    return 1 + prnPutBlock(run + 1, n - 1);
+  }
+  return prnPutBlock(run, n);
+}
+
 // The page end. `numberFollows`: the line feed that ended the page is numbered right after it,
-// so a page that resumes output needs no number of its own.
-void endOfPage(FormatterState& s, bool numberFollows) {
+// so a page that resumes output needs no number of its own. `fileFeed`: the file's own form feed
+// ended the page and has moved the paper already.
+void endOfPage(FormatterState& s, bool numberFollows, bool fileFeed) {
   if (s.companionPaging) s.lineOnPage = s.layout.headerOn ? kHeaderLinesResumed : 0;
+  s.pageUsed = 0;
+  if (s.counting) {
+    ++s.pageNumber;
+    showPageNumber(s);
+    return;
+  }
   const uint8_t wasSuppressed = suppressOutput;
   if (static_cast<uint32_t>(s.pageNumber) + 1 >= s.startPage) suppressOutput = 0;
   if (s.layout.pageRange && s.lastPage <= s.pageNumber) s.stopAfterPage = 1;
@@ -68,14 +114,16 @@ void endOfPage(FormatterState& s, bool numberFollows) {
   showPageNumber(s);
   if (wasSuppressed && !suppressOutput) {
     // Output resumes at the start page, on the sheet that holds the header.
-    if (s.layout.headerOn) s.lineOnPage = kHeaderLinesResumed;
-    if (s.layout.lineNumbers && !numberFollows) {
-      // This line's number was counted while silenced.
-      prnPutChar(kReturn);
-      sendLineNumber(s.lineNumber - 1);
-      prnPutChar(' ');
+    if (s.layout.headerOn) {
+      s.lineOnPage = kHeaderLinesResumed;
+      s.pageUsed = 1;
     }
-  } else if (s.layout.skipsOn && !suppressOutput && s.layout.mode != 0) {
+    if (s.layout.lineNumbers && !numberFollows) {
+      // This line's number was counted while silenced; it goes out with the line's next byte.
+      s.pendingNumber = s.lineNumber - 1;
+      s.numberPending = 1;
+    }
+  } else if (s.layout.skipsOn && !suppressOutput && !fileFeed && modeRules(s.layout.mode).skipsLines) {
     sendFormFeedCode();
   }
   prnLastChar = kFormFeed;
@@ -88,39 +136,48 @@ void endOfPage(FormatterState& s, bool numberFollows) {
 inline bool lineEnd(FormatterState& s, bool numbered) {
   ++s.lineOnPage;
   s.column = 0;
+  s.lineStart = 0;
   bool stop = false;
   if (s.lineOnPage >= s.linesPerPage) {
     s.lineOnPage = 0;
-    endOfPage(s, numbered);
+    endOfPage(s, numbered, false);
     stop = s.stopAfterPage != 0;
   }
   if (numbered && !stop) numberLine(s);
   return !stop;
 }
 
+// A form feed of the file ends the page by itself; on a page that holds nothing yet it is
+// dropped, so that no sheet goes out empty. It takes no column: the line goes on on the new page.
+bool fileFormFeed(FormatterState& s) {
+  if (!s.pageUsed) return true;
+  if (!s.counting) prnPutChar(kFormFeed);
+  s.lineOnPage = 0;
+  s.column = s.lineStart;
+  endOfPage(s, false, true);
+  return s.stopAfterPage == 0;
+}
+
 // Modes 0 and 1.
 inline bool outputStageA(FormatterState& s, uint8_t b) {
-  if (s.column != 0 || b != kReturn) prnPutChar(b);
+  if (b == kFormFeed) return fileFormFeed(s);  // mode 1 with the filter off
+  if (s.column != s.lineStart || b != kReturn) put(s, b);
   const bool lineFeed = b == kLineFeed;
   if (++s.column > kPrintWidth || lineFeed) return lineEnd(s, lineFeed && s.layout.lineNumbers != 0);
-  if (b == kFormFeed) {  // mode 1 with the filter off
-    s.lineOnPage = 0;
-    endOfPage(s, false);
-    return s.stopAfterPage == 0;
-  }
   return true;
 }
 
-// Modes 2 and 3: blank lines squeezed.
-inline bool outputStageB(FormatterState& s, uint8_t b, uint8_t mode) {
+// Modes 2 and 3: runs of empty lines squeezed to `keep` line feeds.
+inline bool outputStageB(FormatterState& s, uint8_t b, uint8_t keep) {
   if (b == kLineFeed) {
-    s.column = 0;
+    s.column = s.lineStart;
     if (s.blankRun < 0xFF) ++s.blankRun;
-    if (s.blankRun > (mode == 2 ? 2 : 1)) return true;
+    if (s.blankRun > keep) return true;
   } else if (b != kReturn && b != ' ') {
     s.blankRun = 0;
+    if (b == kFormFeed) return fileFormFeed(s);  // the filter is off
   }
-  if (s.column != 0 || b != kReturn) prnPutChar(b);
+  if (s.column != s.lineStart || b != kReturn) put(s, b);
   if (++s.column > kPrintWidth || b == kLineFeed) return lineEnd(s, s.layout.lineNumbers != 0);
   return true;
 }
@@ -128,8 +185,7 @@ inline bool outputStageB(FormatterState& s, uint8_t b, uint8_t mode) {
 // One character more on the line; past the print width it ends the line, as a line feed would.
 inline bool countCharacter(FormatterState& s) {
   if (++s.column <= kPrintWidth) return true;
-  const uint8_t mode = s.layout.mode;
-  return lineEnd(s, (mode == 2 || mode == 3) && s.layout.lineNumbers != 0);
+  return lineEnd(s, modeRules(s.layout.mode).numbersWraps && s.layout.lineNumbers != 0);
 }
 
 inline bool utf8Text(const FormatterState& s) { return s.fileCharset == charsetUtf8; }
@@ -143,10 +199,10 @@ inline bool utf8Stream(const FormatterState& s) { return utf8Text(s) && !s.layou
 bool formatUtf8Byte(FormatterState& s, uint8_t b);
 
 // A whole character of a UTF-8 file as the formatter turns it into code page 437 for a raw route.
-inline void putCharacterCp437(char32_t cp) {
+inline void putCharacterCp437(FormatterState& s, char32_t cp) {
   uint8_t out[3];
   const uint8_t n = cp437ForCharacter(cp, out, false);
-  for (uint8_t k = 0; k < n; ++k) prnPutChar(out[k]);
+  for (uint8_t k = 0; k < n; ++k) put(s, out[k]);
 }
 
 }  // namespace
@@ -168,7 +224,7 @@ PrintLayout layoutFromSettings() {
 
 uint16_t linesPerPageOf(const PrintLayout& l) {
   const uint16_t length = l.pageLength;
-  if (l.mode == 0) return length != 0 ? length : kEndlessPage;
+  if (!modeRules(l.mode).skipsLines) return length != 0 ? length : kEndlessPage;
   const uint16_t skip = l.skipLines;
   return length > skip ? static_cast<uint16_t>(length - skip) : kEndlessPage;
 }
@@ -197,17 +253,17 @@ bool formatUtf8Byte(FormatterState& s, uint8_t b) {
   const bool converts = formatterConverts(s);
   if (step == utf8InvalidThen) {
     // The bytes sent so far are one broken character; the byte that broke it comes next.
-    if (converts) prnPutChar(kCp437Replacement);
+    if (converts) put(s, kCp437Replacement);
     if (!countCharacter(s)) return false;
     return formatByte(s, b);
   }
-  if (s.layout.mode == 2 || s.layout.mode == 3) s.blankRun = 0;
+  if (modeRules(s.layout.mode).squeeze) s.blankRun = 0;
   if (!converts) {
-    prnPutChar(b);
+    put(s, b);
   } else if (step == utf8Character) {
-    putCharacterCp437(cp);
+    putCharacterCp437(s, cp);
   } else if (step == utf8Invalid) {
-    prnPutChar(kCp437Replacement);
+    put(s, kCp437Replacement);
   }
   // A stray continuation byte takes no column, as in the block path's runs.
   if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) return true;
@@ -222,19 +278,9 @@ bool formatUtf8Byte(FormatterState& s, uint8_t b) {
 }
 
 bool formatTranslated(FormatterState& s, uint8_t b) {
-  const uint8_t mode = s.layout.mode;
-  if (mode == 0) {
-    if (b == kFormFeed) {
-      s.lineOnPage = 0;
-      s.column = 0;
-      prnPutChar(b);
-      endOfPage(s, false);
-      return s.stopAfterPage == 0;
-    }
-    return outputStageA(s, b);
-  }
-  if (filteredOut(s.layout, b)) return true;
-  if (mode == 2 || mode == 3) return outputStageB(s, b, mode);
+  const PrintModeRules& rules = modeRules(s.layout.mode);
+  if (rules.filtered && filteredOut(s.layout, b)) return true;
+  if (rules.squeeze) return outputStageB(s, b, rules.squeeze);
   return outputStageA(s, b);
 }
 
@@ -242,7 +288,7 @@ bool formatTranslated(FormatterState& s, uint8_t b) {
 
 void formatFileBlock(FormatterState& s, uint16_t handle, const uint8_t* data, uint32_t count) {
   if (s.fileCharset == charsetUndecided) s.fileCharset = charsetAfterBlock(s.fileCharset, handle, data, count);
-  if (utf8Stream(s)) prnSetStreamCharset(charsetUtf8);
+  if (utf8Stream(s) && !s.counting) prnSetStreamCharset(charsetUtf8);
 }
 
 namespace {
@@ -395,18 +441,18 @@ const BlockTables& tablesFor(const PrintLayout& l, bool utf8Columns, bool escape
   t.boxOn = boxOn;
   memcpy(t.boxChars, l.boxChars, sizeof t.boxChars);
   t.made = true;
-  const bool squeeze = mode == 2 || mode == 3;
+  const PrintModeRules& rules = modeRules(mode);
+  const bool squeeze = rules.squeeze != 0;
   t.wordCopy = !boxOn;
-  t.squeeze = mode == 2 ? 2 : (mode == 3 ? 1 : 0);
-  t.filterOn = mode != 0 && filter;
+  t.squeeze = rules.squeeze;
+  t.filterOn = rules.filtered && filter;
   for (int i = 0; i < 256; ++i) {
     const uint8_t b = boxOn ? translateBox(static_cast<uint8_t>(i), l.boxChars) : static_cast<uint8_t>(i);
     t.out[i] = b;
     uint8_t k = squeeze && b != ' ' ? byteInk : byteBlank;
     if (b == kReturn) k = byteBlank;  // in column 0 it takes the byte-by-byte path
     if (b == kLineFeed || b == kFormFeed) k = byteSlow;
-    if (mode != 0 && filteredOut(l, b)) k = byteDrop;
-    if (squeeze && b == kFormFeed && !filter) k = byteInk;  // sent without ending the page
+    if (rules.filtered && filteredOut(l, b)) k = byteDrop;
     if (utf8 && boxOn && i >= 0x80) k = byteSlow;  // translated character by character
     // UTF-8 text: a character that takes no column or two is counted by the byte-by-byte path.
     if (utf8 && !boxOn && i >= 0xC0 && !oneColumnLead(static_cast<uint8_t>(i))) k = byteSlow;
@@ -470,6 +516,7 @@ inline uint32_t columnsOneByOne(const uint8_t* p, uint32_t n, uint8_t col, uint1
 // counted a character a column and runs end on whole characters.
 uint32_t sendPlainLines(FormatterState& s, const uint8_t* src, uint32_t count, const BlockTables& t) {
   uint8_t col = s.column;
+  const uint8_t start = s.lineStart;  // where the line's text starts (after its number)
   uint16_t line = s.lineOnPage;
   uint8_t blanks = s.blankRun;
   const uint8_t squeeze = t.squeeze;
@@ -487,11 +534,11 @@ uint32_t sendPlainLines(FormatterState& s, const uint8_t* src, uint32_t count, c
       uint32_t room = count - i;
       if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
       if (room == 0) break;  // a wrap
-      if (col == 0 && src[i] == kReturn) {
+      if (col == start && src[i] == kReturn) {
         returnInColumnZero = true;
         break;
       }
-      if (t.utf8 && col == 0 && utf8Continuation(src[i])) break;  // a stray byte of no column
+      if (t.utf8 && col == start && utf8Continuation(src[i])) break;  // a stray byte of no column
       uint32_t continuations = 0;  // UTF-8 text: bytes of the run that take no column
       const uint32_t j = t.utf8 ? scanPlainRunUtf8(src + i, room, t, &continuations) : scanPlainRun(src + i, room, t);
       // UTF-8 text: whole characters only, each one column.
@@ -525,7 +572,7 @@ uint32_t sendPlainLines(FormatterState& s, const uint8_t* src, uint32_t count, c
     }
     if (i != runStart) {
       const uint32_t n = i - runStart;
-      const uint32_t took = prnPutBlock(src + runStart, n);
+      const uint32_t took = putRun(s, src + runStart, n);
       if (took != n || prnError != 0) {  // a write failed: the counters as far as that byte
         col = runCol;
         line = runLine;
@@ -556,9 +603,9 @@ uint32_t sendPlainLines(FormatterState& s, const uint8_t* src, uint32_t count, c
       if (prnError != 0) break;  // the run's last byte failed: a byte not sent after it waits
     }
     if (returnInColumnZero) {
-      col = 1;  // not sent, but counted
+      col = static_cast<uint8_t>(start + 1);  // not sent, but counted
     } else if (droppedLineFeed) {
-      col = 0;
+      col = start;
       if (blanks < 0xFF) ++blanks;
     } else {
       break;
@@ -588,8 +635,8 @@ uint32_t escapedNext = 0;
 bool formatEscaped(FormatterState& s) {
   char32_t cp = 0;
   utf8CharacterAt(escapedText + escapedFrom[escapedNext++], 4, &cp);
-  if (s.layout.mode == 2 || s.layout.mode == 3) s.blankRun = 0;
-  putCharacterCp437(cp);
+  if (modeRules(s.layout.mode).squeeze) s.blankRun = 0;
+  putCharacterCp437(s, cp);
   return countCharacter(s);
 }
 
@@ -632,7 +679,7 @@ uint32_t formatBlock(FormatterState& s, const uint8_t* data, uint32_t count, con
     uint32_t j = 0;
     uint8_t kinds = 0;
     // A carriage return in column 0 is not sent; nor is what a stray UTF-8 byte there leaves in it.
-    if (col != 0 || (t.out[src[0]] != kReturn && !(t.utf8 && utf8Continuation(src[0])))) {
+    if (col != s.lineStart || (t.out[src[0]] != kReturn && !(t.utf8 && utf8Continuation(src[0])))) {
       for (; j < room; ++j) {
         const uint8_t k = t.kind[src[j]];
         if (k < byteBlank) break;
@@ -642,7 +689,7 @@ uint32_t formatBlock(FormatterState& s, const uint8_t* data, uint32_t count, con
       if (t.utf8 && j == room) j = wholeCharacters(src, j);
     }
     if (j != 0) {
-      const uint32_t took = prnPutBlock(run, j);
+      const uint32_t took = putRun(s, run, j);
       if (took != j) {  // a write failed: the blank run as far as the byte that failed
         kinds = 0;
         for (uint32_t k = 0; k < took; ++k) kinds |= t.kind[src[k]];
@@ -663,7 +710,7 @@ uint32_t formatBlock(FormatterState& s, const uint8_t* data, uint32_t count, con
     // A line feed inside a page, without line numbers, in modes 0 and 1.
     if (t.plainLineFeed[data[i]] && s.layout.lineNumbers == 0 &&
         static_cast<uint32_t>(s.lineOnPage) + 1 < s.linesPerPage) {
-      prnPutChar(kLineFeed);
+      put(s, kLineFeed);
       s.column = 0;
       ++s.lineOnPage;
       ++i;
@@ -719,7 +766,7 @@ uint32_t formatConverted(FormatterState& s, const uint8_t* data, uint32_t count)
       RunEscapes escapes{escapedFrom, escapedTo, 0};
       // A blank look-alike goes as a blank where that cannot change a blank run: in modes 0 and 1
       // always, in 2 and 3 after a byte of ink on its line.
-      const bool squeezed = s.layout.mode == 2 || s.layout.mode == 3;
+      const bool squeezed = modeRules(s.layout.mode).squeeze != 0;
       const uint32_t n =
           static_cast<uint32_t>(utf8RunToCp437(data + i, piece, converted, &taken, &escapes, !squeezed));
       if (squeezed && escapes.count != 0) {
@@ -749,7 +796,7 @@ uint32_t formatConverted(FormatterState& s, const uint8_t* data, uint32_t count)
 }  // namespace
 
 uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count) {
-  if (suppressOutput || prnStatusTested) {
+  if (!s.counting && (suppressOutput || prnStatusTested)) {
     for (uint32_t i = 0; i < count; ++i)
       if (!formatByte(s, data[i]) || prnError != 0) return i + 1;
     return count;
@@ -759,29 +806,35 @@ uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count) {
 }
 
 void numberLine(FormatterState& s) {
-  if (!suppressOutput) {
-    prnPutChar(kReturn);
-    sendLineNumber(s.lineNumber);
-    prnPutChar(' ');
+  if (!suppressOutput && !s.counting) {
+    s.pendingNumber = s.lineNumber;
+    s.numberPending = 1;
   }
+  // The number's columns are the line's, printed or not, so that the pages fall alike.
+  s.column = s.lineStart = numberColumns(s.lineNumber);
   ++s.lineNumber;
 }
 
-void pageBreak(FormatterState& s) { endOfPage(s, false); }
+void pageBreak(FormatterState& s) { endOfPage(s, false, false); }
 
 void startFile(FormatterState& s, const PrintLayout& layout) {
   s.layout = layout;
   s.fileCharset = charsetSetting();
   s.utf8Pending = Utf8Decoder{};
   s.rawRoute = !prnTakesUnicode();
-  prnSetStreamCharset(utf8Stream(s) ? charsetUtf8 : charsetCp437);
   s.column = 0;
+  s.lineStart = 0;
+  s.numberPending = 0;
   s.lineNumber = 1;
   s.pageNumber = 1;
   s.lineOnPage = s.layout.headerOn ? kHeaderLines : 0;
+  s.pageUsed = s.layout.headerOn;
   s.linesPerPage = linesPerPageOf(s.layout);
-  settings.linesPerPage = s.linesPerPage;
-  prnResetPageMarks();
+  if (!s.counting) {
+    prnSetStreamCharset(utf8Stream(s) ? charsetUtf8 : charsetCp437);
+    settings.linesPerPage = s.linesPerPage;
+    prnResetPageMarks();
+  }
   if (s.layout.lineNumbers) numberLine(s);
 }
 
@@ -792,17 +845,16 @@ void showFailedPage(FormatterState& s) {
 
 void endFileText(FormatterState& s) {
   if (s.utf8Pending.need == 0 || !formatterConverts(s)) return;
-  prnPutChar(kCp437Replacement);
+  put(s, kCp437Replacement);
   s.utf8Pending = Utf8Decoder{};
 }
 
 void endFile(FormatterState& s) {
   endFileText(s);
-  if (s.layout.mode != 0) {
-    sendFormFeedCode();
-  } else if (prnLastChar != kFormFeed && s.lineOnPage > 1) {
-    sendFormFeedCode();
-  }
+  // The last page goes out with the form-feed code when something stands on it: a page that
+  // has just ended (or a file with nothing to print) gets no second one.
+  if (s.counting) return;
+  if (s.pageUsed && (!modeRules(s.layout.mode).endNeedsLines || s.lineOnPage > 1)) sendFormFeedCode();
   settings.linesPerPage = s.linesPerPage;
   prnFlushChannel();
 }

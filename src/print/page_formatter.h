@@ -8,6 +8,25 @@
 
 constexpr uint8_t kPrintWidth = 80;
 
+// The print modes, described once: what each does with control bytes, page ends, runs of empty
+// lines, wrapped lines and the closing form feed. The formatter, its block path, the preview's
+// count (the formatter itself, run without output) and the redirect's conversion all follow it.
+struct PrintModeRules {
+  uint8_t filtered;       // the filter setting applies (mode 0 sends every byte)
+  uint8_t skipsLines;     // a page is the page length less the lines to skip, ended by the form-feed code
+  uint8_t squeeze;        // the most line feeds a run of empty lines keeps; 0: none are dropped
+  uint8_t numbersWraps;   // with line numbers, a wrapped line's rest gets a number of its own
+  uint8_t endNeedsLines;  // the closing form feed only for a last page of more than one line
+};
+constexpr PrintModeRules kPrintModes[4] = {
+    {0, 0, 0, 0, 1},  // 0: raw
+    {1, 1, 0, 0, 0},  // 1: pages
+    {1, 1, 2, 1, 0},  // 2: pages, at most one empty line between text lines
+    {1, 1, 1, 1, 0},  // 3: pages, no empty lines
+};
+// The rules of a mode as the settings store it: a mode above 3 is mode 1.
+inline const PrintModeRules& modeRules(uint8_t mode) { return kPrintModes[mode > 3 ? 1 : mode]; }
+
 // What the formatter reads of the settings: taken when a file starts, so that a run can lay out
 // a file by other settings than the record's (the preview's count in each mode, a command line's
 // options) without changing the record.
@@ -45,9 +64,9 @@ struct FormatterState {
   uint8_t stopAfterPage = 0;   // the last page of the range has ended
   // The companion's pages: every page starts its count at 6 with the header on, 0 without.
   uint8_t companionPaging = 0;
-  // The print job's status window is open: every page end rewrites its page number (row 2,
-  // column 30).
-  uint8_t pageStatusShown = 0;
+  // Where every page end shows the number of the page it begins (the print job's status window,
+  // a row of the preview): five places, leading zeros kept or blank. Row 0: nowhere.
+  uint8_t showRow = 0, showCol = 0, showAttr = 0, showZeros = 0;
   // The charset of the file being formatted (text_charset.h): set by startFile from QUILCHARSET,
   // decided by formatFileBlock while undecided.
   uint8_t fileCharset = charsetUndecided;
@@ -58,7 +77,24 @@ struct FormatterState {
   // The printer takes code page 437 (a raw route): the formatter turns a UTF-8 file's characters
   // into it itself. Set for each file.
   bool rawRoute = false;
+  // The columns of the current printed line that its line number takes (0 without one): the
+  // line's text starts there, and a carriage return there is not sent.
+  uint8_t lineStart = 0;
+  // The number of the line that starts goes out with the line's first byte, so that a number is
+  // never printed without its line.
+  uint8_t numberPending = 0;
+  uint32_t pendingNumber = 0;
+  // Something has been laid out on the current page (the header, a byte of the file).
+  uint8_t pageUsed = 0;
+  // The preview's count: the same layout with nothing sent and the printer channel untouched.
+  uint8_t counting = 0;
 };
+
+// The pages a file has laid out once endFile has run: every page ended, and the last one when
+// something stands on it. A page end never follows another with nothing between them.
+inline uint16_t pagesLaidOut(const FormatterState& s) {
+  return static_cast<uint16_t>(s.pageNumber - 1 + (s.pageUsed ? 1 : 0));
+}
 
 // The program's print job: the state that the print job, its error question, the Print menu's
 // form feed and the companion share. resetPrintEngine makes it fresh.

@@ -140,7 +140,10 @@ FileResult printOneFile(PrintJob& job, FormatterState& page) {
     job.fileOpen = true;
     takeDateTimeSnapshot();
     showPrintStatus();
-    page.pageStatusShown = 1;
+    page.showRow = 2;
+    page.showCol = 30;
+    page.showAttr = settings.colorHighlight;
+    page.showZeros = 1;
     videoFlush();  // the status window shows at once, however slowly the printer takes the bytes
     if (settings.headerOff == 0) printHeader(jobFileName);
     startFile(page, layoutFromSettings());
@@ -395,7 +398,7 @@ void runPrintJob() {
   }
 
   closeJobFile(job);
-  page.pageStatusShown = 0;
+  page.showRow = 0;
   // The silence of a page range ends with the job: a range cancelled at its dialog, or one that
   // starts after the file's last page, still gets its end code, and the next form feed from the
   // Print menu goes out.

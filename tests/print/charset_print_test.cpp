@@ -195,9 +195,10 @@ TEST_F(CharsetPrintTest, TheWrapCountsCharactersAndANumberNeverStandsInsideOne) 
   settings.headerOff = 1;
   settings.printMode = 2;
   settings.lineNumbers = 1;
-  // 80 accented letters fill the line; the 81st character wraps it and gets the next number.
+  // 74 accented letters fill the line after its number; the 75th character wraps it and gets the
+  // next number.
   writeFile(repeated("\xC3\xA9", 80) + "\xE6\x97\xA5" "x\r\n");
-  EXPECT_EQ(print(true), num(1) + repeated("\xC3\xA9", 80) + "\xE6\x97\xA5" + num(2) + "x\r\n" + num(3) + "\f");
+  EXPECT_EQ(print(true), num(1) + repeated("\xC3\xA9", 75) + num(2) + repeated("\xC3\xA9", 5) + "\xE6\x97\xA5" + "x\r\n" + "\f");
   // Mode 1, 60 lines to a page: 59 lines of 79 letters are one page; of 80 letters (the carriage
   // return is the 81st character) two.
   settings.printMode = 1;

@@ -33,6 +33,7 @@ class BlockTest : public PrintTest {
     long failAt;
     const uint8_t* boxChars = nullptr;  // the twelve user box characters; a line feed for the
                                         // horizontal line when not given
+    bool sendsHeader = false;           // the header goes out before the file, as in a job
   };
 
   // The text is UTF-8, and the printer a plain-text queue that shows whether a character was cut.
@@ -55,6 +56,7 @@ class BlockTest : public PrintTest {
     pageRangeMode = s.last != 0;
     suppressOutput = s.start > 1;
     if (s.failAt >= 0) harnessPrinterFailAtByte(s.failAt);
+    if (s.sendsHeader) printHeaderWith("TEST.TXT", stamp(), "File Date:");
     startFile(printState, layoutFromSettings());
     if (utf8) {
       printState.fileCharset = charsetUtf8;
@@ -189,14 +191,14 @@ TEST_F(BlockTest, BoxCharactersThatAreControlBytes) {
   }
 }
 
-// An error left by what went before the block (the header, the first line's number) stops the
-// block at its first byte, even one the filter drops or a carriage return in column 0 that is
-// not sent, as it stops the byte-by-byte loop.
+// An error left by what went before the block (the header) stops the block at its first byte,
+// even one the filter drops or a carriage return in column 0 that is not sent, as it stops the
+// byte-by-byte loop.
 TEST_F(BlockTest, AnEarlierErrorStopsAtTheFirstByte) {
   std::mt19937 rng(5);
   for (const std::string& text : {std::string("\x01\x1B\x01") + "abc\r\n", std::string("\rabc\r\n")})
     for (uint8_t mode : {1, 2}) {
-      const Setup s{mode, 0, 1, 1, 1, 12, 3, 1, 0, 1};  // the number's second byte fails
+      const Setup s{mode, 0, 1, 1, 1, 12, 3, 1, 0, 1, nullptr, true};  // the header's second byte fails
       const Outcome one = byteByByte(s, text);
       EXPECT_EQ(one.taken, 1u);
       EXPECT_EQ(inBlocks(s, text, rng), one) << int(mode) << " " << text.size();

@@ -53,8 +53,8 @@ TEST_F(FormatterTest, ModeZeroClosesAPageOfMoreThanOneLine) {
 TEST_F(FormatterTest, ModeOneWithTheFilterOffEndsThePageAtTheFilesFormFeed) {
   settings.headerOff = 1;
   settings.filterControls = 0;
-  // The file's form feed, then the page end's form-feed code.
-  EXPECT_EQ(printFile("A\r\n\fB\r\n\x1B"), "A\r\n\f\fB\r\n\x1B\f");
+  // The file's form feed ends the page by itself: no form-feed code after it.
+  EXPECT_EQ(printFile("A\r\n\fB\r\n\x1B"), "A\r\n\fB\r\n\x1B\f");
   EXPECT_EQ(printState.pageNumber, 2);
 }
 
@@ -111,14 +111,14 @@ TEST_F(FormatterTest, LineNumbersStandOnTheSheetOfTheirLine) {
   // The page's form-feed code goes out before the next line's number.
   expected += "\f";
   for (int i = 9; i <= 10; ++i) expected += num(i) + lines(i, i);
-  expected += num(11) + "\f";
+  expected += "\f";
   EXPECT_EQ(printFile(lines(1, 10)), expected);
 }
 
 TEST_F(FormatterTest, LineNumbersWithTheHeaderInModeZero) {
   settings.printMode = 0;
   settings.lineNumbers = 1;
-  EXPECT_EQ(printFile("A\r\nB\r\n"), header() + num(1) + "A\r\n" + num(2) + "B\r\n" + num(3) + "\f");
+  EXPECT_EQ(printFile("A\r\nB\r\n"), header() + num(1) + "A\r\n" + num(2) + "B\r\n" + "\f");
 }
 
 TEST_F(FormatterTest, LineNumbersStayTruePastFiveDigitsAndWidenOnlyThere) {
@@ -139,6 +139,75 @@ TEST_F(FormatterTest, SkipsOffSendsNoFormFeedBetweenPagesButStillAtTheEnd) {
   skipsOn = 0;
   EXPECT_EQ(printFile(lines(1, 20)), lines(1, 20) + "\f");
   EXPECT_EQ(printState.pageNumber, 3);  // pages are still counted
+}
+
+// Never two page ends with nothing between them: a file's form feed ends the page by itself, a
+// form feed on a page that holds nothing yet is dropped, and a file that ends at a page end gets no
+// closing form feed of its own.
+TEST_F(FormatterTest, NoPageEndFollowsAnotherWithNothingBetween) {
+  const struct {
+    const char* what;
+    uint8_t mode, filter;
+    std::string text, out;
+    uint16_t pages;  // pageNumber at the end
+  } cases[] = {
+      {"mode 1 form feed", 1, 0, "A\r\n\fB\r\n", "A\r\n\fB\r\n\f", 2},
+      {"mode 2 form feed", 2, 0, "A\r\n\fB\r\n", "A\r\n\fB\r\n\f", 2},
+      {"mode 3 form feed", 3, 0, "A\r\n\fB\r\n", "A\r\n\fB\r\n\f", 2},
+      {"mode 1 form feeds at the start", 1, 0, "\f\fA\r\n", "A\r\n\f", 1},
+      {"mode 0 form feed at the start", 0, 1, "\fA\r\nB\r\n", "A\r\nB\r\n\f", 1},
+      {"mode 0 two form feeds", 0, 1, "A\r\nB\r\n\f\fC\r\nD\r\n", "A\r\nB\r\n\fC\r\nD\r\n\f", 2},
+      {"mode 0 form feed after a full page", 0, 1, lines(1, 10) + "\fB\r\n", lines(1, 10) + "B\r\n", 2},
+      {"mode 1 form feed after a full page", 1, 0, lines(1, 8) + "\fB\r\n", lines(1, 8) + "\fB\r\n\f", 2},
+      {"mode 1 ends at a page end", 1, 1, lines(1, 8), lines(1, 8) + "\f", 2},
+      {"mode 2 ends at a page end", 2, 1, lines(1, 16), lines(1, 8) + "\f" + lines(9, 16) + "\f", 3},
+      {"mode 3 ends at a page end", 3, 1, lines(1, 8), lines(1, 8) + "\f", 2},
+      {"mode 1 empty file", 1, 1, "", "", 1},
+      {"mode 1 form feed only", 1, 0, "\f", "", 1},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    settings.pageLength = 10;
+    settings.skipLines = 2;
+    settings.headerOff = 1;
+    settings.printMode = c.mode;
+    settings.filterControls = c.filter;
+    EXPECT_EQ(printFile(c.text), c.out) << c.what;
+    EXPECT_EQ(printState.pageNumber, c.pages) << c.what;
+  }
+}
+
+TEST_F(FormatterTest, ALineNumberGoesOutOnlyWithItsLine) {
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  EXPECT_EQ(printFile("A\r\nB\r\n"), num(1) + "A\r\n" + num(2) + "B\r\n\f");
+  fresh();
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  EXPECT_EQ(printFile(""), "");
+  // The number of the line after a form feed stands on that line's sheet.
+  fresh();
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  settings.printMode = 0;
+  EXPECT_EQ(printFile("A\r\nB\r\n\fC\r\nD\r\n"), num(1) + "A\r\n" + num(2) + "B\r\n\f" + num(3) + "C\r\n" + num(4) + "D\r\n\f");
+}
+
+TEST_F(FormatterTest, TheLineNumberTakesItsColumnsOfTheLine) {
+  settings.headerOff = 1;
+  settings.lineNumbers = 1;
+  // Six columns of number: 73 letters and the carriage return fit in 80, 74 letters wrap.
+  const std::string fits = rep('y', 73) + "\r\n";
+  const std::string wraps = rep('x', 74) + "\r\n";
+  std::string text, expected;
+  for (int i = 1; i <= 4; ++i) {
+    text += wraps;
+    expected += num(i) + wraps;
+  }
+  text += fits;
+  expected += "\f" + num(5) + fits + "\f";
+  EXPECT_EQ(printFile(text), expected);
+  EXPECT_EQ(printState.pageNumber, 2);
 }
 
 TEST_F(FormatterTest, UserBoxCharactersReplaceEveryByteFromDel) {
@@ -181,7 +250,7 @@ TEST_F(FormatterTest, PageRangeFromPageThreeCarriesTheTrueLineNumbers) {
   // sheet and holds two lines.
   std::string expected = header();
   expected += num(12) + "L12\r\n" + num(13) + "L13\r\n\f";
-  expected += num(14) + "L14\r\n" + num(15) + "L15\r\n" + num(16) + "\f";
+  expected += num(14) + "L14\r\n" + num(15) + "L15\r\n" + "\f";
   EXPECT_EQ(printFile(lines(1, 15)), expected);
 }
 
@@ -191,7 +260,7 @@ TEST_F(FormatterTest, PageRangeResumingAtAFormFeedRepeatsTheCountedNumber) {
   settings.lineNumbers = 1;
   printState.startPage = 3;
   suppressOutput = 1;
-  EXPECT_EQ(printFile("L1\r\n\fL2\r\n\fL3\r\n"), num(3) + "L3\r\n" + num(4));
+  EXPECT_EQ(printFile("L1\r\n\fL2\r\n\fL3\r\n"), num(3) + "L3\r\n");
 }
 
 TEST_F(FormatterTest, PageRangeStopsAfterTheLastPage) {
@@ -226,12 +295,13 @@ TEST_F(FormatterTest, WrapIsNumberedOnlyWhenBlankLinesAreSqueezed) {
   settings.headerOff = 1;
   settings.lineNumbers = 1;
   const std::string longLine = rep('x', 85) + "\r\n";
-  EXPECT_EQ(printFile(longLine), num(1) + longLine + num(2) + "\f");
+  EXPECT_EQ(printFile(longLine), num(1) + longLine + "\f");
   fresh();
   settings.headerOff = 1;
   settings.lineNumbers = 1;
   settings.printMode = 2;
-  EXPECT_EQ(printFile(longLine), num(1) + rep('x', 81) + num(2) + "xxxx\r\n" + num(3) + "\f");
+  // The number's six columns count: the 75th letter wraps the line.
+  EXPECT_EQ(printFile(longLine), num(1) + rep('x', 75) + num(2) + rep('x', 10) + "\r\n" + "\f");
 }
 
 TEST_F(FormatterTest, StartFileResetsTheFileCountersButNotTheBlankRun) {

@@ -47,16 +47,6 @@ void sendLineNumber(uint32_t value) {
   }
 }
 
-void showPageNumber(const FormatterState& s) {
-  if (s.showRow == 0) return;
-  const uint8_t row = console.cursorRow, col = console.cursorCol, attr = console.attr;
-  console.attr = s.showAttr;
-  moveTo(s.showRow, s.showCol);
-  writeNumber(s.pageNumber, 5, s.showZeros);
-  console.attr = attr;
-  moveTo(row, col);
-}
-
 // The columns a line number takes: five places or more, and a blank.
 inline uint8_t numberColumns(uint32_t value) {
   uint8_t places = 5;
@@ -803,6 +793,16 @@ uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count) {
   }
   if (formatterConverts(s)) return formatConverted(s, data, count);
   return formatBlock(s, data, count, tablesFor(s.layout, utf8Text(s), false), false);
+}
+
+void showPageNumber(const FormatterState& s) {
+  if (s.showRow == 0) return;
+  const uint8_t row = console.cursorRow, col = console.cursorCol, attr = console.attr;
+  console.attr = s.showAttr;
+  moveTo(s.showRow, s.showCol);
+  writeNumber(s.pageNumber, 5, s.showZeros);
+  console.attr = attr;
+  moveTo(row, col);
 }
 
 void numberLine(FormatterState& s) {

@@ -126,6 +126,8 @@ void pageBreak(FormatterState& s);
 // After a failed write: the page that holds the first byte the printer did not take becomes the
 // current page and is shown in the status window (the page to resume at).
 void showFailedPage(FormatterState& s);
+// The number of the page begun where the state shows it (showRow; nowhere when 0).
+void showPageNumber(const FormatterState& s);
 // The number of the line that starts now (carriage return, five places, a blank).
 void numberLine(FormatterState& s);
 // The print layer as at program start: the formatter's counters and page range, SKIPS on, the

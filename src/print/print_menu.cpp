@@ -25,12 +25,7 @@ namespace {
 
 const char* countFileName = "";
 
-constexpr uint8_t kTab = 0x09;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kFormFeed = 0x0C;
-constexpr uint8_t kReturn = 0x0D;
 constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kPrintWidth = 80;
 
 const char kPrintMenuText[] =
     "\r"
@@ -131,21 +126,7 @@ void previewFromMenu() {
   previewPageCountsIn(currentFileName, settings.colorHighlight, true);
 }
 
-uint16_t pagesCounted;
 uint8_t countRow;
-bool formFeedSeen;
-
-void showCount() {
-  const uint8_t savedAttr = console.attr;
-  moveTo(countRow, 45);
-  writeNumber(pagesCounted, 5, 0);
-  console.attr = savedAttr;
-}
-
-void countPageEnd() {
-  ++pagesCounted;
-  showCount();
-}
 
 // While the preview counts a long file, the counted mode's row shows how far through the file the
 // count is ("37.5%", columns 61-65), so a file without page ends shows its count at work. The
@@ -180,108 +161,29 @@ void blankShare() {
   shareShown = false;
 }
 
-inline bool isControl(uint8_t b) { return b < 0x20 && b != kTab && b != kLineFeed && b != kReturn; }
-
-// One block by the formatter's counting rules; nothing is sent. The counters are held in locals
-// for the block and written back at its end.
-// The counted file's charset, and a UTF-8 character that goes on in the next block.
-uint8_t countCharset;
-Utf8Decoder countDecoder;
-
-void countBlock(FormatterState& c, const uint8_t* data, uint16_t count) {
-  const uint8_t mode = c.layout.mode;
-  const bool filter = c.layout.filter != 0;
-  const uint16_t perPage = c.linesPerPage;
-  const uint8_t squeezeLimit = mode == 2 ? 2 : 1;
-  uint8_t col = c.column;
-  uint16_t line = c.lineOnPage;
-  uint8_t run = c.blankRun;
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint8_t b = data[i];
-    bool lineEnds;
-    bool again = false;
-    uint8_t wideAfterLine = 0;
-    if (countCharset == charsetUtf8 && (b >= 0x80 || countDecoder.need != 0)) {
-      // A UTF-8 character takes its columns with its last byte, as the formatter counts them: one
-      // on a raw route (a code-page-437 character) and with box characters, else as wide as it
-      // prints (none for a combining mark, two for a wide character).
-      char32_t cp = 0;
-      const uint8_t step = utf8Step(countDecoder, b, &cp);
-      if (mode >= 2) run = 0;
-      if (step == utf8More || (step == utf8Invalid && utf8Continuation(b))) continue;
-      again = step == utf8InvalidThen;  // a broken character, then this byte on its own
-      const int width = step == utf8Character && !c.rawRoute && !c.layout.userBox && cp >= 0xA0 ? characterWidth(cp) : 1;
-      if (width == 0) continue;
-      lineEnds = ++col > kPrintWidth;
-      if (width == 2 && lineEnds) {
-        wideAfterLine = 1;  // its second column stands on the next line
-      } else if (width == 2) {
-        lineEnds = ++col > kPrintWidth;
-      }
-    } else if (b >= 0x20) {
-      if (mode >= 2 && b != ' ') run = 0;
-      lineEnds = ++col > kPrintWidth;
-    } else if (mode <= 1) {
-      // The filter setting holds in mode 0 too.
-      if (filter && isControl(b)) continue;
-      if (mode == 0 && b == kFormFeed) {
-        formFeedSeen = true;
-        line = 0;
-        col = 0;
-        countPageEnd();
-        continue;
-      }
-      lineEnds = b == kLineFeed;
-      if (++col > kPrintWidth) lineEnds = true;
-      if (!lineEnds && b == kFormFeed) {  // mode 1 with the filter off
-        line = 0;
-        countPageEnd();
-        continue;
-      }
-    } else {
-      // Modes 2 and 3: control bytes are always left out, the form feed among them.
-      if (isControl(b)) continue;
-      if (b == kLineFeed) {
-        col = 0;
-        if (run < 0xFF) ++run;
-        if (run > squeezeLimit) continue;
-      } else if (b != kReturn) {
-        run = 0;  // a tab
-      }
-      lineEnds = b == kLineFeed;
-      if (++col > kPrintWidth) lineEnds = true;
-    }
-    if (lineEnds) {
-      col = wideAfterLine;
-      if (++line >= perPage) {
-        line = 0;
-        countPageEnd();
-      }
-    }
-    if (again) --i;
-  }
-  c.column = col;
-  c.lineOnPage = line;
-  c.blankRun = run;
-}
-
 }  // namespace
 
 uint16_t countPages(uint8_t mode) {
-  pagesCounted = 1;
-  formFeedSeen = false;
   countStoppedByEsc = 0;
   uint16_t handle = 0;
-  if (dosOpen(countFileName, 0, &handle) != dosOk) return pagesCounted;
-  countCharset = charsetSetting();
-  countDecoder = Utf8Decoder{};
-  // The count's own state: the settings' layout in `mode`.
+  if (dosOpen(countFileName, 0, &handle) != dosOk) return 1;
+  // The formatter itself lays the file out, on a state of its own, with nothing sent: the pages
+  // it counts are the pages the printout has. In the window every page end shows the page begun.
   FormatterState c{};
-  c.layout = layoutFromSettings();
-  c.layout.mode = mode > 3 ? 1 : mode;
-  c.lineOnPage = c.layout.headerOn ? 5 : 0;
-  c.linesPerPage = linesPerPageOf(c.layout);
-  c.rawRoute = !prnTakesText();
+  c.counting = 1;
+  if (countShowsShare) {
+    c.showRow = countRow;
+    c.showCol = 45;
+    c.showAttr = console.attr;
+  }
+  PrintLayout layout = layoutFromSettings();
+  layout.mode = mode > 3 ? 1 : mode;
+  layout.pageRange = 0;
+  // An error the printer left (a failed form feed from the menu) is the next job's; the count
+  // sends nothing and must not stop on it.
+  const uint8_t printerError = prnError;
+  prnError = prnErrorNone;
+  startFile(c, layout);
   uint64_t fileBytes = 0, counted = 0;
   uint16_t blocks = 0;
   if (countShowsShare) {
@@ -296,8 +198,8 @@ uint16_t countPages(uint8_t mode) {
     }
     uint16_t got = 0;
     if (dosRead(handle, listArea.fileBuffer, kFileBufferBytes, &got) != dosOk || got == 0) break;
-    countCharset = charsetAfterBlock(countCharset, handle, listArea.fileBuffer, got);
-    countBlock(c, listArea.fileBuffer, got);
+    formatFileBlock(c, handle, listArea.fileBuffer, got);
+    formatBytes(c, listArea.fileBuffer, got);
     counted += got;
     if (countShowsShare && ++blocks == kShareBlocks) {
       blocks = 0;
@@ -306,12 +208,16 @@ uint16_t countPages(uint8_t mode) {
     videoTick();
   }
   dosClose(handle);
+  prnError = printerError;
   blankShare();
-  if (mode == 0 && formFeedSeen && c.lineOnPage <= 1 && pagesCounted > 1) {
-    --pagesCounted;
-    showCount();
+  if (countStoppedByEsc) return c.pageNumber;
+  endFile(c);
+  const uint16_t pages = pagesLaidOut(c);
+  if (countShowsShare && pages != c.pageNumber) {
+    c.pageNumber = pages;
+    showPageNumber(c);
   }
-  return pagesCounted;
+  return pages;
 }
 
 uint16_t countPagesOf(const char* fileName, uint8_t mode) {

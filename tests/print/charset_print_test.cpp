@@ -123,7 +123,7 @@ class CharsetPrintTest : public PrintTest {
     dosClose(h);
     endFile(printState);
     sendEndCode();
-    printedPages = printState.pageNumber;
+    printedPages = pagesLaidOut(printState);
     return harnessPrinterBytes();
   }
   std::string root;

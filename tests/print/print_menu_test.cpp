@@ -8,6 +8,7 @@
 
 #include "browser/listing_fixture.h"
 #include "print/page_formatter.h"
+#include "print/page_header.h"
 #include "print/printer_channel.h"
 
 namespace {
@@ -31,11 +32,16 @@ class PrintMenu : public ListingTest {
   }
   // The count shown for a mode in the preview window, which stays open while the test reads it.
   static std::string countShown(int mode) { return text(18 + mode, 45, 15); }
-  // A file of zeros (sparse on the host) of `blocks` reading blocks: with the filter on no mode
-  // finds a page end in it, so its counts stay at 1 page however long it takes.
+  // A file of zeros (sparse on the host) of `blocks` reading blocks: with the filter on modes 1-3
+  // find no page end in it, so their counts stay at 1 page however long it takes.
   void zeros(const std::string& name, int blocks) const {
     file(name, "");
     ASSERT_EQ(::truncate(host(name).c_str(), static_cast<off_t>(blocks) * kFileBufferBytes), 0);
+    settings.filterControls = 1;
+  }
+  // A file of form feeds: a long file that lays out one page in every mode (the header's).
+  void formFeeds(const std::string& name, int blocks) const {
+    file(name, std::string(static_cast<size_t>(blocks) * kFileBufferBytes, '\f'));
     settings.filterControls = 1;
   }
   // The share of the file counted, as each mode's row shows it beside the count.
@@ -160,6 +166,70 @@ TEST_F(PrintMenu, PreviewOfA130LineFile) {
   EXPECT_EQ(settings.printMode, 1);  // left as it was
 }
 
+// The file through the engine as the print job prints it; the pages it laid out.
+uint16_t printedPages(const char* name) {
+  harnessResetPrinter();
+  resetPrintEngine();
+  if (settings.headerOff == 0) printHeader(name);
+  startFile(printState, layoutFromSettings());
+  uint16_t h = 0;
+  EXPECT_EQ(dosOpen(name, 0, &h), dosOk);
+  static uint8_t block[kFileBufferBytes];
+  for (;;) {
+    uint16_t got = 0;
+    EXPECT_EQ(dosRead(h, block, sizeof block, &got), dosOk);
+    if (got == 0) break;
+    formatFileBlock(printState, h, block, got);
+    formatBytes(printState, block, got);
+  }
+  dosClose(h);
+  endFile(printState);
+  prnEndJob();
+  return pagesLaidOut(printState);
+}
+
+// The preview counts what prints, for every mode, filter, header, line-number and page-length
+// setting: 79 letters, an Esc byte and CR LF take 81 columns where the Esc is sent (mode 0, and
+// modes 1-3 with the filter off) and wrap.
+TEST_F(PrintMenu, ThePreviewCountsThePagesThatPrint) {
+  std::string escLines;
+  for (int i = 0; i < 100; ++i) escLines += std::string(79, 'a') + "\x1B\r\n";
+  std::string mixed = "\fA\r\n\r\n\r\n\x1B" + lines(70) + "\f\f" + std::string(300, 'w') + "\r\n" + lines(61) + "\f";
+  file("ESC.TXT", escLines);
+  file("MIXED.TXT", mixed);
+  file("EMPTY.TXT", "");
+  rebuild();
+  // The file with the default settings: 2 pages where the Esc is dropped, 4 where it prints.
+  const struct {
+    uint8_t mode, filter;
+    uint16_t pages;
+  } esc[] = {{0, 1, 4}, {1, 1, 2}, {2, 1, 2}, {3, 1, 2}, {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}};
+  for (const auto& c : esc) {
+    settings.filterControls = c.filter;
+    EXPECT_EQ(countPagesOf("ESC.TXT", c.mode), c.pages) << int(c.mode) << " " << int(c.filter);
+    settings.printMode = c.mode;
+    EXPECT_EQ(printedPages("ESC.TXT"), c.pages) << int(c.mode) << " " << int(c.filter);
+  }
+  for (const char* name : {"ESC.TXT", "MIXED.TXT", "EMPTY.TXT"})
+    for (uint8_t mode = 0; mode < 4; ++mode)
+      for (uint8_t filter : {0, 1})
+        for (uint8_t header : {0, 1})
+          for (uint8_t numbers : {0, 1})
+            for (uint16_t length : {66, 20, 0}) {
+              settings.filterControls = filter;
+              settings.headerOff = header ? 0 : 1;
+              settings.lineNumbers = numbers;
+              settings.pageLength = length;
+              settings.printMode = 1;
+              const uint16_t counted = countPagesOf(name, mode);
+              EXPECT_EQ(settings.printMode, 1);  // the count leaves the settings alone
+              settings.printMode = mode;
+              EXPECT_EQ(counted, printedPages(name)) << name << " mode " << int(mode) << " filter " << int(filter)
+                                                     << " header " << int(header) << " numbers " << int(numbers)
+                                                     << " length " << length;
+            }
+}
+
 TEST_F(PrintMenu, BlankRunsGiveFewerPagesInModesTwoAndThree) {
   std::string body;
   for (int i = 0; i < 60; ++i) body += "text\r\n\r\n\r\n\r\n";
@@ -186,7 +256,7 @@ TEST_F(PrintMenu, EscStopsThePreviewAndTheRestShowOnePage) {
 TEST_F(PrintMenu, TheShareCountedGrowsWhileAModeIsCounted) {
   for (const int blocks : {1, 70}) {
     SCOPED_TRACE(blocks);
-    zeros("BIG.TXT", blocks);
+    formFeeds("BIG.TXT", blocks);
     rebuild();
     std::vector<std::string> seen[4];
     harnessOnBusyPoll([&] {

@@ -315,7 +315,9 @@ int runCompanion(bool interactive) {
 
   dosClose(file);
   endFileText(page);
-  if (page.layout.mode != 0 || lastByte != kFormFeed) prnPutChar(kFormFeed);
+  // The last page goes out when something stands on it; a page that has just ended gets no second
+  // form feed.
+  if (page.pageUsed && (page.layout.mode != 0 || lastByte != kFormFeed)) prnPutChar(kFormFeed);
   dosSelectDrive(startDrive);
   char back[sizeof startDir + 1] = "\\";
   std::memcpy(back + 1, startDir, sizeof startDir);

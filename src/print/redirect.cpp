@@ -211,7 +211,7 @@ namespace {
 uint16_t convertBlockAs(Conversion& c, const uint8_t* in, uint16_t count, uint8_t* out, bool boxOn) {
   // The conversion's state is taken into locals: the output bytes may alias anything, and would
   // otherwise make every byte read it again.
-  const uint8_t mode = c.mode;
+  const PrintModeRules& rules = modeRules(c.mode);
   const bool filter = c.filter != 0;
   uint16_t i = 0;
   uint16_t n = 0;
@@ -224,8 +224,8 @@ uint16_t convertBlockAs(Conversion& c, const uint8_t* in, uint16_t count, uint8_
       i = 1;
     }
   }
-  if (mode < 2) {
-    const bool dropControls = mode == 1 && filter;
+  if (!rules.squeeze) {
+    const bool dropControls = rules.filtered && filter;
     while (i < count) {
       if (!boxOn) {
         const uint16_t run = copyPrintableRun(in, i, count, out + n, &ink);
@@ -240,7 +240,7 @@ uint16_t convertBlockAs(Conversion& c, const uint8_t* in, uint16_t count, uint8_
     }
     return n;
   }
-  const uint8_t squeezeLimit = (mode == 2) ? 2 : 1;
+  const uint8_t squeezeLimit = rules.squeeze;
   uint8_t run = c.blankRun;
   bool wasCR = c.lastWasCR != 0;
   while (i < count) {

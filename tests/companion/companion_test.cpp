@@ -115,6 +115,20 @@ TEST_F(Companion, ModeZeroEndsWithAFormFeedUnlessTheFileDoes) {
   EXPECT_EQ(harnessPrinterBytes(), "page\r\n\f");
 }
 
+// A file that ends where its page ends gets no second form feed, and an empty file none at all.
+TEST_F(Companion, AFileEndingAtAPageEndGetsOneFormFeed) {
+  SettingsRecord record = builtInSettings;
+  record.headerOff = 1;
+  storeSettings(record);
+  write("SIXTY.TXT", lines(60));
+  write("EMPTY.TXT", "");
+  EXPECT_EQ(print("SIXTY.TXT"), companionPrinted);
+  EXPECT_EQ(harnessPrinterBytes(), lines(60) + "\f");
+  harnessResetPrinter();
+  EXPECT_EQ(print("EMPTY.TXT"), companionPrinted);
+  EXPECT_EQ(harnessPrinterBytes(), "");
+}
+
 TEST_F(Companion, WithoutASettingsFileTheDefaultsPrintAndNoPathWindowShows) {
   write("A.TXT", "hello\r\n");
   harnessKeyWhileBusy(0x1E61);  // an ordinary key while printing is dropped

@@ -1,0 +1,113 @@
+// The preview's page count of a file against the pages the print engine lays out when it prints
+// the same file, over every setting the layout reads (mode, filter, header, line numbers, page
+// length, lines to skip, box characters, the file's charset) and slices of any size: the two must
+// agree. In modes 1-3 every page then ends with exactly one form feed on paper, so the printed
+// stream holds as many form feeds as the count says.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "browser/listing.h"
+#include "console/run_state.h"
+#include "platform/dos_files.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "print/page_formatter.h"
+#include "print/page_header.h"
+#include "print/print_menu.h"
+#include "print/printer_channel.h"
+#include "scratch_dir.h"
+#include "settings/settings_record.h"
+
+namespace {
+
+constexpr size_t kSetupBytes = 20;
+std::string base;
+
+void applySettings(const uint8_t* s) {
+  settings = builtInSettings;
+  settings.printMode = static_cast<uint8_t>(s[0] % 4);
+  settings.filterControls = s[1] & 1;
+  settings.headerOff = (s[1] >> 1) & 1;
+  settings.lineNumbers = (s[1] >> 2) & 1;
+  settings.userBoxOn = (s[1] >> 3) & 1;
+  settings.pageLength = static_cast<uint16_t>(s[2] % 90);
+  settings.skipLines = static_cast<uint16_t>(s[3] % 12);
+  memcpy(settings.userBoxChars, s + 4, sizeof settings.userBoxChars);
+}
+
+// The file printed through the engine in slices whose sizes come from the setup.
+uint16_t printed(const uint8_t* s, std::string* stream) {
+  resetPrintEngine();
+  today = DateSnapshot{1991, 6, 17, 1};
+  nowTime = TimeSnapshot{14, 30, 0};
+  if (settings.headerOff == 0) printHeader("T.TXT");
+  const size_t headerBytes = harnessPrinterBytes().size();
+  startFile(printState, layoutFromSettings());
+  uint16_t h = 0;
+  if (dosOpen("T.TXT", 0, &h) != dosOk) abort();
+  static uint8_t block[kFileBufferBytes];
+  size_t k = 0;
+  for (;;) {
+    uint16_t got = 0;
+    if (dosRead(h, block, sizeof block, &got) != dosOk) abort();
+    if (got == 0) break;
+    formatFileBlock(printState, h, block, got);
+    for (uint32_t i = 0; i < got;) {
+      const uint32_t want = 1 + (s[16 + k++ % 4] * 7u) % 600u;
+      const uint32_t n = std::min<uint32_t>(want, got - i);
+      const uint32_t took = formatBytes(printState, block + i, n);
+      if (took != n || prnError != 0) abort();
+      i += took;
+    }
+  }
+  dosClose(h);
+  endFile(printState);
+  *stream = harnessPrinterBytes().substr(headerBytes);
+  prnEndJob();
+  return pagesLaidOut(printState);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < kSetupBytes || size > kSetupBytes + 4096) return 0;
+  if (base.empty()) base = fuzzscratch::scratchDirectory("preview");
+  const std::string root = base + "/drive";
+  mkdir(root.c_str(), 0755);
+  {
+    std::ofstream out(root + "/T.TXT", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data + kSetupBytes), static_cast<std::streamsize>(size - kSetupBytes));
+  }
+  static const char* const charsets[] = {"auto", "utf-8", "cp437", "auto"};
+  setenv("QUILCHARSET", charsets[(data[1] >> 4) & 3], 1);
+  harnessReset();
+  platformStart(PlatformMode::headless);
+  harnessMapDrive('C', root);
+  harnessSelectStart('C', "\\");
+  applySettings(data);
+  skipsOn = 1;
+  pageRangeMode = 0;
+  const uint8_t mode = settings.printMode;
+  settings.printMode = static_cast<uint8_t>((mode + 1) % 4);  // the count takes its mode, not the setting's
+  const uint16_t counted = countPagesOf("T.TXT", mode);
+  if (settings.printMode != (mode + 1) % 4) abort();
+  settings.printMode = mode;
+  std::string stream;
+  const uint16_t pages = printed(data, &stream);
+  if (counted != pages) abort();
+  // Modes 1-3: one form feed for each page, unless a user box character is itself a form feed.
+  bool boxFeeds = false;
+  for (uint8_t c : settings.userBoxChars) boxFeeds = boxFeeds || c == 0x0C;
+  if (mode != 0 && !(settings.userBoxOn && boxFeeds)) {
+    if (static_cast<size_t>(std::count(stream.begin(), stream.end(), '\f')) != pages) abort();
+  }
+  platformEnd();
+  return 0;
+}

@@ -32,7 +32,6 @@ inline bool filteredOut(const PrintLayout& l, uint8_t b) {
   return l.filter != 0 && b < 0x20 && b != kTab && b != kLineFeed && b != kReturn;
 }
 
-// Five places, leading zeros as blanks, straight to the printer-output service.
 // Five places, leading zeros as blanks; a number that needs more places takes them.
 void sendLineNumber(uint32_t value) {
   uint32_t place = 10000;
@@ -311,7 +310,7 @@ struct BlockTables {
 };
 
 // Without box translation: how many bytes from `src`, at most `room`, are sent as they are (from 0x20 up, tabs, carriage returns and whatever else the filter lets pass). The
-// caller keeps a carriage return in column 0 away from it.
+// caller keeps a carriage return at the line's start away from it.
 // `kEscapes`: kRunEscape stops the run too.
 template <bool kEscapes>
 inline uint32_t scanPlainRunOf(const uint8_t* src, uint32_t room, const BlockTables& t) {
@@ -440,7 +439,7 @@ const BlockTables& tablesFor(const PrintLayout& l, bool utf8Columns, bool escape
     const uint8_t b = boxOn ? translateBox(static_cast<uint8_t>(i), l.boxChars) : static_cast<uint8_t>(i);
     t.out[i] = b;
     uint8_t k = squeeze && b != ' ' ? byteInk : byteBlank;
-    if (b == kReturn) k = byteBlank;  // in column 0 it takes the byte-by-byte path
+    if (b == kReturn) k = byteBlank;  // at the line's start it takes the byte-by-byte path
     if (b == kLineFeed || b == kFormFeed) k = byteSlow;
     if (rules.filtered && filteredOut(l, b)) k = byteDrop;
     if (utf8 && boxOn && i >= 0x80) k = byteSlow;  // translated character by character
@@ -500,7 +499,7 @@ inline uint32_t columnsOneByOne(const uint8_t* p, uint32_t n, uint8_t col, uint1
 
 // Without box translation: whole lines, while they fit the print width and the page, go to the
 // printer channel in one run, with the counters kept in registers; in modes 2 and 3 a line feed
-// that the blank run drops ends a run as a carriage return in column 0 does. Returns how many
+// that the blank run drops ends a run as a carriage return at the line's start does. Returns how many
 // bytes were taken; the byte after them needs formatByte. When some were taken, prnError set
 // means stop: a write failed, or an error left before a byte that is not sent. UTF-8 text is
 // counted a character a column and runs end on whole characters.
@@ -588,7 +587,7 @@ uint32_t sendPlainLines(FormatterState& s, const uint8_t* src, uint32_t count, c
           }
         }
         i = runStart + took;
-        break;  // a carriage return in column 0 after the failed byte waits for the resume
+        break;  // a carriage return at the line's start after the failed byte waits for the resume
       }
       if (prnError != 0) break;  // the run's last byte failed: a byte not sent after it waits
     }
@@ -668,7 +667,7 @@ uint32_t formatBlock(FormatterState& s, const uint8_t* data, uint32_t count, con
     uint8_t run[kPrintWidth];
     uint32_t j = 0;
     uint8_t kinds = 0;
-    // A carriage return in column 0 is not sent; nor is what a stray UTF-8 byte there leaves in it.
+    // A carriage return at the line's start (column 0, or after its number) is not sent; nor is what a stray UTF-8 byte there leaves in it.
     if (col != s.lineStart || (t.out[src[0]] != kReturn && !(t.utf8 && utf8Continuation(src[0])))) {
       for (; j < room; ++j) {
         const uint8_t k = t.kind[src[j]];

@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   harnessMapDrive('C', root);
   harnessSelectStart('C', "\\");
   applySettings(data);
-  skipsOn = 1;
+  skipsOn = (data[1] >> 6) & 1;  // SKIPS changes no page, only whether its form feed goes out
   pageRangeMode = 0;
   const uint8_t mode = settings.printMode;
   settings.printMode = static_cast<uint8_t>((mode + 1) % 4);  // the count takes its mode, not the setting's
@@ -102,10 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string stream;
   const uint16_t pages = printed(data, &stream);
   if (counted != pages) abort();
-  // Modes 1-3: one form feed for each page, unless a user box character is itself a form feed.
+  // Modes 1-3 with SKIPS on: one form feed for each page, unless a user box character is itself one.
   bool boxFeeds = false;
   for (uint8_t c : settings.userBoxChars) boxFeeds = boxFeeds || c == 0x0C;
-  if (mode != 0 && !(settings.userBoxOn && boxFeeds)) {
+  if (mode != 0 && skipsOn && !(settings.userBoxOn && boxFeeds)) {
     if (static_cast<size_t>(std::count(stream.begin(), stream.end(), '\f')) != pages) abort();
   }
   platformEnd();

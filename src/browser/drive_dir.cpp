@@ -56,7 +56,7 @@ void appendText(char* out, size_t room, const char* text) {
 
 // The typed characters of an entry field as a NUL-terminated string.
 void fieldText(const LineBuffer& field, char* out, size_t room) {
-  size_t n = field.count == 0xFF ? 0 : field.count;
+  size_t n = field.count == lineCancelled ? 0 : field.count;
   if (n >= room) n = room - 1;
   std::memcpy(out, field.text, n);
   out[n] = 0;
@@ -302,12 +302,13 @@ uint8_t changePath() {
     mouseHide();
     for (uint8_t col = 1; col <= 70; ++col) pokeCell(22, col, ' ', 0x07);
     mouseShow();
-    LineBuffer answer = {};
-    answer.maxLength = 65;
+    static LineBuffer answer;
+    answer = {};
+    setPathField(answer, 70);  // the cleared answer line, columns 1 to 70
     editFieldAt(22, 1, answer);
-    if (answer.count != 0xFF && answer.count != 0) {
+    if (answer.count != lineCancelled && answer.count != 0) {
       typed = true;
-      char text[70];
+      char text[kPathFieldMost + 1];
       fieldText(answer, text, sizeof text);
       target[0] = 0;
       if (text[0] == '/') {
@@ -354,16 +355,17 @@ void renameEntry() {
   printText(kRenameTo);
   moveTo(11, 2);
   if (directory) printText(kDirTag);
-  LineBuffer answer = {};
-  answer.maxLength = 65;
+  static LineBuffer answer;
+  answer = {};
+  setPathField(answer, static_cast<uint8_t>(77 - console.cursorCol));  // to the frame
   setCursor();
   showCursor();
   editLine(answer);
   hideCursor();
 
   bool renamed = false;
-  if (answer.count != 0xFF && answer.count != 0) {
-    char newName[70];
+  if (answer.count != lineCancelled && answer.count != 0) {
+    char newName[kPathFieldMost + 1];
     fieldText(answer, newName, sizeof newName);
     // The rename service refuses a name that exists, so both entries stay.
     if (dosRename(oldName, newName) == dosOk) renamed = true;
@@ -387,11 +389,12 @@ void makeDirectory() {
   dosGetCurrentDir(0, current);
   appendText(where, sizeof where, current);
   textEndAt(9, 9, where, 73 - 9 + 1);
-  LineBuffer answer = {};
-  answer.maxLength = 20;
+  static LineBuffer answer;
+  answer = {};
+  setPathField(answer, 72 - 9 + 1);  // to the frame
   editFieldAt(11, 9, answer);
-  if (answer.count != 0xFF) {
-    char name[24];
+  if (answer.count != lineCancelled) {
+    char name[kPathFieldMost + 1];
     fieldText(answer, name, sizeof name);
     if (name[0] != 0 && dosMakeDir(name) == dosOk) {
       rescanRequested = 1;
@@ -399,7 +402,7 @@ void makeDirectory() {
       beep();
       moveTo(12, 9);
       printText(kCannotMake);
-      printText(name);
+      nameMiddleAt(12, console.cursorCol, name, static_cast<uint8_t>(73 - console.cursorCol));
       waitRelease();
       waitKeyOrClick();
       waitRelease();

@@ -298,7 +298,9 @@ FileResult cannotOpen(uint16_t code) {
 
 // Copies (or moves) the file named by currentFileName, whose cell is at row and col, to dest.path.
 FileResult copyOneFile(uint8_t row, uint8_t col) {
-  showStatus(dest.moving ? kMovingTo : kCopyingTo, dest.path);
+  showStatus(dest.moving ? kMovingTo : kCopyingTo, nullptr);
+  // The destination file name up to the frame; a long one keeps its end.
+  nameMiddleAt(2, console.cursorCol, dest.path, static_cast<uint8_t>(78 - console.cursorCol));
   videoFlush();  // on the screen before the first byte is copied
   if (dest.noPath) {
     writeError(dosErrPathNotFound);
@@ -487,14 +489,15 @@ void copyMarked(bool move) {
     printText(kCopyPrompt);
     moveTo(16, 11);
   }
-  LineBuffer answer = {};
-  answer.maxLength = 65;
+  static LineBuffer answer;
+  answer = {};
+  setPathField(answer, static_cast<uint8_t>(77 - console.cursorCol));  // to the frame
   setCursor();
   showCursor();
   editLine(answer);
   hideCursor();
   closeWindow();
-  if (answer.count != 0xFF) {
+  if (answer.count != lineCancelled) {
     takeDestination(answer);
     dest.moving = move ? 1 : 0;
     copyEngine();

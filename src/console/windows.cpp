@@ -173,12 +173,72 @@ void paintBar(uint8_t attribute) {
   mouseShow();
 }
 
+void setPathField(LineBuffer& buffer, uint8_t width) {
+  buffer.maxLength = kPathFieldMost;
+  buffer.width = width;
+  buffer.wholeOrNothing = true;
+}
+
+namespace {
+
+// The field from (row, col), `width` columns, scrolled: the end of the text, the cursor on the
+// column after it.
+void drawScrolledField(const LineBuffer& buffer, uint16_t count, uint8_t row, uint8_t col) {
+  const uint8_t width = buffer.width;
+  mouseHide();
+  if (count < width) {
+    for (uint8_t i = 0; i < width; ++i)
+      pokeCell(row, static_cast<uint8_t>(col + i), i < count ? buffer.text[i] : ' ', console.attr);
+    console.cursorCol = static_cast<uint8_t>(col + count);
+  } else {
+    const uint16_t shown = static_cast<uint16_t>(width - 2);
+    pokeCell(row, col, 0x11, console.attr);
+    for (uint16_t i = 0; i < shown; ++i)
+      pokeCell(row, static_cast<uint8_t>(col + 1 + i), buffer.text[count - shown + i], console.attr);
+    pokeCell(row, static_cast<uint8_t>(col + width - 1), ' ', console.attr);
+    console.cursorCol = static_cast<uint8_t>(col + width - 1);
+  }
+  mouseShow();
+  console.cursorRow = row;
+  locate();
+  setCursor();
+}
+
+// A name that did not fit the field whole: said over the field, until a key or a click.
+void refuseTooLong(uint8_t row, uint8_t col, uint8_t width) {
+  constexpr uint8_t kAlarm = 0x4E;  // yellow on red
+  const Console saved = console;
+  const uint8_t left = col > 0 ? static_cast<uint8_t>(col - 1) : 0;
+  uint16_t right = static_cast<uint16_t>(col + (width < 40 ? 40 : width));
+  if (right > 79) right = 79;
+  const uint8_t top = row > 0 ? static_cast<uint8_t>(row - 1) : 0;
+  const uint8_t bottom = row < 24 ? static_cast<uint8_t>(row + 1) : 24;
+  setWindow(top, left, bottom, static_cast<uint8_t>(right));
+  console.attr = kAlarm;
+  openWindow();
+  drawFrame();
+  hideCursor();
+  moveTo(row, static_cast<uint8_t>(left + 1));
+  printText(" Too long: at most 4095 characters");
+  beep();
+  holdUntilKeyOrClick();
+  closeWindow();
+  console = saved;
+  locate();
+}
+
+}  // namespace
+
 void editLine(LineBuffer& buffer) {
   // Room for the characters, the 0x0D and the 0x00 in the text.
-  constexpr uint8_t kMostCharacters = sizeof(buffer.text) - 2;
-  const uint8_t most = buffer.maxLength < kMostCharacters ? buffer.maxLength : kMostCharacters;
-  uint8_t count = 0;
+  constexpr uint16_t kMostCharacters = sizeof(buffer.text) - 2;
+  const uint16_t most = buffer.maxLength < kMostCharacters ? buffer.maxLength : kMostCharacters;
+  const uint8_t startRow = console.cursorRow, startCol = console.cursorCol;
+  // A width of fewer than three columns cannot show a scrolled text.
+  const bool scrolls = buffer.width >= 3;
+  uint16_t count = 0;
   bool cancelled = false;
+  bool tooLong = false;
   for (;;) {
     const uint16_t key = readKey();
     uint8_t ch = keyChar(key);
@@ -194,28 +254,44 @@ void editLine(LineBuffer& buffer) {
     if (ch == 0x08) {
       if (count > 0) {
         --count;
-        stepLeft();
-        locate();
-        putCell(' ');
-        locate();
-        setCursor();
+        if (scrolls && count + 1 >= buffer.width) {
+          drawScrolledField(buffer, count, startRow, startCol);
+        } else {
+          stepLeft();
+          locate();
+          putCell(' ');
+          locate();
+          setCursor();
+        }
       }
       continue;
     }
     if (ch < 0x1A) continue;
-    if (count >= most) continue;
+    if (count >= most) {
+      // The field is full: a name or path is then refused at Enter rather than cut.
+      if (buffer.wholeOrNothing) tooLong = true;
+      continue;
+    }
     buffer.text[count++] = ch;
-    locate();
-    putCell(ch);
-    stepRight();
+    if (scrolls && count >= buffer.width) {
+      drawScrolledField(buffer, count, startRow, startCol);
+    } else {
+      locate();
+      putCell(ch);
+      stepRight();
+    }
+  }
+  if (tooLong && !cancelled) {
+    refuseTooLong(startRow, startCol, buffer.width);
+    cancelled = true;
   }
   buffer.text[count] = 0x0D;
   buffer.text[count + 1] = 0x00;
-  buffer.count = cancelled ? 0xFF : count;
+  buffer.count = cancelled ? lineCancelled : count;
 }
 
 bool parseNumber(const LineBuffer& buffer, uint16_t* value) {
-  const uint8_t count = buffer.count;
+  const uint16_t count = buffer.count;
   bool ok = count <= 5;
   uint32_t v = 0;
   if (ok) {

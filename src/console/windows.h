@@ -15,13 +15,27 @@ void scrollWindowUp();
 void scrollWindowDown();
 void paintBar(uint8_t attribute);
 
+// The longest name or path a field takes: the host's longest path, less its NUL.
+constexpr uint16_t kPathFieldMost = 4095;
+// The count of a field left with Esc, or refused.
+constexpr uint16_t lineCancelled = 0xFFFF;
+
 // A one-line entry field: maxLength set by the owner; count is the number of characters entered
-// or 0xFF after Esc; text holds the characters, then 0x0D and 0x00.
+// or lineCancelled after Esc; text holds the characters, then 0x0D and 0x00.
+// A field with a width shows at most `width` columns from where it starts, scrolling
+// horizontally when the text is longer, so that the cursor stays in sight (the first column then
+// shows 0x11 for the part out of sight); with width 0 it never scrolls. A whole-or-nothing field
+// (names and paths) never takes a part of what was typed: typing past maxLength makes Enter
+// refuse the entry with a message, and the count is lineCancelled.
 struct LineBuffer {
-  uint8_t maxLength;
-  uint8_t count;
-  uint8_t text[68];
+  uint16_t maxLength;
+  uint16_t count;
+  uint8_t width;
+  bool wholeOrNothing;
+  uint8_t text[kPathFieldMost + 2];
 };
+// A field for a name or a path: any length the host takes, shown in `width` columns.
+void setPathField(LineBuffer& buffer, uint8_t width);
 void editLine(LineBuffer& buffer);
 // The value of a number field; false (after a beep) when empty, not all digits, more than five
 // characters or above 65,535.

@@ -38,7 +38,7 @@ struct PrintJob {
 };
 
 // The name of the file that prints (confirmFile may replace it).
-char jobFileName[66];
+char jobFileName[kPathFieldMost + 1];
 
 constexpr uint8_t kAttrFileError = 0x40;  // black on red
 constexpr uint8_t kEscKey = 0x1B;
@@ -72,7 +72,7 @@ void showPrintStatus() {
   printText(" Printing. Press [Esc] to abort");
   moveTo(2, 1);
   putCell(' ');
-  printText(jobFileName);
+  nameMiddleAt(2, 2, jobFileName, 18);  // up to the page number's label
   moveTo(2, 20);
   printText(" PAGE # : ");
   moveTo(2, 30);
@@ -86,8 +86,7 @@ void fileNotFoundBox() {
   console.attr = kAttrFileError;
   setWindow(1, 1, 3, 78);
   openWindow();
-  moveTo(2, 2);
-  printText(jobFileName);
+  nameMiddleAt(2, 2, jobFileName, 76);
   moveTo(3, 2);
   printText(kMsgFileNotFound);
   beep();
@@ -123,7 +122,7 @@ bool readPageField(uint8_t row, const char* label, uint16_t* value, bool* empty)
     pageEntry.maxLength = 3;
     editFieldAt(row, 42, pageEntry);
     console.attr = savedAttr;
-    if (pageEntry.count == 0xFF) return false;
+    if (pageEntry.count == lineCancelled) return false;
     *empty = pageEntry.count == 0;
     if (*empty) return true;
     if (parseNumber(pageEntry, value)) return true;
@@ -276,7 +275,7 @@ bool confirmFile() {
     readKey();
     go = keyChar(key) == 0x0D;
   } else {
-    char offered[66];
+    static char offered[sizeof jobFileName];
     std::memcpy(offered, jobFileName, sizeof offered);
     closeWindow();
     setWindow(static_cast<uint8_t>(row - 1), 1, static_cast<uint8_t>(row + 1), 69);
@@ -284,15 +283,15 @@ bool confirmFile() {
     drawFrame();
     moveTo(row, 2);
     setCursor();
-    nameEntry.maxLength = 65;
+    setPathField(nameEntry, 67);  // to the frame
     editLine(nameEntry);
-    if (nameEntry.count == 0xFF) {
+    if (nameEntry.count == lineCancelled) {
       go = false;
     } else if (nameEntry.count == 0) {
       std::memcpy(jobFileName, offered, sizeof offered);
     } else {
-      uint8_t n = 0;
-      for (; n < nameEntry.count && n < 65; ++n) jobFileName[n] = static_cast<char>(nameEntry.text[n]);
+      uint16_t n = 0;
+      for (; n < nameEntry.count; ++n) jobFileName[n] = static_cast<char>(nameEntry.text[n]);
       jobFileName[n] = 0;
     }
   }

@@ -52,7 +52,7 @@ uint16_t askStartPage() {
     LineBuffer entry{};
     entry.maxLength = 3;
     editFieldAt(11, 42, entry);
-    if (entry.count == 0xFF) return 0;
+    if (entry.count == lineCancelled) return 0;
     if (entry.count == 0) return 1;
     uint16_t page = 0;
     // Page 0 would silence the first page too: it means the first page.

@@ -28,7 +28,7 @@ constexpr uint8_t kAttrSourceError = 0x40;             // black on red
 
 
 LineBuffer targetEntry;
-char targetName[66];
+char targetName[kPathFieldMost + 1];
 // The target is a new name, and whether any byte of the new content was written yet.
 uint8_t targetIsNew;
 uint8_t anyWritten;
@@ -157,7 +157,7 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
     moveTo(11, 7);
     console.attr = kAttrAlarm;
     printText(" DELETING FILE ...");
-    printText(targetName);
+    nameMiddleAt(11, console.cursorCol, targetName, static_cast<uint8_t>(75 - console.cursorCol));
     beep();
   }
   pause(15);
@@ -460,14 +460,14 @@ void redirectFile() {
   printText(currentFileName);
   printText(" > to:");
   console.attr = settings.colorToday;
-  targetEntry.maxLength = 65;
+  setPathField(targetEntry, 76);  // to the frame
   editFieldAt(11, 1, targetEntry);
   console.attr = settings.colorNormal;
 
   int windows = 1;
-  if (targetEntry.count != 0xFF && targetEntry.count != 0) {
-    uint8_t n = 0;
-    for (; n < targetEntry.count && n < 65; ++n) targetName[n] = static_cast<char>(targetEntry.text[n]);
+  if (targetEntry.count != lineCancelled && targetEntry.count != 0) {
+    uint16_t n = 0;
+    for (; n < targetEntry.count; ++n) targetName[n] = static_cast<char>(targetEntry.text[n]);
     targetName[n] = 0;
 
     bool go = true;

@@ -19,7 +19,7 @@ bool askReplacement(uint8_t* target) {
   LineBuffer field{};
   field.maxLength = 1;
   editFieldAt(15, 30, field);
-  if (field.count == 0xFF) return false;
+  if (field.count == lineCancelled) return false;
   if (field.count > 0) *target = field.text[0];
   return true;
 }

@@ -30,7 +30,7 @@ NumberAnswer askNumber(uint8_t row, uint8_t col, uint16_t* value) {
     for (int i = 0; i < 3; ++i) putCell(' ');
     field.maxLength = 3;
     editFieldAt(row, col, field);
-    if (field.count == 0xFF) return NumberAnswer::esc;
+    if (field.count == lineCancelled) return NumberAnswer::esc;
     if (field.count == 0) return NumberAnswer::empty;
     if (parseNumber(field, value)) return NumberAnswer::value;
   }

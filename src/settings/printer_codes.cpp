@@ -186,7 +186,7 @@ void editCodeSlot(uint8_t slot) {
     for (int i = 0; i < 10; ++i) putCell(' ');
     field.maxLength = 3;
     editFieldAt(static_cast<uint8_t>(top + 3), 5, field);
-    if (field.count == 0xFF) {
+    if (field.count == lineCancelled) {
       ending = 0;
       break;
     }

@@ -291,12 +291,12 @@ TEST_F(EntryCommandTest, RenameShowsTheDirectoryTag) {
   EXPECT_EQ(text(11, 2, 6), "<DIR> ");
 }
 
-TEST_F(EntryCommandTest, MakeDirectoryTakesTwentyCharactersAtMost) {
+TEST_F(EntryCommandTest, MakeDirectoryTakesANameLongerThanTwentyCharacters) {
   harnessText("ABCDEFGHIJKLMNOPQRSTUVWXY");
   EXPECT_TRUE(stopsForInput([] { makeDirectory(); }));
   EXPECT_EQ(text(8, 9, 45), "Enter name of the new directory to reside in ");
   EXPECT_EQ(text(9, 9, 3), "C:\\");
-  EXPECT_EQ(text(11, 9, 21), "ABCDEFGHIJKLMNOPQRST ");
+  EXPECT_EQ(text(11, 9, 26), "ABCDEFGHIJKLMNOPQRSTUVWXY ");
 }
 
 TEST_F(EntryCommandTest, MakeDirectoryMakesItOrSaysWhyNot) {

@@ -5,10 +5,12 @@
 using LineEntry = ConsoleTest;
 
 namespace {
-LineBuffer field(uint8_t maxLength) {
-  LineBuffer b;
+LineBuffer field(uint16_t maxLength) {
+  static LineBuffer b;
   std::memset(&b, 0xAA, sizeof b);
   b.maxLength = maxLength;
+  b.width = 0;  // a field that never scrolls and ignores what does not fit, as the number fields
+  b.wholeOrNothing = false;
   return b;
 }
 LineBuffer entered(const char* s) {
@@ -17,7 +19,7 @@ LineBuffer entered(const char* s) {
   std::memcpy(b.text, s, n);
   b.text[n] = 0x0D;
   b.text[n + 1] = 0;
-  b.count = static_cast<uint8_t>(n);
+  b.count = static_cast<uint16_t>(n);
   return b;
 }
 }  // namespace
@@ -74,7 +76,7 @@ TEST_F(LineEntry, EscCancelsWithFF) {
   harnessKey(keyEsc);
   LineBuffer b = field(65);
   editLine(b);
-  EXPECT_EQ(b.count, 0xFF);
+  EXPECT_EQ(b.count, lineCancelled);
   EXPECT_EQ(b.text[2], 0x0D);
 }
 
@@ -98,14 +100,15 @@ TEST_F(LineEntry, LeftArrowDeletesAndTheCursorWrapsAcrossRows) {
 }
 
 TEST_F(LineEntry, LongestFieldKeepsRoomForTheEndBytes) {
-  for (int i = 0; i < 70; ++i) harnessText("x");
+  for (int i = 0; i < kPathFieldMost + 5; ++i) harnessText("x");
   harnessKey(keyEnter);
-  LineBuffer b = field(200);
+  LineBuffer b = field(0xFFFF);
+  b.width = 40;
   moveTo(6, 0);
   editLine(b);
-  EXPECT_EQ(b.count, 66);
-  EXPECT_EQ(b.text[66], 0x0D);
-  EXPECT_EQ(b.text[67], 0x00);
+  EXPECT_EQ(b.count, kPathFieldMost);
+  EXPECT_EQ(b.text[kPathFieldMost], 0x0D);
+  EXPECT_EQ(b.text[kPathFieldMost + 1], 0x00);
 }
 
 TEST_F(LineEntry, ParseNumberTable) {
@@ -132,7 +135,7 @@ TEST_F(LineEntry, ParseNumberTable) {
 
 TEST_F(LineEntry, ParseNumberOfACancelledFieldFails) {
   LineBuffer b = entered("12");
-  b.count = 0xFF;
+  b.count = lineCancelled;
   uint16_t v = 0;
   EXPECT_FALSE(parseNumber(b, &v));
 }
@@ -150,4 +153,81 @@ TEST_F(LineEntry, PauseUnitsAreThirtyMilliseconds) {
   const uint64_t start = harnessVirtualMs();
   pause(15);
   EXPECT_EQ(harnessVirtualMs() - start, 450u);
+}
+
+namespace {
+std::string cells(int row, int col, int length) { return harnessRowText(row).substr(col, length); }
+}  // namespace
+
+TEST_F(LineEntry, AFieldWithAWidthScrollsSoThatTheCursorStaysInSight) {
+  moveTo(7, 5);
+  setCursor();
+  harnessText("ABCDEFGHIJKL");
+  harnessKey(keyEnter);
+  LineBuffer b = field(100);
+  b.width = 10;
+  editLine(b);
+  EXPECT_EQ(b.count, 12);
+  EXPECT_EQ(std::memcmp(b.text, "ABCDEFGHIJKL\r", 14), 0);
+  EXPECT_EQ(cells(7, 4, 12), " \x11" "EFGHIJKL  ") << "the end in sight, the cursor after it";
+  EXPECT_EQ(harnessCursorCol(), 14);
+
+  // Backspace brings the start back once the text fits again.
+  struct Step {
+    int backspaces;
+    const char* shown;  // columns 5-14
+    int cursorCol;
+  };
+  const Step steps[] = {{1, "\x11" "DEFGHIJK ", 14}, {2, "ABCDEFGHI ", 14}, {1, "ABCDEFGH  ", 13}};
+  moveTo(7, 5);
+  setCursor();
+  harnessText("ABCDEFGHIJKL");
+  for (const Step& s : steps) {
+    for (int i = 0; i < s.backspaces; ++i) harnessKey(keyBackspace);
+    harnessRun([s] {
+      EXPECT_EQ(cells(7, 5, 10), s.shown);
+      EXPECT_EQ(harnessCursorCol(), s.cursorCol) << s.shown;
+    });
+  }
+  harnessKey(keyEnter);
+  LineBuffer c = field(100);
+  c.width = 10;
+  editLine(c);
+  EXPECT_EQ(c.count, 8);
+}
+
+TEST_F(LineEntry, AShortNameInAPathFieldIsDrawnAsInAPlainOne) {
+  std::string plain[3], path[3];
+  for (int pass = 0; pass < 2; ++pass) {
+    harnessReset();
+    moveTo(16, 11);
+    setCursor();
+    const std::string typed = "C:\\TEMP\\" + std::string(65 - 8, 'N');  // the longest the PC took
+    harnessText(typed.c_str());
+    harnessKey(keyBackspace);
+    harnessKey(keyEnter);
+    LineBuffer b = field(65);
+    if (pass == 1) setPathField(b, 66);
+    editLine(b);
+    for (int r = 0; r < 3; ++r) (pass == 0 ? plain : path)[r] = harnessRowText(15 + r);
+    EXPECT_EQ(harnessCursorCol(), 11 + 64) << "after the 64 characters left";
+  }
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(path[r], plain[r]) << "row " << 15 + r;
+}
+
+TEST_F(LineEntry, ANameTooLongForAWholeOrNothingFieldIsRefusedWithAMessage) {
+  moveTo(11, 1);
+  setCursor();
+  harnessText("ABCDEFG");
+  harnessKey(keyEnter);
+  harnessRun([] { EXPECT_NE(harnessRowText(11).find("Too long: at most 4095 characters"), std::string::npos); });
+  harnessKey('x');  // the message waits for a key
+  LineBuffer b = field(5);
+  b.wholeOrNothing = true;
+  b.width = 70;
+  editLine(b);
+  EXPECT_EQ(b.count, lineCancelled) << "refused, never cut to ABCDE";
+  EXPECT_EQ(harnessBeeps(), 1);
+  EXPECT_EQ(harnessPendingInput(), 0u);
+  EXPECT_EQ(cells(10, 0, 3), "   ") << "the message's window is closed again";
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -265,6 +266,16 @@ TEST_F(RedirectDialog, TheOverwriteQuestionNamesTheFileItWouldReplace) {
         << c.typed;
     EXPECT_EQ(harnessChar(15, 7), 0xC8) << "the window's bottom frame";
   }
+  // A long name keeps its end, cut in the middle.
+  const std::string deep = "a_directory_with_a_long_name/another_long_directory_name";
+  std::filesystem::create_directories(root + "/" + deep);
+  write(deep + "/TARGET.TXT", "old\r\n");
+  windowStackReset();
+  cursorOn("SRC.TXT");
+  harnessText((root + "/" + deep + "/TARGET.TXT").c_str());
+  harnessKey(keyEnter);
+  ASSERT_TRUE(runsUntilWait());
+  EXPECT_EQ(screenText(14, 8, 32), "C:\\a_dire...tory_name\\TARGET.TXT");
 }
 
 // Another program puts a link under the target's name while the overwrite question is shown:

@@ -241,7 +241,7 @@ TEST_F(MarkedFilesTest, TheOverwriteQuestionNamesTheFileItWouldReplace) {
   file("TEMP/A.TXT", "old");
   harnessText("TEMP");
   harnessKey(keyEnter);
-  harnessRun([this] {
+  harnessRun([] {
     EXPECT_EQ(text(6, 9, 30), " File Exist!  Overwrite? (y/n)");
     EXPECT_EQ(text(7, 2, 76), padded("C:\\TEMP\\A.TXT").substr(0, 76));
     EXPECT_EQ(harnessChar(8, 1), 0xC8) << "the window's bottom frame";

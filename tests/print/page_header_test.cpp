@@ -69,6 +69,12 @@ TEST_F(HeaderTest, AUtf8NameOnAPlainTextQueueIsItsOwnCharactersInAFieldCountedIn
       {"e\u0301t\xFFx\ty", "e\u0301t\u25A0xy" + rep(' ', 54)},
       // A character the field's end would cut is left out whole.
       {rep('a', 54) + jp, rep('a', 54) + rep(' ', 5)},
+      // Widths as utf8proc gives them: the check mark and the rocket are wide, a Thai vowel sign
+      // takes no column; an emoji sequence is one character of two columns.
+      {"\u2705 done.txt", "\u2705 done.txt" + rep(' ', 48)},
+      {"\U0001F680.md", "\U0001F680.md" + rep(' ', 54)},
+      {"\u0E01\u0E31.txt", "\u0E01\u0E31.txt" + rep(' ', 54)},
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467.txt", "\U0001F468\u200D\U0001F469\u200D\U0001F467.txt" + rep(' ', 53)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

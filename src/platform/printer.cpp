@@ -315,7 +315,9 @@ bool openPipeTarget(const std::string& command) {
   sigaddset(&defaults, SIGQUIT);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own: a command given up on is stopped with everything it started.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   char sh[] = "/bin/sh";
   char dashC[] = "-c";
   std::string cmd = command;
@@ -830,6 +832,31 @@ bool reapCommand() {
   return r > 0 && commandEndedWell(job.label, status);
 }
 
+// Stops a command that is given up on (it may never read or end by itself) and everything it
+// started: SIGTERM to its process group, SIGKILL after a short grace to what is left; the shell is
+// reaped.
+constexpr int kCommandGraceMs = 500;
+
+void stopCommand() {
+  if (job.pid <= 0) return;
+  const pid_t group = job.pid;
+  kill(-group, SIGTERM);
+  bool reaped = false;
+  for (int waited = 0; waited < kCommandGraceMs; waited += 5) {
+    int status = 0;
+    if (!reaped && waitpid(job.pid, &status, WNOHANG) == job.pid) reaped = true;
+    if (reaped && kill(-group, 0) != 0) break;  // nothing of the group is left
+    usleep(5000);
+  }
+  kill(-group, SIGKILL);
+  if (!reaped) {
+    int status = 0;
+    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  job.pid = -1;
+}
+
 // Closes the target; `finish` false abandons it. True when it closed well.
 bool closeTarget(bool finish) {
   const RouteOps& ops = routeOps(job.route);
@@ -975,9 +1002,7 @@ bool finishPipe() {
 void cancelPipe() {
   if (job.fd >= 0) close(job.fd);
   job.fd = -1;
-  // A command that is given up on is stopped: it may never read or end by itself.
-  if (job.pid > 0) kill(job.pid, SIGTERM);
-  reapCommand();
+  stopCommand();
 }
 
 void cancelCups() {
@@ -1261,8 +1286,7 @@ void prnRestartJob() {
 void printerDropState() {
   if (job.fd >= 0) close(job.fd);
   if (job.http) cupsLib.close(job.http);
-  if (job.pid > 0) kill(job.pid, SIGTERM);
-  if (job.pid > 0) reapCommand();
+  stopCommand();
   job = Job{};
   statusGivenUp = false;
   stageAt = stageLength = 0;

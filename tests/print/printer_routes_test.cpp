@@ -53,6 +53,14 @@ class RouteTest : public ::testing::Test {
     }
     return bytes.size();
   }
+  // A process that runs (not gone, not a zombie).
+  static bool processLives(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+  }
   std::string dir;
 };
 
@@ -125,6 +133,44 @@ TEST_F(RouteTest, SerialLosesTheBytesOfACommandThatEndedEarlySilently) {
   EXPECT_EQ(send(pattern(400000)), 400000u);
   EXPECT_EQ(prnError, prnErrorNone);
   EXPECT_TRUE(prnFinishJob());
+}
+
+// A command given up on is stopped with everything it started, even one that ignores SIGTERM, and
+// reaped: no process of it is left. Each command writes its pids (the shell's, the child's) first.
+TEST_F(RouteTest, AnAbandonedCommandLeavesNoProcessBehind) {
+  struct Case {
+    const char* name;
+    const char* command;
+  } cases[] = {
+      {"one command", "echo $$ > PIDS; exec sleep 1000"},
+      {"a child of the shell", "sleep 1000 & echo $$ $! > PIDS; wait"},
+      {"a pipeline", "sleep 1000 | sleep 1001 & echo $$ $! > PIDS; wait"},
+      {"one that ignores SIGTERM", "trap '' TERM; sleep 1000 & echo $$ $! > PIDS; wait; wait"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pids = dir + "/pids";
+    unlink(pids.c_str());
+    std::string command = c.command;
+    command.replace(command.find("PIDS"), 4, "'" + pids + "'");
+    route("|" + command);
+    EXPECT_EQ(send("abc"), 3u);
+    prnFlushChannel();
+    std::string written;
+    for (int i = 0; i < 500 && (written = slurp(pids)).find('\n') == std::string::npos; ++i) usleep(10000);
+    ASSERT_NE(written.find('\n'), std::string::npos);
+    prnAbandonJob();
+    // Every process is gone or, for a child the shell left to init, at most a zombie.
+    std::istringstream in(written);
+    for (long pid = 0; in >> pid;) {
+      bool lives = processLives(pid);
+      for (int i = 0; i < 100 && lives; ++i) {
+        usleep(10000);
+        lives = processLives(pid);
+      }
+      EXPECT_FALSE(lives) << pid;
+    }
+  }
 }
 
 TEST_F(RouteTest, CommandThatFailsIsReportedAtTheJobsEnd) {

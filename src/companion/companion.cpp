@@ -88,6 +88,16 @@ void printerBox() {
   waitKeyAndClose();
 }
 
+// After Esc the form feed and the End code were given up (the printer took nothing, or a second
+// Esc): the printer may be left mid-page.
+void codesGivenUpBox() {
+  openFramedWindow(0, 20, 4, 60, kBuiltInHighlight, kBuiltInHighlight);
+  textAt(1, 22, "Form feed and End code not sent.");
+  textAt(2, 22, "Press a key");
+  showFailureReason(3, 22, 37);
+  waitKeyAndClose();
+}
+
 // LPT1's status register: 0 ready, 1 not ready (error bit clear), 2 out of paper as well.
 uint8_t printerStatusError() {
   const uint8_t status = lptStatus(0);
@@ -110,6 +120,7 @@ int ending(int status, uint8_t startRow, uint8_t startCol, bool giveUp = false) 
   if (!serverGivenUp) sendEndCode();
   const bool ended = interactiveRun ? prnFinishJob(giveUp) : prnEndJob() == dosOk;
   if (serverGivenUp) prnStatusError = 0;
+  if (interactiveRun && prnCodesGivenUp) codesGivenUpBox();
   if (!ended || prnStatusError != 0) {
     if (status == companionPrinted) status = companionPrinterFailed;
   }
@@ -303,6 +314,9 @@ int runCompanion(bool interactive) {
         videoTick();
         const uint16_t key = pollKey();
         if (keyAvailable && keyChar(key) == kEsc) {
+          // What the printer has not taken is dropped; the form feed and the End code follow
+          // as it takes bytes.
+          prnDropUntaken(0);
           endFileText(page);
           prnPutChar(kFormFeed);
           dosClose(file);

@@ -2,6 +2,7 @@
 // chosen byte or refuse to open.
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/harness.h"
 #include "platform/printer.h"
 #include "platform/printer_capture.h"
@@ -40,9 +41,22 @@ void jobEnded() { ++jobsEnded; }
 
 bool stalled() { return stallAt >= 0 && static_cast<long>(captured.size()) >= stallAt; }
 
-bool waitEndsStall() {
+// A stall for good delivers the script's events at the program's waits; once the script is
+// empty the waits only pass time, so that a program that gives a silent printer up after a while
+// is seen doing so. Ten minutes of that without an end is a program stuck for ever.
+constexpr uint64_t kStuckMs = 10 * 60 * 1000;
+uint64_t idleWaitedMs = 0;
+
+bool waitEndsStall(int ms) {
   ++waitsSeen;
-  if (stallWaits < 0) return false;
+  if (stallWaits < 0) {
+    if (harnessPendingInput() != 0) return false;
+    idleWaitedMs += static_cast<uint64_t>(ms);
+    if (idleWaitedMs > kStuckMs) throw HarnessInputExhausted{};
+    delayMs(static_cast<unsigned>(ms));
+    return true;
+  }
+  delayMs(static_cast<unsigned>(ms));
   if (stallWaits > 0) --stallWaits;
   if (stallWaits == 0) stallAt = -1;
   return true;
@@ -67,6 +81,7 @@ void harnessResetPrinter() {
   stallAt = -1;
   stallWaits = -1;
   waitsSeen = 0;
+  idleWaitedMs = 0;
 }
 
 void harnessPrinterTextRoute(bool on) {
@@ -97,6 +112,7 @@ void harnessPrinterNotReady(bool value) { notReady = value; }
 void harnessPrinterStallAtByte(long index, int waits) {
   stallAt = index;
   stallWaits = waits;
+  idleWaitedMs = 0;
 }
 
 int harnessPrinterWaits() { return waitsSeen; }

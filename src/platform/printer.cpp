@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/cups_library.h"
 #include "platform/dos_files.h"
@@ -74,6 +75,8 @@ struct Job {
   int cupsJob = 0;
   http_t* http = nullptr;      // the job's own connection to the print server
   bool givenUp = false;        // an Esc gave up a request the print server did not answer
+  uint64_t lastTookMs = 0;     // monotonicMs() when the printer last took bytes (or the job opened)
+  int unread = -1;             // a pipe's bytes not yet read by the other end, when last looked at
   std::string label;           // Target::label
   // The PDF routes: the document being laid out, and its bytes not yet handed on.
   std::unique_ptr<PageRenderer> renderer;
@@ -588,6 +591,7 @@ bool openJob() {
   clearReason();
   const bool ok = routeOps(t.route).open(t);
   job.open = ok;
+  job.lastTookMs = monotonicMs();
   if (!ok) markFailed();
   recomputeLimit();
   return ok;
@@ -761,7 +765,11 @@ bool writePdf(const uint8_t* data, size_t n, size_t* took) {
 }
 
 // One piece to the target without waiting; `took` is what it took. False when it refused.
-bool writePiece(const uint8_t* data, size_t n, size_t* took) { return routeOps(job.route).write(data, n, took); }
+bool writePiece(const uint8_t* data, size_t n, size_t* took) {
+  const bool ok = routeOps(job.route).write(data, n, took);
+  if (*took > 0) job.lastTookMs = monotonicMs();
+  return ok;
+}
 
 // Hands the buffer to the target as far as it takes it without waiting. False when the target
 // refused it (the job has failed then).
@@ -877,7 +885,7 @@ bool closeTarget(bool finish) {
 // Waits up to `ms` for the target to take bytes; on a terminal its input is read meanwhile.
 void waitForTarget(int ms) {
   if (job.route == Route::capture) {
-    if (captureWaitEndsStall()) return;
+    if (captureWaitEndsStall(ms)) return;
     if (host::headless) waitForInput(ms);
     return;
   }
@@ -1267,6 +1275,38 @@ uint16_t prnPageEnd() {
 uint16_t prnAbandonJob() {
   closeTarget(false);
   return dosErrWriteFault;
+}
+
+void prnGiveUpJob(const char* why) {
+  const std::string label = job.open ? job.label : parseTarget().label;
+  closeTarget(false);
+  if (label.empty()) setReason("%s", why);
+  else setReason("%s: %s", label.c_str(), why);
+}
+
+uint64_t prnIdleMs() {
+  if (!job.open || job.failed) return 0;
+  const uint64_t now = monotonicMs();
+  // A pipe that is full takes nothing from us, but its reader taking bytes out of it is a printer
+  // at work.
+  int unread = 0;
+  if (job.fd >= 0 && job.mayBreak && ioctl(job.fd, FIONREAD, &unread) == 0) {
+    if (job.unread >= 0 && unread < job.unread) job.lastTookMs = now;
+    job.unread = unread;
+  }
+  return now > job.lastTookMs ? now - job.lastTookMs : 0;
+}
+
+void prnDropUntaken(uint64_t from) {
+  if (!job.open || job.failed) return;
+  // Converted bytes that wait come from the buffer's bytes before job.base: dropped when they all
+  // came after `from` (a piece that straddles it goes on whole).
+  if (stageAt < stageLength && stageBase >= from) stageAt = stageLength = 0;
+  const uint64_t taken = job.base + job.sent;
+  const uint64_t keep = from > taken ? from : taken;
+  if (keep < job.base + prnBufferFill) prnBufferFill = static_cast<uint32_t>(keep - job.base);
+  streamDecoder = Utf8Decoder{};
+  recomputeLimit();
 }
 
 uint16_t prnEndJob() {

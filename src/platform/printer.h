@@ -100,6 +100,17 @@ void prnWaitPrinter(int ms);
 // cancelled, the command's pipe closed and the command stopped. Returns a DOS error code (the job
 // did not end well).
 uint16_t prnAbandonJob();
+// Drops a job as prnAbandonJob does and gives `why` as its reason, after the route's name
+// ("|lpr: the printer took nothing for 10 s").
+void prnGiveUpJob(const char* why);
+// Milliseconds since the printer of the open job last took bytes (or since the job opened); 0 with
+// no job open.
+uint64_t prnIdleMs();
+// The user has aborted: the bytes handed at the job's offset `from` or later (see prnBytesHanded)
+// that the printer has not taken are dropped, so that what is handed next (the codes that put the
+// printer back) follows what it has taken. A piece already converted for the route goes on whole
+// unless all of it came after `from`.
+void prnDropUntaken(uint64_t from);
 // A page has ended: a device is written to now (small writes, a failure seen at the end of its
 // page); other routes wait for a write's worth. Returns a DOS error code as prnFlush.
 uint16_t prnPageEnd();

@@ -16,9 +16,10 @@ struct PrinterCapture {
   long (*room)();                                      // bytes until the fail point, -1 none
   void (*jobEnded)();
   bool (*stalled)();                                   // takes no bytes now (a stall)
-  // A wait for the stalled printer: true when the stall counts it (and may end with it), false
-  // when the stall lasts until the script's input ends it.
-  bool (*waitEndsStall)();
+  // A wait of `ms` for the stalled printer: true when the stall counts it (the virtual clock moves
+  // by `ms`, and a counted stall may end with it), false when the script's next event is to be
+  // delivered instead.
+  bool (*waitEndsStall)(int ms);
   void (*restart)();                                   // the printer is back on line
 };
 extern const PrinterCapture* printerCapture;
@@ -28,7 +29,7 @@ inline size_t captureWrite(const uint8_t* data, size_t count) { return printerCa
 inline long captureRoom() { return printerCapture->room(); }
 inline void captureJobEnded() { printerCapture->jobEnded(); }
 inline bool captureStalled() { return printerCapture->stalled(); }
-inline bool captureWaitEndsStall() { return printerCapture->waitEndsStall(); }
+inline bool captureWaitEndsStall(int ms) { return printerCapture->waitEndsStall(ms); }
 inline void captureRestart() { printerCapture->restart(); }
 
 // The route side, in printer.cpp: forget every job without finishing it.

@@ -35,6 +35,7 @@ struct PrintJob {
   uint8_t walkCursorRow = 0, walkCursorCol = 0;
   uint16_t file = 0;
   bool fileOpen = false;
+  uint64_t fileStartsAt = 0;  // the printer offset of the current file's first byte (its header)
 };
 
 // The name of the file that prints (confirmFile may replace it).
@@ -78,6 +79,17 @@ void showPrintStatus() {
   moveTo(2, 30);
   writeNumber(1, 5, 1);
   console.attr = savedAttr;
+}
+
+// After an abort, while the printer takes the codes that put it back.
+void showEndingStatus() {
+  const Console saved = console;
+  console.attr = settings.colorHighlight;
+  setWindow(1, 1, 3, 78);
+  moveTo(2, 45);
+  printText(" Sending end codes. [Esc] stops");
+  console = saved;
+  videoFlush();
 }
 
 // A file that cannot be opened: the screen is rebuilt afterwards.
@@ -144,6 +156,7 @@ FileResult printOneFile(PrintJob& job, FormatterState& page) {
     page.showAttr = settings.colorHighlight;
     page.showZeros = 1;
     videoFlush();  // the status window shows at once, however slowly the printer takes the bytes
+    job.fileStartsAt = prnBytesHanded();
     if (settings.headerOff == 0) printHeader(jobFileName);
     startFile(page, layoutFromSettings());
 
@@ -183,11 +196,15 @@ FileResult printOneFile(PrintJob& job, FormatterState& page) {
         }
         videoTick();  // the page counter keeps moving on the screen, however slow the printer
         job.escChoice = pollEsc();
+        // An abort drops what the printer has not taken of this file (or of the job), whatever
+        // the printer does; the codes that follow go as it takes bytes again.
         if (job.escChoice == 1) {
+          prnDropUntaken(job.fileStartsAt);
           endOfThisFile = true;
           break;
         }
         if (job.escChoice == 2) {
+          prnDropUntaken(0);
           endFileText(page);
           sendFormFeedCode();
           closeJobFile(job);
@@ -411,14 +428,25 @@ void runPrintJob() {
     if (prnError != prnErrorDeclined) {
       if (!prnNotReady) {
         // The printer may still be taking the last pages: Esc asks as during the file, and T or
-        // Esc give up what it has not taken. A print server given up with Esc takes nothing more.
-        while (job.escChoice != 2 && prnPending() && !prnGivenUp()) {
+        // Esc drop what it has not taken, as during the file. A print server given up with Esc
+        // takes nothing more.
+        bool aborted = job.escChoice != 0;
+        while (!aborted && prnPending() && !prnGivenUp()) {
           job.escChoice = pollEsc();
-          if (job.escChoice == 1) job.escChoice = 2;
-          if (job.escChoice != 2) prnWaitPrinter(20);
+          if (job.escChoice != 0) {
+            prnDropUntaken(job.escChoice == 2 ? 0 : job.fileStartsAt);
+            sendFormFeedCode();
+            aborted = true;
+          } else {
+            prnWaitPrinter(20);
+          }
         }
         sendEndCode();
-        prnFinishJob(job.escChoice == 2);  // after Abort ALL a stalled printer is not waited for
+        // After an abort the form feed and the End code are waited for as long as the printer
+        // takes bytes; Esc gives them up.
+        if (aborted && prnPending()) showEndingStatus();
+        prnFinishJob(aborted);
+        if (prnCodesGivenUp) showCodesGivenUp();
       }
       if (prnNotReady) showNotReady();
     } else {

@@ -68,6 +68,7 @@ namespace {
 
 constexpr uint8_t kEscKey = 0x1B;
 constexpr int kPrinterWaitMs = 20;
+constexpr char kPrinterStillReason[] = "the printer took nothing for 2 s";
 
 // The page of each mark, and the printer offset where its bytes start; a ring of the newest.
 struct PageMark {
@@ -97,22 +98,37 @@ void prnWaitWhileBehind() {
   }
 }
 
-bool prnFinishJob(bool giveUp) {
-  // After an abort a job the printer could not finish (bytes waiting, or a document given up) is
-  // dropped quietly; so is a job whose print server an Esc gave up.
-  bool abandon = (giveUp && (prnPending() || prnFlush() != 0)) || prnGivenUp();
+bool prnCodesGivenUp = false;
+
+bool prnFinishJob(bool afterAbort) {
+  prnCodesGivenUp = false;
+  // A job whose print server an Esc gave up takes nothing more; after an abort one that has failed
+  // is dropped quietly.
+  bool abandon = prnGivenUp() || (afterAbort && prnFlush() != 0);
+  const char* why = nullptr;
   while (!abandon && prnPending()) {
-    if (giveUp || escWaiting()) {
+    if (escWaiting()) {
       abandon = true;
+      if (afterAbort) why = "given up with Esc";
+      break;
+    }
+    if (afterAbort && prnIdleMs() >= kPrinterStillMs) {
+      abandon = true;
+      why = kPrinterStillReason;
       break;
     }
     prnWaitPrinter(kPrinterWaitMs);
   }
   if (abandon) {
-    // Given up by the user: the rest is dropped without an error of its own. The Esc that gave
-    // up is answered here, not by the next screen.
+    // Given up: the rest is dropped without an error of its own. The Esc that gave up is answered
+    // here, not by the next screen.
     flushKeys();
-    prnAbandonJob();
+    if (why != nullptr) {
+      prnGiveUpJob(why);
+      prnCodesGivenUp = true;
+    } else {
+      prnAbandonJob();
+    }
     return true;
   }
   if (prnEndJob() == 0 || settings.printerSerial == 1) return true;  // Serial has no error result

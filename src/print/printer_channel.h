@@ -60,9 +60,13 @@ void prnFlushChannel();
 // Ends the printer job (the CUPS job, the command, the file). On the Parallel route a job that
 // did not end well returns false and sets prnError = 1 and prnNotReady; Serial always ends well.
 // A printer that has stopped taking bytes is waited for as prnWaitWhileBehind does, until Esc
-// gives it up (what waits is then dropped, and the job counts as ended); with `giveUp` (the user
-// has just aborted) it is given up at once.
-bool prnFinishJob(bool giveUp = false);
+// gives it up (what waits is then dropped, and the job counts as ended). With `afterAbort` (the
+// user has aborted, the untaken text is dropped and the codes that put the printer back follow)
+// the wait also ends when the printer has taken nothing for kPrinterStillMs; the codes given up
+// by Esc or by that time set prnCodesGivenUp, with the reason in prnFailureReason.
+constexpr uint64_t kPrinterStillMs = 2000;
+extern bool prnCodesGivenUp;
+bool prnFinishJob(bool afterAbort = false);
 // While the printer is behind (it has stopped taking bytes), waits for it with the keyboard and
 // the screen kept going: an Esc is left in the key buffer and ends the wait (the caller's Esc
 // poll takes it), any other key is thrown away, as the poll would. Returns at once otherwise.

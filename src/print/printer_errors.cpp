@@ -1,5 +1,6 @@
 #include "print/printer_errors.h"
 
+#include <cstring>
 #include <string>
 
 #include "console/dialog_draw.h"
@@ -62,9 +63,10 @@ uint16_t askStartPage() {
 
 }  // namespace
 
-void showFailureReason(uint8_t row, uint8_t col, uint8_t width) {
+void showFailureReason(uint8_t row, uint8_t col, uint8_t width, size_t from) {
   const char* reason = prnFailureReason();
-  if (reason[0] == 0) return;
+  if (std::strlen(reason) <= from) return;
+  reason += from;
   moveTo(row, col);
   if (screenShowsUtf8()) {
     // The reason in its own characters (a host name in it as it is on disk), control codes as '?'.
@@ -137,6 +139,23 @@ void showNotReady() {
   moveTo(10, 28);
   writeNumber(static_cast<uint16_t>((settings.lptIndex + 1) % 10), 1, 1);
   showFailureReason(15, 21, 40);
+  waitKeyOrClick();
+  closeWindow();
+  restoreConsole(saved);
+}
+
+void showCodesGivenUp() {
+  const SavedConsole saved = saveConsole();
+  setWindow(10, 20, 15, 60);
+  console.attr = settings.colorCursor;
+  openWindow();
+  console.winLeft = 21;
+  moveTo(10, 21);
+  printText("The form feed and the End code were\rnot sent: the printer may be left\rmid-page.");
+  // The reason on the rows below, a long one on two.
+  const char* reason = prnFailureReason();
+  showFailureReason(13, 21, 39);
+  if (std::strlen(reason) > 39) showFailureReason(14, 21, 39, 39);
   waitKeyOrClick();
   closeWindow();
   restoreConsole(saved);

@@ -1,6 +1,7 @@
 // The two printer-error screens: the question asked in the middle of a job after a failed write,
 // and the not-ready box shown when a job has ended on an error.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct FormatterState;
@@ -15,4 +16,8 @@ void askResumeAfterError(FormatterState& s);
 void showNotReady();
 // The reason for the printer's last failure (prnFailureReason) on one row from `col`, cut to
 // `width` cells; a character that is not plain ASCII shows as '?'. Nothing when there is none.
-void showFailureReason(uint8_t row, uint8_t col, uint8_t width);
+// `from`: the reason from that character on (its second row).
+void showFailureReason(uint8_t row, uint8_t col, uint8_t width, size_t from = 0);
+// After an abort the form feed and the End code were given up (prnCodesGivenUp): the printer may
+// be left mid-page in the job's pitch. Says so with the reason, until a key or a click.
+void showCodesGivenUp();

@@ -70,6 +70,9 @@ class Companion : public ::testing::Test {
     return pages;
   }
 
+  static std::string screenText(int row, int col, int length) {
+    return harnessRowText(row).substr(static_cast<size_t>(col), static_cast<size_t>(length));
+  }
   std::string root;
 };
 
@@ -194,6 +197,41 @@ TEST_F(Companion, EscStopsWithOneFormFeed) {
   EXPECT_LT(out.size(), lines(1000).size() / 4);
   EXPECT_EQ(out.back(), '\f');
   EXPECT_EQ(out.find('\f'), out.size() - 1);
+}
+
+// Esc on a printer that is behind: what it has not taken is dropped and the form feed and the
+// End code follow what it took; a printer that takes nothing for 2 s has them given up, said so.
+TEST_F(Companion, EscOnASlowOrStalledPrinterEndsWithTheFormFeedAndTheEndCode) {
+  SettingsRecord record = builtInSettings;
+  record.headerOff = 1;
+  record.printMode = 0;
+  record.codeEnd[0] = 'E';
+  record.codeEnd[1] = 0xFF;
+  storeSettings(record);
+  write("A.TXT", lines(40000));
+  struct Case {
+    const char* name;
+    int stallWaits;  // -1: for good
+  } cases[] = {{"stalled", -1}, {"slow", 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    harnessResetPrinter();
+    windowStackReset();
+    harnessPrinterStallAtByte(2000, c.stallWaits);
+    harnessKeyAfterPrinted(keyEsc, 2000);
+    if (c.stallWaits > 0) {
+      EXPECT_EQ(print("A.TXT"), companionPrinted);
+    } else {
+      // The box waits for a key that nobody types.
+      EXPECT_THROW(print("A.TXT"), HarnessInputExhausted);
+      EXPECT_GE(harnessVirtualMs(), 2000u);
+      EXPECT_EQ(screenText(1, 22, 32), "Form feed and End code not sent.");
+      EXPECT_NE(screenText(3, 22, 37).find("took nothing for 2 s"), std::string::npos) << screenText(3, 22, 37);
+    }
+    const std::string out = harnessPrinterBytes();
+    EXPECT_EQ(out.substr(2000), c.stallWaits > 0 ? "\fE" : "");
+    EXPECT_EQ(out.substr(0, 2000), lines(40000).substr(0, 2000));
+  }
 }
 
 TEST_F(Companion, LongPathsAndDeepDirectoriesPrint) {

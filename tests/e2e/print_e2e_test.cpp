@@ -2,6 +2,7 @@
 // target, and the real qmcl binary on fixture files with a settings file that quillmark wrote,
 // checked by its printed bytes, its exit status, its standard error and its screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -246,45 +247,66 @@ TEST_F(PrintEndToEnd, TwoMarkedFilesPrintToTheFileTarget) {
   EXPECT_EQ(readFile(data + "/quil58.dat").size(), 528u);
 }
 
+// A slow printer: the page counter moves while it takes the file. An abort (Esc, then Esc for all
+// or T for this file) drops what it has not taken, and the form feed and the End code ("E") reach
+// it right after the text it took.
 TEST_F(PrintEndToEnd, ThePageCounterMovesWhileASlowPrinterTakesTheFileAndEscAborts) {
+  settingsFromQuillmark(data, 0, 1);
+  std::string record = readFile(data + "/quil58.dat");
+  record[0x0AE] = 'E';
+  record[0x0AF] = static_cast<char>(0xFF);
+  writeFile(data + "/quil58.dat", record);
   const std::string work = root + "/WORK";
   ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of the report\r\n";
   writeFile(work + "/BIG.TXT", big);
-  // A printer that takes 8 KiB every 50 ms.
-  const std::string slow = "|while [ \"$(head -c 8192 | wc -c)\" -gt 0 ]; do sleep 0.05; done";
-  TmuxSession s;
-  ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + slow})) << s.capture();
-  ASSERT_TRUE(s.waitForRow(7, "BIG.TXT", 5000)) << s.capture();
-  s.sendKeys({"Down", "Down"});
-  ASSERT_TRUE(s.waitForRow(1, "BIG.TXT", 5000)) << s.row(1);
-  const std::string before = s.row(7);
-  s.sendKeys({"Space"});
-  ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
-  s.sendKeys({"p"});
-  ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
-  s.sendKeys({"p"});
-  ASSERT_TRUE(s.waitForText(" Printing. Press [Esc] to abort", 5000)) << s.capture();
-  auto pageShown = [&s]() {
-    const std::string row = s.row(2);
-    const size_t at = row.find(" PAGE # : ");
-    return at == std::string::npos ? -1 : std::atoi(row.substr(at + 10, 5).c_str());
-  };
-  const int first = pageShown();
-  usleep(600000);
-  const int later = pageShown();
-  EXPECT_GE(first, 1) << s.row(2);
-  EXPECT_GT(later, first) << s.row(2);
-  s.sendKeys({"Escape"});
-  ASSERT_TRUE(s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 5000)) << s.capture();
-  s.sendKeys({"Escape"});
-  // The job ends: the menu bar is drawn again over the status window.
-  ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 10000)) << s.capture();
-  EXPECT_EQ(s.capture().find("Printing. Press"), std::string::npos);
-  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
-  EXPECT_EQ(s.exitStatus(), 0);
-  EXPECT_TRUE(s.restored());
+  for (const char* answer : {"Escape", "t"}) {
+    SCOPED_TRACE(answer);
+    const std::string out = work + "/OUT";
+    ::unlink(out.c_str());
+    // A printer that takes 8 KiB every 50 ms.
+    const std::string slow =
+        "|while [ \"$(head -c 8192 | tee -a '" + out + "' | wc -c)\" -gt 0 ]; do sleep 0.05; done";
+    TmuxSession s;
+    ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + slow})) << s.capture();
+    ASSERT_TRUE(s.waitForRow(7, "BIG.TXT", 5000)) << s.capture();
+    s.sendKeys({"Down", "Down"});
+    ASSERT_TRUE(s.waitForRow(1, "BIG.TXT", 5000)) << s.row(1);
+    const std::string before = s.row(7);
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText(" Printing. Press [Esc] to abort", 5000)) << s.capture();
+    auto pageShown = [&s]() {
+      const std::string row = s.row(2);
+      const size_t at = row.find(" PAGE # : ");
+      return at == std::string::npos ? -1 : std::atoi(row.substr(at + 10, 5).c_str());
+    };
+    const int first = pageShown();
+    usleep(600000);
+    const int later = pageShown();
+    EXPECT_GE(first, 1) << s.row(2);
+    EXPECT_GT(later, first) << s.row(2);
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 5000)) << s.capture();
+    s.sendKeys({answer});
+    // The job ends: the menu bar is drawn again over the status window.
+    ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 10000)) << s.capture();
+    EXPECT_EQ(s.capture().find("Printing. Press"), std::string::npos);
+    EXPECT_EQ(s.capture().find("The form feed"), std::string::npos);
+    ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(s.restored());
+    const std::string printed = readFile(out);
+    ASSERT_GT(printed.size(), 2u);
+    EXPECT_EQ(printed.substr(printed.size() - 2), "\fE");
+    const std::string text = printed.substr(0, printed.size() - 2);
+    EXPECT_LT(text.size(), big.size());
+    EXPECT_TRUE(big.compare(0, text.size(), text) == 0) << text.size();
+  }
 }
 
 // A printer command that never reads: the program stays alive while it waits. Esc opens the
@@ -295,29 +317,46 @@ TEST_F(PrintEndToEnd, APrinterThatNeverReadsLeavesEscWorking) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "line " + std::to_string(i) + " of the report\r\n";
   writeFile(work + "/BIG.TXT", big);
-  TmuxSession s;
-  ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=|sleep 600"})) << s.capture();
-  ASSERT_TRUE(s.waitForRow(7, "BIG.TXT", 5000)) << s.capture();
-  s.sendKeys({"Down", "Down"});
-  ASSERT_TRUE(s.waitForRow(1, "BIG.TXT", 5000)) << s.row(1);
-  const std::string before = s.row(7);
-  s.sendKeys({"Space"});
-  ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
-  s.sendKeys({"p"});
-  ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
-  s.sendKeys({"p"});
-  ASSERT_TRUE(s.waitForText(" Printing. Press [Esc] to abort", 5000)) << s.capture();
-  usleep(300000);  // the pipe is full: the printer has stopped taking bytes
-  s.sendKeys({"Escape"});
-  ASSERT_TRUE(s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 2000)) << s.capture();
-  s.sendKeys({"Escape"});
-  ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 5000)) << s.capture();
-  usleep(300000);
-  EXPECT_EQ(s.capture().find("Quit Quillmark?"), std::string::npos) << s.capture();
-  EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos) << s.capture();
-  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
-  EXPECT_EQ(s.exitStatus(), 0);
-  EXPECT_TRUE(s.restored());
+  for (const char* answer : {"Escape", "t"}) {
+    SCOPED_TRACE(answer);
+    const std::string pidFile = work + "/PID";
+    ::unlink(pidFile.c_str());
+    TmuxSession s;
+    ASSERT_TRUE(startQuillmark(s, root, work,
+                               {"QUILDATA=" + data, "QUILPRN=|echo $$ > '" + pidFile + "'; exec sleep 600"}))
+        << s.capture();
+    ASSERT_TRUE(s.waitForRow(7, "BIG.TXT", 5000)) << s.capture();
+    s.sendKeys({"Down", "Down"});
+    ASSERT_TRUE(s.waitForRow(1, "BIG.TXT", 5000)) << s.row(1);
+    const std::string before = s.row(7);
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText(" Printing. Press [Esc] to abort", 5000)) << s.capture();
+    usleep(300000);  // the pipe is full: the printer has stopped taking bytes
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(s.waitForText("[Esc] Abort ALL  [T]his file or  [C]ontinue", 2000)) << s.capture();
+    s.sendKeys({answer});
+    // The file ends at once; the form feed and the End code wait for a printer that takes
+    // nothing, and are given up, with the reason.
+    ASSERT_TRUE(s.waitForText("mid-page.", 5000)) << s.capture();
+    EXPECT_NE(s.row(10).find("The form feed and the End code were"), std::string::npos) << s.capture();
+    EXPECT_NE(s.row(13).find("|echo $$ > "), std::string::npos) << s.capture();  // the route's reason
+    // The command is stopped and reaped.
+    const long pid = std::atol(readFile(pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << pid;
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 5000)) << s.capture();
+    usleep(300000);
+    EXPECT_EQ(s.capture().find("Quit Quillmark?"), std::string::npos) << s.capture();
+    EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos) << s.capture();
+    ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(s.restored());
+  }
 }
 
 // A copy of the marked-files menu on a file that takes a while: "Copying to:" is on the screen
@@ -522,6 +561,8 @@ TEST_F(QmclEndToEnd, OnATerminalEscEndsAJobWhosePrinterNeverReads) {
   ASSERT_TRUE(s.waitForText("Printing...", 5000)) << s.capture();
   usleep(300000);  // the pipe is full
   s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForText("Form feed and End code not sent.", 5000)) << s.capture();
+  s.sendKeys({"Enter"});
   ASSERT_TRUE(s.waitForExit(3000)) << s.capture();
   EXPECT_TRUE(s.restored());
 }

@@ -394,14 +394,19 @@ TEST_F(PrintJob, AFailureSeenAtTheWriteShowsThePageItHappenedOn) {
 // A printer that stops taking bytes (a command that does not read) never holds the keyboard: the
 // Esc typed during the stall opens the question at once, T and C go on waiting, Esc ends the job,
 // and no Esc is left for the next screen.
+// A printer that takes nothing after its first 1000 bytes: an abort ends the file at once; the
+// form feed and the End code wait for the printer, and are given up (and said so) after 2 s in
+// which it takes nothing, or at once with Esc. No key is left over and no not-ready box follows.
 TEST_F(PrintJob, AStalledPrinterLeavesEscWorkingAndNoStrayKey) {
   struct Case {
     const char* name;
     std::vector<uint16_t> keys;
+    const char* reason;
   } cases[] = {
-      {"abort all", {keyEsc, keyEsc}},
-      {"this file, then abort while the last pages wait", {keyEsc, 't', keyEsc, keyEsc}},
-      {"continue, then abort", {keyEsc, 'c', keyEsc, keyEsc}},
+      {"abort all", {keyEsc, keyEsc}, "the printer took nothing for 2 s"},
+      {"this file", {keyEsc, 't'}, "the printer took nothing for 2 s"},
+      {"continue, then abort", {keyEsc, 'c', keyEsc, keyEsc}, "the printer took nothing for 2 s"},
+      {"abort all, then Esc at the codes", {keyEsc, keyEsc, keyEsc}, "given up with Esc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,14 +417,54 @@ TEST_F(PrintJob, AStalledPrinterLeavesEscWorkingAndNoStrayKey) {
     harnessPrinterStallAtByte(1000);
     harnessKey(keyEnter);  // confirmation
     for (uint16_t k : c.keys) harnessKey(k);
+    // The box that says the codes were given up waits for a key.
+    std::string box, reason;
+    uint64_t boxAt = 0;
+    harnessOnBusyPoll([&] {
+      if (!box.empty() || text(10, 21, 13) != "The form feed") return;
+      box = text(10, 21, 35) + "|" + text(11, 21, 33) + "|" + text(12, 21, 9);
+      reason = text(13, 21, 39) + text(14, 21, 39);
+      boxAt = harnessVirtualMs();
+      harnessKey('x');
+    });
     runPrintJob();
+    harnessOnBusyPoll(nullptr);
     EXPECT_GE(harnessPrinterWaits(), 1);
     EXPECT_EQ(printed().size(), 1000u);
+    EXPECT_EQ(box, "The form feed and the End code were|not sent: the printer may be left|mid-page.");
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    if (std::string(c.reason) != "given up with Esc") {
+      EXPECT_GE(boxAt, 2000u);
+    }
     EXPECT_EQ(harnessPendingInput(), 0u);
     uint16_t key = 0;
     EXPECT_FALSE(peekKey(&key)) << key;
     EXPECT_EQ(text(10, 21, 5), "     ");  // no not-ready box: the user ended the job
     EXPECT_EQ(prnNotReady, 0);
+  }
+}
+
+// A printer that is slow but takes bytes: after an abort the text it has not taken is dropped, and
+// the form feed and the End code reach it after what it took.
+TEST_F(PrintJob, AnAbortOnASlowPrinterDeliversTheFormFeedAndTheEndCode) {
+  const std::string body = lines("line of the long report ", 20000);
+  file("BIG.TXT", body);
+  rebuild();
+  for (uint16_t answer : {uint16_t(keyEsc), uint16_t('t')}) {
+    SCOPED_TRACE(answer == keyEsc ? "abort all" : "this file");
+    harnessResetPrinter();
+    windowStackReset();
+    harnessPrinterStallAtByte(1000, 50);  // a second without a byte taken, then it goes on
+    harnessKey(keyEnter);
+    harnessKeyAfterPrinted(keyEsc, 1000);
+    harnessKey(answer);
+    runPrintJob();
+    const std::string out = printed();
+    ASSERT_GE(out.size(), 1000u);
+    EXPECT_EQ(out.substr(0, 1000), "I" + body.substr(0, 999));
+    EXPECT_EQ(out.substr(1000), "\fE");
+    EXPECT_EQ(harnessPendingInput(), 0u);
+    EXPECT_EQ(text(10, 21, 5), "     ");
   }
 }
 

@@ -10,6 +10,7 @@ namespace host {
 extern bool headless;
 extern bool terminalActive;
 extern bool terminalCannotAddress;  // the last start found a terminal without cursor addressing
+extern bool terminalNotAnsi;        // ... or one whose cursor addressing is not ANSI (a VT52)
 
 // The video BIOS state.
 extern int cursorRow, cursorCol;

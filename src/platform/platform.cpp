@@ -36,3 +36,4 @@ bool platformStart(PlatformMode mode) {
 void platformEnd() { host::terminalEnd(); }
 
 bool platformTerminalCannotAddress() { return host::terminalCannotAddress; }
+bool platformTerminalNotAnsi() { return host::terminalNotAnsi; }

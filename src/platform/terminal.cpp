@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -50,9 +51,38 @@ const char* cap(const char* name) {
   return s;
 }
 
+// A capability's text as it is sent: its padding ("$<5>", "$<50>", "$<2*/>") is a delay that only
+// a real terminal on a slow serial line needs, and is dropped (tputs would send it as NUL bytes at
+// the line's speed); it never reaches the terminal as text.
+std::string sendable(const char* s) {
+  std::string out;
+  if (s == nullptr) return out;
+  for (size_t i = 0; s[i] != 0; ++i) {
+    if (s[i] == '$' && s[i + 1] == '<') {
+      size_t j = i + 2;
+      while (s[j] != 0 && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.' || s[j] == '*' || s[j] == '/'))
+        ++j;
+      if (s[j] == '>' && j > i + 2) {
+        i = j;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
 std::string capOr(const char* name, const char* fallback) {
   const char* s = cap(name);
-  return s ? std::string(s) : std::string(fallback);
+  return s ? sendable(s) : std::string(fallback);
+}
+
+// The screen is drawn with ANSI (VT100) sequences: a terminal whose cursor addressing is of
+// another kind (a VT52) cannot show it.
+bool addressesAnsi() {
+  const char* cup = cap("cup");
+  if (cup == nullptr) return false;
+  return sendable(tiparm(cup, 4, 9)) == "\x1b[5;10H";
 }
 
 uint64_t bytesSent = 0;
@@ -280,8 +310,9 @@ void buildSequences(const TermProfile& profile) {
   restoreRest += capOr("rmkx", "");
   restoreRest += capOr("sgr0", "\x1b[0m");
   restoreRest += capOr("rmacs", "");
-  const char* se = cap("Se");
-  if (se && cap("Ss")) restoreRest += se;
+  // The cursor's shape back to the terminal's own default (DECSCUSR 0): terminfo's Se is often a
+  // steady block instead.
+  if (const char* ss = cap("Ss")) restoreRest += sendable(tiparm(ss, 0));
   restoreRest += capOr("cnorm", "\x1b[?25h");
   restoreRest += capOr("rmcup", "");
   buildRestore();
@@ -401,16 +432,16 @@ TermProfile buildProfile(bool utf8) {
         unsigned char letter = static_cast<unsigned char>(acsc[i]);
         if (letter < 128) p.acs[letter] = acsc[i + 1];
       }
-      p.enterAcs = smacs;
-      p.exitAcs = rmacs;
+      p.enterAcs = sendable(smacs);
+      p.exitAcs = sendable(rmacs);
     }
   }
   p.hideCursor = capOr("civis", "");
   p.showCursor = capOr("cnorm", "");
   if (const char* ss = cap("Ss")) {
     // DECSCUSR: 3 a blinking underline, 1 a blinking block, as the PC cursor blinks.
-    p.underlineCursor = tiparm(ss, 3);
-    p.blockCursor = tiparm(ss, 1);
+    p.underlineCursor = sendable(tiparm(ss, 3));
+    p.blockCursor = sendable(tiparm(ss, 1));
   }
   return p;
 }
@@ -499,6 +530,7 @@ namespace host {
 
 bool terminalActive = false;
 bool terminalCannotAddress = false;
+bool terminalNotAnsi = false;
 
 void terminalDropTypedAhead() {
   holdingKey = false;
@@ -522,6 +554,7 @@ bool terminalStart() {
   const bool utf8 = codeset && (strcmp(codeset, "UTF-8") == 0 || strcmp(codeset, "utf8") == 0);
   int err = 0;
   terminalCannotAddress = false;
+  terminalNotAnsi = false;
   if (setupterm(nullptr, ttyOut, &err) != OK) {
     terminalCannotAddress = err == 0;  // an unknown or a hard-copy terminal
     return false;
@@ -531,6 +564,8 @@ bool terminalStart() {
     terminalCannotAddress = true;
     return false;
   }
+  terminalNotAnsi = !addressesAnsi();
+  if (terminalNotAnsi) return false;
   if (tcgetattr(ttyIn, &savedTermios) != 0) return false;
   haveSavedTermios = true;
 

@@ -373,9 +373,14 @@ int quillmarkMain() {
     return 1;
   }
   if (!platformStart(PlatformMode::terminal)) {
+    const char* term = std::getenv("TERM");
     if (platformTerminalCannotAddress()) {
-      const char* term = std::getenv("TERM");
       std::fprintf(stderr, "quillmark: this terminal cannot show full-screen programs (TERM=%s)\n",
+                   term ? term : "");
+    } else if (platformTerminalNotAnsi()) {
+      std::fprintf(stderr,
+                   "quillmark: this terminal does not take ANSI (VT100) cursor addressing, which the "
+                   "screen is drawn with (TERM=%s)\n",
                    term ? term : "");
     } else {
       std::fputs("quillmark: cannot set up the terminal\n", stderr);

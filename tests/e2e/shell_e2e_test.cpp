@@ -79,8 +79,9 @@ TEST(ShellEndToEnd, WithoutATerminalItSaysSoAndEndsWithStatusOne) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-// A terminal without cursor addressing cannot show the screen: quillmark says so before it sends
-// anything and ends with status 1; qmcl prints its file as it does without a terminal.
+// A terminal without cursor addressing, or with a VT52's, cannot show the screen: quillmark says
+// so before it sends anything and ends with status 1; qmcl prints its file as it does without a
+// terminal.
 TEST(ShellEndToEnd, ATerminalWithoutCursorAddressingIsRefused) {
   if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   const std::string dir = makeTempDir("dumb");
@@ -88,7 +89,17 @@ TEST(ShellEndToEnd, ATerminalWithoutCursorAddressingIsRefused) {
   {
     std::ofstream(dir + "/NOTE.TXT") << "one line\r\n";
   }
-  for (const char* term : {"dumb", "glasstty"}) {
+  struct Case {
+    const char* term;
+    const char* message;
+  } cases[] = {
+      {"dumb", "quillmark: this terminal cannot show full-screen programs (TERM=dumb)"},
+      {"glasstty", "quillmark: this terminal cannot show full-screen programs (TERM=glasstty)"},
+      // Cursor addressing of its own kind, not ANSI's.
+      {"vt52", "quillmark: this terminal does not take ANSI (VT100) cursor addressing, which the screen is drawn with (TERM=vt52)"},
+  };
+  for (const Case& c : cases) {
+    const char* term = c.term;
     TmuxSession s;
     TmuxOptions o;
     o.term = term;
@@ -98,8 +109,9 @@ TEST(ShellEndToEnd, ATerminalWithoutCursorAddressingIsRefused) {
     ASSERT_TRUE(s.start(o));
     ASSERT_TRUE(s.waitForExit(5000)) << term << "\n" << s.capture();
     EXPECT_EQ(s.exitStatus(), 1) << term;
-    EXPECT_EQ(s.row(0), std::string("quillmark: this terminal cannot show full-screen programs (TERM=") + term + ")")
-        << s.capture();
+    std::string shown = s.row(0) + s.row(1);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_EQ(shown, c.message) << s.capture();
     EXPECT_FALSE(s.alternateScreen()) << term;
     EXPECT_FALSE(s.mouseReporting()) << term;
     EXPECT_TRUE(s.restored()) << term;
@@ -116,6 +128,34 @@ TEST(ShellEndToEnd, ATerminalWithoutCursorAddressingIsRefused) {
     EXPECT_NE(text.find("one line"), std::string::npos) << term;
     unlink((dir + "/OUT.PRN").c_str());
   }
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}
+
+// A VT100's terminfo entry pads its capabilities ("$<50>" after clear, "$<2>" after sgr0): the
+// padding never shows on the screen, neither while the program runs nor on the shell's screen
+// after it.
+TEST(ShellEndToEnd, AVt100ShowsNoPadding) {
+  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string dir = makeTempDir("vt100");
+  ASSERT_FALSE(dir.empty());
+  TmuxSession s;
+  TmuxOptions o;
+  o.term = "vt100";
+  o.command = QM_BINARY_DIR "/quillmark";
+  o.env = {"QUILDRIVES=C=" + dir, "QUILDATA=" + dir};
+  o.dir = dir;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("Press a key", 5000)) << s.capture();
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(s.waitForText("Pmode:", 5000)) << s.capture();
+  EXPECT_EQ(s.capture().find("$<"), std::string::npos) << s.capture();
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForText("Quit Quillmark?", 5000)) << s.capture();
+  s.sendKeys({"y"});
+  ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_EQ(s.capture().find("$<"), std::string::npos) << s.capture();
   std::string cleanup = "rm -rf '" + dir + "'";
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }

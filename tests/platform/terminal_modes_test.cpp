@@ -121,6 +121,68 @@ TEST(TerminalModes, EveryModeSwitchedAtTheStartIsSwitchedBackAtTheEnd) {
   host::headless = wasHeadless;
 }
 
+// Padding ("$<50>" in vt100's clear, "$<2>" in its sgr0) never reaches the terminal as text. At the end the cursor's shape goes
+// back to the terminal's default (DECSCUSR 0), not to terminfo's Se (a steady block in xterm's
+// and tmux's entries); a terminal without the shape capability gets no shape sequence at all.
+TEST(TerminalModes, PaddingIsNeverTextAndTheCursorShapeGoesBackToTheTerminalsDefault) {
+  struct Case {
+    const char* term;
+    bool shapes;  // the entry has Ss
+  } cases[] = {{"vt100", false}, {"xterm-256color", true}, {"tmux-256color", true}, {"linux", false}};
+  const char* oldTerm = std::getenv("TERM");
+  const std::string savedTerm = oldTerm ? oldTerm : "";
+  const bool wasHeadless = host::headless;
+  host::headless = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    setenv("TERM", c.term, 1);
+    ASSERT_TRUE(host::terminalStartOn(pty.slave(), pty.slave()));
+    // A screen with the cursor shown, so that its shape is set.
+    biosSetCursorPos(3, 4);
+    biosSetCursorShape(6, 7);
+    host::terminalFlush();
+    const std::string start = pty.read();
+    pty.type("\x1b[1;1R");
+    host::terminalEnd();
+    const std::string end = pty.read();
+    EXPECT_FALSE(has(start, "$<")) << start;
+    EXPECT_FALSE(has(end, "$<")) << end;
+    EXPECT_EQ(has(end, "\x1b[0 q"), c.shapes) << end;
+    EXPECT_FALSE(has(end, "\x1b[2 q")) << end;
+    if (!c.shapes) {
+      EXPECT_FALSE(has(start + end, " q")) << start << end;
+    }
+  }
+  if (savedTerm.empty()) unsetenv("TERM");
+  else setenv("TERM", savedTerm.c_str(), 1);
+  host::headless = wasHeadless;
+}
+
+// A terminal whose cursor addressing is not ANSI's (a VT52) is refused before anything is sent.
+TEST(TerminalModes, AVt52IsRefusedWithoutASingleByte) {
+  const char* oldTerm = std::getenv("TERM");
+  const std::string savedTerm = oldTerm ? oldTerm : "";
+  const bool wasHeadless = host::headless;
+  host::headless = false;
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  setenv("TERM", "vt52", 1);
+  EXPECT_FALSE(host::terminalStartOn(pty.slave(), pty.slave()));
+  EXPECT_TRUE(host::terminalNotAnsi);
+  EXPECT_FALSE(host::terminalCannotAddress);
+  EXPECT_EQ(pty.read(), "");
+  setenv("TERM", "vt100", 1);
+  EXPECT_TRUE(host::terminalStartOn(pty.slave(), pty.slave()));
+  EXPECT_FALSE(host::terminalNotAnsi);
+  pty.type("\x1b[1;1R");
+  host::terminalEnd();
+  if (savedTerm.empty()) unsetenv("TERM");
+  else setenv("TERM", savedTerm.c_str(), 1);
+  host::headless = wasHeadless;
+}
+
 // Alt-a as xterm sends it with the meta bit in a UTF-8 locale (U+00E1) is Alt-A until the
 // terminal has said that it knows metaSendsEscape; after that it is the letter a-acute.
 TEST(TerminalModes, TheMetaBitFormOfAltCountsUntilTheTerminalAnswers) {

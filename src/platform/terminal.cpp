@@ -489,6 +489,7 @@ void drainInput() {
 // the rest, until the program has taken keys.
 InputEvent heldKey;
 bool holdingKey = false;
+constexpr uint16_t kCtrlZ = 0x2C1A;
 
 bool deliverDecoded() {
   if (tooSmall) {
@@ -510,6 +511,12 @@ bool deliverDecoded() {
   InputEvent e;
   while (decoder.pop(&e)) {
     got = true;
+    if (!e.isMouse && e.key == kCtrlZ) {
+      // Ctrl-Z suspends the program as the terminal's own suspend key would: the terminal is
+      // given back and the process stops; `fg` sets the modes up again and repaints the screen.
+      raise(SIGTSTP);
+      continue;
+    }
     if (!e.isMouse) {
       if (!host::keyBufferPut(e.key)) {
         heldKey = e;

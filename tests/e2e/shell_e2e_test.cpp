@@ -159,3 +159,48 @@ TEST(ShellEndToEnd, AVt100ShowsNoPadding) {
   std::string cleanup = "rm -rf '" + dir + "'";
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
+
+// Ctrl-Z suspends quillmark as it does a pager: the shell's screen and line mode come back, and
+// `fg` brings the program's screen back as it was.
+TEST(ShellEndToEnd, CtrlZSuspendsAndFgRedrawsTheScreen) {
+  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (system("bash --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+  const std::string dir = makeTempDir("suspend");
+  ASSERT_FALSE(dir.empty());
+  {
+    std::ofstream(dir + "/NOTE.TXT") << "one line\r\n";
+  }
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = "bash --norc --noprofile -i";
+  o.env = {"QUILDRIVES=C=" + dir, "QUILDATA=" + dir, "PS1=shell$ "};
+  o.dir = dir;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("shell$", 5000)) << s.capture();
+  s.sendText(QM_BINARY_DIR "/quillmark\n");
+  ASSERT_TRUE(s.waitForText("Press a key", 5000)) << s.capture();
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(s.waitForText("Pmode:", 5000)) << s.capture();
+  ASSERT_TRUE(s.waitForText("NOTE.TXT", 5000)) << s.capture();
+  usleep(200000);
+  const std::string shown = s.capture();
+  s.sendKeys({"C-z"});
+  ASSERT_TRUE(s.waitForText("Stopped", 5000)) << s.capture();
+  EXPECT_FALSE(s.alternateScreen());
+  EXPECT_FALSE(s.mouseReporting());
+  EXPECT_TRUE(s.cursorVisible());
+  s.sendText("fg\n");
+  ASSERT_TRUE(s.waitForText("Pmode:", 5000)) << s.capture();
+  usleep(300000);
+  EXPECT_EQ(s.capture(), shown);
+  EXPECT_TRUE(s.alternateScreen());
+  EXPECT_TRUE(s.mouseReporting());
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForText("Quit Quillmark?", 5000)) << s.capture();
+  s.sendKeys({"y"});
+  ASSERT_TRUE(s.waitForText("shell$", 5000)) << s.capture();
+  s.sendText("exit\n");
+  ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+  std::string cleanup = "rm -rf '" + dir + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}

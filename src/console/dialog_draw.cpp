@@ -134,10 +134,12 @@ void waitRelease() {
   mouse.anyDown = 0;
   flushKeys();
   readKey();
+  // Any key answers it, Esc too: the button counts as released whether or not its release ever
+  // arrives, so that the box does not come back at the next look at the mouse.
+  mouseForgetHeld();
   closeWindow();
   console = saved;
   setCursor();
-  mouse.anyDown = 0;
 }
 
 void toggleButtonSwap() {

@@ -110,6 +110,11 @@ void mouseRead() {
   setButtons(buttons & 1, (buttons >> 1) & 1);
 }
 
+void mouseForgetHeld() {
+  if (mouse.mousePresent) mouseDriverForgetButtons();
+  setButtons(0, 0);
+}
+
 int16_t mouseWheel() { return mouse.mousePresent ? mouseDriverWheel() : 0; }
 
 void mousePresses() {

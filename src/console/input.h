@@ -67,6 +67,8 @@ void mouseSetLimits(uint16_t minX, uint16_t maxX, uint16_t minY, uint16_t maxY);
 void mouseMainLimits();
 void mouseStartLimits();
 void mouseRead();
+// The buttons held now count as released (the terminal may never send their release).
+void mouseForgetHeld();
 // Wheel notches turned since the last call (positive towards the user); 0 without a mouse.
 int16_t mouseWheel();
 void mousePresses();

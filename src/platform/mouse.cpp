@@ -160,6 +160,8 @@ void mouseDriverHide() {
   if (driver.reset) ++driver.hide;
 }
 
+void mouseDriverForgetButtons() { driver.buttons = 0; }
+
 void mouseDriverRead(uint16_t* buttons, uint16_t* x, uint16_t* y) {
   if (!driver.reset) {
     *buttons = 0;

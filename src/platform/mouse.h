@@ -15,4 +15,7 @@ void mouseDriverYRange(uint16_t minY, uint16_t maxY);  // fn 0x08
 // The wheel (as the wheel extension of later drivers reports it with fn 0x03): notches turned
 // since the last call over the screen, positive towards the user, negative away; then cleared.
 int16_t mouseDriverWheel();
+// The buttons held now count as up until they go down again: a release that the terminal never
+// sent is taken as given.
+void mouseDriverForgetButtons();
 void mouseDriverTextPointer(uint16_t screenMask, uint16_t cursorMask);  // fn 0x0A, software pointer

@@ -221,6 +221,33 @@ TEST_F(KeyboardMouse, ButtonHeldTooLongBringsUpTheDragPrompt) {
   EXPECT_EQ(windowDepth(), 2);
 }
 
+// A press whose release never arrives (the terminal may never send it): any key, Esc too, closes
+// the box, and the button counts as released, so that the box does not come back.
+TEST_F(KeyboardMouse, AHeldButtonWithNoReleaseIsGivenUpByAnyKey) {
+  for (uint16_t key : {uint16_t(keyEsc), keyA}) {
+    SCOPED_TRACE(key);
+    harnessReset();
+    mouseReset();
+    harnessMouse(20, 10, 1);
+    harnessKey(key);
+    idleWait();
+    waitRelease();
+    EXPECT_EQ(harnessPendingInput(), 0u);
+    EXPECT_EQ(mouse.anyDown, 0);
+    mouseRead();
+    EXPECT_EQ(mouse.anyDown, 0);
+    // The next look at the mouse finds nothing held: no second box, no second wait.
+    const uint64_t start = harnessVirtualMs();
+    waitRelease();
+    EXPECT_LT(harnessVirtualMs() - start, 100u);
+    // A new press counts again.
+    harnessMouse(21, 10, 1);
+    idleWait();
+    mouseRead();
+    EXPECT_EQ(mouse.anyDown, 1);
+  }
+}
+
 TEST_F(KeyboardMouse, ButtonSwapMessageNamesTheNewSetting) {
   // With the stack full the message stays on the screen after its close and can be read back.
   setWindow(0, 0, 24, 79);

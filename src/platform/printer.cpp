@@ -231,6 +231,26 @@ const RouteOps& routeOps(Route r);
 // A queue is being looked up (see keepTerminalWhileServerWaits).
 bool lookingUp = false;
 
+// The wait for the print server's answer to the request in hand: since when it has not answered
+// (0: it has not kept us waiting), and whether it was given up for taking too long. Without a
+// terminal a server that does not answer in kServerAnswerSeconds is given up.
+constexpr int kServerAnswerSeconds = 15;
+uint64_t serverWaitSince = 0;
+bool serverTimedOut = false;
+
+void startServerRequest() {
+  serverWaitSince = 0;
+  serverTimedOut = false;
+}
+
+// The request failed because the server did not answer in time: the reason says so.
+bool serverDidNotAnswer(const std::string& label) {
+  if (!serverTimedOut) return false;
+  setReason("%s: the print server at %s did not answer in %d s", label.c_str(), serverName().c_str(),
+            kServerAnswerSeconds);
+  return true;
+}
+
 // A destination that exists, accepts jobs and is not stopped; nullptr otherwise, with the reason.
 // `http`: the connection to ask on (nullptr: the library's own).
 cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
@@ -240,9 +260,11 @@ cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
   }
   const std::string& queue = t.text;
   lookingUp = true;
+  startServerRequest();
   cups_dest_t* dest = cupsLib.getNamedDest(http ? http : CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
   lookingUp = false;
-  if (job.givenUp) {
+  const bool waited = serverWaitSince != 0;
+  if (job.givenUp || serverTimedOut) {
     cupsLib.setServer(nullptr);  // the server of the environment and the client configuration again
     if (dest) cupsLib.freeDests(1, dest);
     dest = nullptr;
@@ -253,10 +275,17 @@ cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
                 serverName().c_str());
       return nullptr;
     }
+    if (serverDidNotAnswer(t.label)) return nullptr;
     // The client library answers "not found" for a server it cannot reach as well: ask it.
     const ipp_status_t status = cupsLib.lastError();
     const std::string why = cupsLib.lastErrorString();
-    if (!serverReachable(t.label)) return nullptr;
+    if (!serverReachable(t.label)) {
+      // It had taken the request and kept us waiting: it went away before it answered.
+      if (waited)
+        setReason("%s: the print server at %s went away without answering (now: %s)", t.label.c_str(),
+                  serverName().c_str(), why.c_str());
+      return nullptr;
+    }
     if (status != IPP_STATUS_ERROR_NOT_FOUND) {
       setReason("%s: %s", t.label.c_str(), why.c_str());
     } else if (queue.empty()) {
@@ -351,9 +380,16 @@ bool escWaiting() {
 // While the print server takes nothing, the terminal is kept going: keys go to the key buffer, a
 // resize is redrawn. An Esc gives the request up (it stays in the buffer for the job's question).
 int keepTerminalWhileServerWaits(http_t*, void*) {
+  const uint64_t now = host::realMs();
+  if (serverWaitSince == 0) serverWaitSince = now;
   if (host::terminalActive) {
     host::terminalPump(0);
     videoFlush();
+  } else if (now - serverWaitSince >= static_cast<uint64_t>(kServerAnswerSeconds) * 1000) {
+    // Nobody can give it up with Esc: it is given up after a while.
+    serverTimedOut = true;
+    if (lookingUp) cupsLib.setServer("/dev/null/no-print-server");
+    return 0;
   }
   if (!escWaiting()) return 1;
   job.givenUp = true;
@@ -489,19 +525,26 @@ bool openCupsTarget(const Target& t) {
     return false;
   }
   const char* title = jobAttributes.title.empty() ? "Quillmark" : jobAttributes.title.c_str();
+  startServerRequest();
   job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), title, count, options);
   cupsLib.freeOptions(count, options);
   if (job.givenUp) return openGivenUp();
   if (job.cupsJob == 0) {
+    if (serverDidNotAnswer(t.label)) {
+      closeCupsConnection();
+      return false;
+    }
     setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
     closeCupsConnection();
     return false;
   }
   const char* format = t.route == Route::cupsRaw ? CUPS_FORMAT_RAW : t.route == Route::cupsText ? CUPS_FORMAT_TEXT : CUPS_FORMAT_PDF;
+  startServerRequest();
   if (cupsLib.startDocument(job.http, job.queue.c_str(), job.cupsJob, title, format, 1) != HTTP_STATUS_CONTINUE) {
     // (A job created without a document is ended by the server itself after a while.)
     if (job.givenUp) return openGivenUp();
-    setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
+    if (!serverDidNotAnswer(t.label))
+      setReason("%s: the print server refused the job (%s)", t.label.c_str(), cupsLib.lastErrorString());
     cupsLib.cancelJob2(job.http, job.queue.c_str(), job.cupsJob, 0);
     job.cupsJob = 0;
     closeCupsConnection();
@@ -717,8 +760,10 @@ bool writeCups(const uint8_t* data, size_t n, size_t* took) {
   // A server that takes nothing now is waited for outside the library.
   pollfd p{cupsLib.getFd(job.http), POLLOUT, 0};
   if (poll(&p, 1, 0) == 0) return true;
+  startServerRequest();
   if (cupsLib.writeRequestData(job.http, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
     if (job.givenUp) return true;  // nothing more is taken (see drain)
+    if (serverDidNotAnswer(job.label)) return false;
     setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
               cupsLib.lastErrorString());
     return false;
@@ -1029,8 +1074,10 @@ bool finishCups() {
   }
   bool ok = true;
   if (job.cupsJob != 0) {
+    startServerRequest();
     ok = cupsLib.finishDocument(job.http, job.queue.c_str()) == IPP_STATUS_OK;
-    if (!ok) setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
+    if (!ok && !serverDidNotAnswer(job.label))
+      setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
   }
   closeCupsConnection();
   return ok;

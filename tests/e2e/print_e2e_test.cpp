@@ -3,11 +3,17 @@
 // checked by its printed bytes, its exit status, its standard error and its screen.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <poll.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -581,4 +587,59 @@ TEST_F(QmclEndToEnd, OnATerminalAMissingFileShowsTheBoxUntilAKey) {
   ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
   EXPECT_EQ(s.exitStatus(), 1);
   EXPECT_TRUE(s.restored());
+}
+
+// A print server that takes connections and never answers: qmcl without a terminal gives it up
+// after 15 s with the reason, and a server that goes away while it is waited for is said to have
+// gone away, not to refuse connections.
+TEST_F(QmclEndToEnd, APrintServerThatNeverAnswersIsGivenUpWithTheReason) {
+  writeFile(root + "/A.TXT", "a line\r\n");
+  struct Case {
+    const char* name;
+    int closeAfterMs;  // the listener closes its socket and the connections it took; -1 never
+    const char* reason;
+  } cases[] = {
+      {"silent", -1, "did not answer in 15 s"},
+      {"killed", 1500, "went away without answering"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    std::atomic<bool> stop{false};
+    std::thread taker([&] {
+      std::vector<int> taken;
+      const auto start = std::chrono::steady_clock::now();
+      for (;;) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (stop || (c.closeAfterMs >= 0 && ms >= c.closeAfterMs)) break;
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 20) == 1) taken.push_back(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+      }
+      ::close(listener);
+      for (int fd : taken) ::close(fd);
+    });
+    std::vector<std::string> e = env("cups");
+    e.push_back("CUPS_SERVER=127.0.0.1:" + std::to_string(port));
+    const auto start = std::chrono::steady_clock::now();
+    const QmclRun run = runQmcl(root, e, "A.TXT");
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    stop = true;
+    taker.join();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("qmcl: printer not ready: QUILPRN=cups: the print server at 127.0.0.1:" +
+                                std::to_string(port) + " " + c.reason, 0),
+              0u)
+        << run.err;
+    EXPECT_LT(seconds, 40) << run.err;
+  }
 }

@@ -204,6 +204,8 @@ int runCompanion(bool interactive) {
   // The settings file's path, leaving the keyboard alone: keys typed ahead stay for Esc.
   buildSettingsPath();
   setUpChannel();
+  // In the status window's free row, while the print server keeps the job waiting.
+  prnSetServerWaitNote(13, 17, kBuiltInHighlight, "Waiting for the print server. [Esc] gives up");
 
   FindData found;
   dosSetDta(&found);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -238,7 +239,39 @@ constexpr int kServerAnswerSeconds = 15;
 uint64_t serverWaitSince = 0;
 bool serverTimedOut = false;
 
+// The note shown on a terminal while the print server keeps a request waiting (prnSetServerWaitNote),
+// and the cells it covers while it is shown.
+constexpr int kNoteAfterMs = 300;
+struct WaitNote {
+  uint8_t row = 0, col = 0, attr = 0;
+  std::string text;  // code page 437; "" none
+  bool shown = false;
+  Cell under[kScreenCols];
+};
+WaitNote waitNote;
+
+void showWaitNote() {
+  if (waitNote.shown || waitNote.text.empty()) return;
+  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(kScreenCols - waitNote.col));
+  for (size_t i = 0; i < n; ++i) {
+    Cell& cell = screenCell(waitNote.row, waitNote.col + static_cast<int>(i));
+    waitNote.under[i] = cell;
+    cell = cp437Cell(static_cast<uint8_t>(waitNote.text[i]), waitNote.attr);
+  }
+  waitNote.shown = true;
+}
+
+// The server has answered (or the wait was given up): the note goes.
+void serverRequestDone() {
+  if (!waitNote.shown) return;
+  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(kScreenCols - waitNote.col));
+  for (size_t i = 0; i < n; ++i) screenCell(waitNote.row, waitNote.col + static_cast<int>(i)) = waitNote.under[i];
+  waitNote.shown = false;
+  videoFlush();
+}
+
 void startServerRequest() {
+  serverRequestDone();
   serverWaitSince = 0;
   serverTimedOut = false;
 }
@@ -263,6 +296,7 @@ cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
   startServerRequest();
   cups_dest_t* dest = cupsLib.getNamedDest(http ? http : CUPS_HTTP_DEFAULT, queue.empty() ? nullptr : queue.c_str(), nullptr);
   lookingUp = false;
+  serverRequestDone();
   const bool waited = serverWaitSince != 0;
   if (job.givenUp || serverTimedOut) {
     cupsLib.setServer(nullptr);  // the server of the environment and the client configuration again
@@ -383,6 +417,7 @@ int keepTerminalWhileServerWaits(http_t*, void*) {
   const uint64_t now = host::realMs();
   if (serverWaitSince == 0) serverWaitSince = now;
   if (host::terminalActive) {
+    if (now - serverWaitSince >= kNoteAfterMs) showWaitNote();
     host::terminalPump(0);
     videoFlush();
   } else if (now - serverWaitSince >= static_cast<uint64_t>(kServerAnswerSeconds) * 1000) {
@@ -527,6 +562,7 @@ bool openCupsTarget(const Target& t) {
   const char* title = jobAttributes.title.empty() ? "Quillmark" : jobAttributes.title.c_str();
   startServerRequest();
   job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), title, count, options);
+  serverRequestDone();
   cupsLib.freeOptions(count, options);
   if (job.givenUp) return openGivenUp();
   if (job.cupsJob == 0) {
@@ -540,7 +576,9 @@ bool openCupsTarget(const Target& t) {
   }
   const char* format = t.route == Route::cupsRaw ? CUPS_FORMAT_RAW : t.route == Route::cupsText ? CUPS_FORMAT_TEXT : CUPS_FORMAT_PDF;
   startServerRequest();
-  if (cupsLib.startDocument(job.http, job.queue.c_str(), job.cupsJob, title, format, 1) != HTTP_STATUS_CONTINUE) {
+  const http_status_t started = cupsLib.startDocument(job.http, job.queue.c_str(), job.cupsJob, title, format, 1);
+  serverRequestDone();
+  if (started != HTTP_STATUS_CONTINUE) {
     // (A job created without a document is ended by the server itself after a while.)
     if (job.givenUp) return openGivenUp();
     if (!serverDidNotAnswer(t.label))
@@ -761,7 +799,9 @@ bool writeCups(const uint8_t* data, size_t n, size_t* took) {
   pollfd p{cupsLib.getFd(job.http), POLLOUT, 0};
   if (poll(&p, 1, 0) == 0) return true;
   startServerRequest();
-  if (cupsLib.writeRequestData(job.http, reinterpret_cast<const char*>(data), n) != HTTP_STATUS_CONTINUE) {
+  const http_status_t wrote = cupsLib.writeRequestData(job.http, reinterpret_cast<const char*>(data), n);
+  serverRequestDone();
+  if (wrote != HTTP_STATUS_CONTINUE) {
     if (job.givenUp) return true;  // nothing more is taken (see drain)
     if (serverDidNotAnswer(job.label)) return false;
     setReason("%s: the connection to the print server at %s broke (%s)", job.label.c_str(), serverName().c_str(),
@@ -1076,6 +1116,7 @@ bool finishCups() {
   if (job.cupsJob != 0) {
     startServerRequest();
     ok = cupsLib.finishDocument(job.http, job.queue.c_str()) == IPP_STATUS_OK;
+    serverRequestDone();
     if (!ok && !serverDidNotAnswer(job.label))
       setReason("%s: the print server refused the job (%s)", job.label.c_str(), cupsLib.lastErrorString());
   }
@@ -1406,5 +1447,13 @@ const char kPrinterRoutesHelp[] =
 const char kPrintServerHelp[] = "  CUPS_SERVER  the CUPS server the cups routes print to\n";
 
 const char* prnFailureReason() { return failureReason; }
+
+void prnSetServerWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text) {
+  serverRequestDone();
+  waitNote.row = row < kScreenRows ? row : kScreenRows - 1;
+  waitNote.col = col < kScreenCols ? col : kScreenCols - 1;
+  waitNote.attr = attr;
+  waitNote.text = text ? text : "";
+}
 
 bool prnGivenUp() { return statusGivenUp || (job.open && job.givenUp); }

@@ -121,6 +121,10 @@ uint16_t prnPageEnd();
 // flush or end of job that found the failure, and kept after that job has ended, until the next
 // job opens or lptStatus looks at a printer with no job open.
 const char* prnFailureReason();
+// On a terminal, while the print server keeps a request waiting for more than a moment, `text`
+// (code page 437) stands at row/col in `attr` over what is there, and goes when it answers or the
+// wait is given up with Esc. Set before printing; "" shows nothing.
+void prnSetServerWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text);
 // The usage lines that name the printer routes QUILPRN takes and the print server they reach,
 // for a program's --help.
 extern const char kPrinterRoutesHelp[];

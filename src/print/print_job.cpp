@@ -353,7 +353,11 @@ bool askPageRange() {
   return ok;
 }
 
+// Shown over the menu bar while the print server keeps the job waiting.
+constexpr char kServerWaitNote[] = " Waiting for the print server. [Esc] gives up ";
+
 void runPrintJob() {
+  prnSetServerWaitNote(3, 2, settings.colorHighlight, kServerWaitNote);
   PrintJob job{};
   FormatterState& page = printState;
   page.stopAfterPage = 0;

@@ -589,14 +589,55 @@ TEST_F(QmclEndToEnd, OnATerminalAMissingFileShowsTheBoxUntilAKey) {
   EXPECT_TRUE(s.restored());
 }
 
-// A print server that takes connections and never answers: qmcl without a terminal gives it up
-// after 15 s with the reason, and a server that goes away while it is waited for is said to have
-// gone away, not to refuse connections.
+// A print server that takes connections and never answers them: a loopback listener that keeps
+// what it takes, until it is stopped or, after `closeAfterMs`, goes away on its own.
+class SilentPrintServer {
+ public:
+  explicit SilentPrintServer(int closeAfterMs = -1) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    taker_ = std::thread([this, closeAfterMs] {
+      std::vector<int> taken;
+      const auto start = std::chrono::steady_clock::now();
+      for (;;) {
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (stop_ || (closeAfterMs >= 0 && ms >= closeAfterMs)) break;
+        pollfd p{listener_, POLLIN, 0};
+        if (::poll(&p, 1, 20) == 1) taken.push_back(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+      }
+      ::close(listener_);
+      for (int fd : taken) ::close(fd);
+    });
+  }
+  ~SilentPrintServer() {
+    stop_ = true;
+    if (taker_.joinable()) taker_.join();
+  }
+  int port() const { return port_; }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread taker_;
+};
+
+// Without a terminal qmcl gives a print server that never answers up after 15 s, with the reason;
+// one that goes away while it is waited for is said to have gone away, not to refuse connections.
 TEST_F(QmclEndToEnd, APrintServerThatNeverAnswersIsGivenUpWithTheReason) {
   writeFile(root + "/A.TXT", "a line\r\n");
   struct Case {
     const char* name;
-    int closeAfterMs;  // the listener closes its socket and the connections it took; -1 never
+    int closeAfterMs;  // -1: never
     const char* reason;
   } cases[] = {
       {"silent", -1, "did not answer in 15 s"},
@@ -604,42 +645,37 @@ TEST_F(QmclEndToEnd, APrintServerThatNeverAnswersIsGivenUpWithTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 16), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
-    std::atomic<bool> stop{false};
-    std::thread taker([&] {
-      std::vector<int> taken;
-      const auto start = std::chrono::steady_clock::now();
-      for (;;) {
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (stop || (c.closeAfterMs >= 0 && ms >= c.closeAfterMs)) break;
-        pollfd p{listener, POLLIN, 0};
-        if (::poll(&p, 1, 20) == 1) taken.push_back(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
-      }
-      ::close(listener);
-      for (int fd : taken) ::close(fd);
-    });
+    SilentPrintServer server(c.closeAfterMs);
+    ASSERT_GT(server.port(), 0);
     std::vector<std::string> e = env("cups");
-    e.push_back("CUPS_SERVER=127.0.0.1:" + std::to_string(port));
+    e.push_back("CUPS_SERVER=" + server.address());
     const auto start = std::chrono::steady_clock::now();
     const QmclRun run = runQmcl(root, e, "A.TXT");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    stop = true;
-    taker.join();
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err.rfind("qmcl: printer not ready: QUILPRN=cups: the print server at 127.0.0.1:" +
-                                std::to_string(port) + " " + c.reason, 0),
+    EXPECT_EQ(run.err.rfind("qmcl: printer not ready: QUILPRN=cups: the print server at " + server.address() + " " +
+                                c.reason,
+                            0),
               0u)
         << run.err;
     EXPECT_LT(seconds, 40) << run.err;
   }
+}
+
+// On a terminal the wait for a silent print server is shown, and Esc ends it.
+TEST_F(QmclEndToEnd, OnATerminalTheWaitForASilentPrintServerIsShownAndEscEndsIt) {
+  writeFile(root + "/A.TXT", "a line\r\n");
+  SilentPrintServer server;
+  ASSERT_GT(server.port(), 0);
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl A.TXT";
+  o.env = env("cups");
+  o.env.push_back("CUPS_SERVER=" + server.address());
+  o.dir = root;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("Waiting for the print server. [Esc] gives up", 5000)) << s.capture();
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+  EXPECT_TRUE(s.restored());
 }

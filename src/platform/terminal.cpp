@@ -562,6 +562,8 @@ bool terminalStart() {
   int err = 0;
   terminalCannotAddress = false;
   terminalNotAnsi = false;
+  // The terminfo entry of an earlier start is let go first (setupterm makes a new one each time).
+  if (cur_term != nullptr) del_curterm(cur_term);
   if (setupterm(nullptr, ttyOut, &err) != OK) {
     terminalCannotAddress = err == 0;  // an unknown or a hard-copy terminal
     return false;

@@ -92,9 +92,9 @@ void printerBox() {
 // Esc): the printer may be left mid-page.
 void codesGivenUpBox() {
   openFramedWindow(0, 20, 4, 60, kBuiltInHighlight, kBuiltInHighlight);
-  textAt(1, 22, "Form feed and End code not sent.");
-  textAt(2, 22, "Press a key");
-  showFailureReason(3, 22, 37);
+  textAt(1, 22, "Form feed and End code not sent:");
+  textAt(2, 22, prnCodesGivenUpWhy);
+  textAt(3, 22, "Press a key");
   waitKeyAndClose();
 }
 

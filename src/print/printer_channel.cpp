@@ -99,6 +99,7 @@ void prnWaitWhileBehind() {
 }
 
 bool prnCodesGivenUp = false;
+const char* prnCodesGivenUpWhy = "";
 
 bool prnFinishJob(bool afterAbort) {
   prnCodesGivenUp = false;
@@ -126,6 +127,7 @@ bool prnFinishJob(bool afterAbort) {
     if (why != nullptr) {
       prnGiveUpJob(why);
       prnCodesGivenUp = true;
+      prnCodesGivenUpWhy = why;
     } else {
       prnAbandonJob();
     }

@@ -66,6 +66,7 @@ void prnFlushChannel();
 // by Esc or by that time set prnCodesGivenUp, with the reason in prnFailureReason.
 constexpr uint64_t kPrinterStillMs = 2000;
 extern bool prnCodesGivenUp;
+extern const char* prnCodesGivenUpWhy;  // "the printer took nothing for 2 s", "given up with Esc"
 bool prnFinishJob(bool afterAbort = false);
 // While the printer is behind (it has stopped taking bytes), waits for it with the keyboard and
 // the screen kept going: an Esc is left in the key buffer and ends the wait (the caller's Esc

@@ -151,11 +151,12 @@ void showCodesGivenUp() {
   openWindow();
   console.winLeft = 21;
   moveTo(10, 21);
-  printText("The form feed and the End code were\rnot sent: the printer may be left\rmid-page.");
-  // The reason on the rows below, a long one on two.
+  printText("The form feed and the End code were\rnot sent: the printer may be left\rmid-page. Why:\r");
+  printText(prnCodesGivenUpWhy);
+  // The whole reason, with the route, on the rows below, a long one on two.
   const char* reason = prnFailureReason();
-  showFailureReason(13, 21, 39);
-  if (std::strlen(reason) > 39) showFailureReason(14, 21, 39, 39);
+  showFailureReason(14, 21, 39);
+  if (std::strlen(reason) > 39) showFailureReason(15, 21, 39, 39);
   waitKeyOrClick();
   closeWindow();
   restoreConsole(saved);

@@ -225,8 +225,9 @@ TEST_F(Companion, EscOnASlowOrStalledPrinterEndsWithTheFormFeedAndTheEndCode) {
       // The box waits for a key that nobody types.
       EXPECT_THROW(print("A.TXT"), HarnessInputExhausted);
       EXPECT_GE(harnessVirtualMs(), 2000u);
-      EXPECT_EQ(screenText(1, 22, 32), "Form feed and End code not sent.");
-      EXPECT_NE(screenText(3, 22, 37).find("took nothing for 2 s"), std::string::npos) << screenText(3, 22, 37);
+      EXPECT_EQ(screenText(1, 22, 32), "Form feed and End code not sent:");
+      EXPECT_EQ(screenText(2, 22, 32), "the printer took nothing for 2 s");
+      EXPECT_EQ(screenText(3, 22, 11), "Press a key");
     }
     const std::string out = harnessPrinterBytes();
     EXPECT_EQ(out.substr(2000), c.stallWaits > 0 ? "\fE" : "");

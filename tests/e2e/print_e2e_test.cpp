@@ -347,9 +347,9 @@ TEST_F(PrintEndToEnd, APrinterThatNeverReadsLeavesEscWorking) {
     s.sendKeys({answer});
     // The file ends at once; the form feed and the End code wait for a printer that takes
     // nothing, and are given up, with the reason.
-    ASSERT_TRUE(s.waitForText("mid-page.", 5000)) << s.capture();
+    ASSERT_TRUE(s.waitForText("the printer took nothing for 2 s", 5000)) << s.capture();
     EXPECT_NE(s.row(10).find("The form feed and the End code were"), std::string::npos) << s.capture();
-    EXPECT_NE(s.row(13).find("|echo $$ > "), std::string::npos) << s.capture();  // the route's reason
+    EXPECT_NE(s.row(14).find("|echo $$ > "), std::string::npos) << s.capture();  // the route's reason
     // The command is stopped and reaped.
     const long pid = std::atol(readFile(pidFile).c_str());
     ASSERT_GT(pid, 0);
@@ -567,7 +567,7 @@ TEST_F(QmclEndToEnd, OnATerminalEscEndsAJobWhosePrinterNeverReads) {
   ASSERT_TRUE(s.waitForText("Printing...", 5000)) << s.capture();
   usleep(300000);  // the pipe is full
   s.sendKeys({"Escape"});
-  ASSERT_TRUE(s.waitForText("Form feed and End code not sent.", 5000)) << s.capture();
+  ASSERT_TRUE(s.waitForText("Form feed and End code not sent:", 5000)) << s.capture();
   s.sendKeys({"Enter"});
   ASSERT_TRUE(s.waitForExit(3000)) << s.capture();
   EXPECT_TRUE(s.restored());

@@ -423,7 +423,7 @@ TEST_F(PrintJob, AStalledPrinterLeavesEscWorkingAndNoStrayKey) {
     harnessOnBusyPoll([&] {
       if (!box.empty() || text(10, 21, 13) != "The form feed") return;
       box = text(10, 21, 35) + "|" + text(11, 21, 33) + "|" + text(12, 21, 9);
-      reason = text(13, 21, 39) + text(14, 21, 39);
+      reason = text(13, 21, 39) + "|" + text(14, 21, 39) + text(15, 21, 39);
       boxAt = harnessVirtualMs();
       harnessKey('x');
     });
@@ -432,6 +432,7 @@ TEST_F(PrintJob, AStalledPrinterLeavesEscWorkingAndNoStrayKey) {
     EXPECT_GE(harnessPrinterWaits(), 1);
     EXPECT_EQ(printed().size(), 1000u);
     EXPECT_EQ(box, "The form feed and the End code were|not sent: the printer may be left|mid-page.");
+    EXPECT_EQ(reason.substr(0, reason.find('|')).find(c.reason), 0u) << reason;
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     if (std::string(c.reason) != "given up with Esc") {
       EXPECT_GE(boxAt, 2000u);

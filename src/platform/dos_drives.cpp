@@ -312,6 +312,31 @@ uint16_t parse(const char* dosPath, Parsed* p) {
   return dosOk;
 }
 
+// The reason for a directory missing on the way, in the spelling of the path given
+// ("\TEMP: No such directory"): the path up to its part `missing` (an index of p.comps).
+std::string missingDirectory(const char* dosPath, const Parsed& p, const Drive& d,
+                             const std::vector<std::string>& found, size_t missing) {
+  std::string shown;
+  if (dosPath[0] == '/') {
+    shown = joinHost(joinHost(d.root, found), {p.comps[missing]});
+  } else {
+    const char* end = dosPath + std::strlen(dosPath);
+    const char* at = (end - dosPath >= 2 && dosPath[1] == ':') ? dosPath + 2 : dosPath;
+    const char* stop = end;
+    for (size_t part = 0; at < end;) {
+      while (at < end && (*at == '\\' || *at == '/')) ++at;
+      const char* start = at;
+      while (at < end && *at != '\\' && *at != '/') ++at;
+      if (at > start && part++ == missing) {
+        stop = at;
+        break;
+      }
+    }
+    shown.assign(dosPath, stop);
+  }
+  return shown + ": No such directory";
+}
+
 // Finds `typed` in the host directory; `*missing` tells a missing entry from an unreadable
 // directory.
 uint16_t findIn(const std::string& hostDir, const std::string& typed, std::string* host, bool* found) {
@@ -374,7 +399,7 @@ uint16_t resolvePath(const char* dosPath, Resolved* out, std::string* lastTyped)
     rc = findIn(joinHost(d.root, comps), t, &host, &found);
     if (rc) return rc;
     if (!lastOne) {
-      if (!found) return dosErrPathNotFound;
+      if (!found) return failWith(dosErrPathNotFound, missingDirectory(dosPath, p, d, comps, k));
       comps.push_back(host);
       continue;
     }
@@ -459,8 +484,8 @@ uint16_t dosChangeDir(const char* path) {
   std::string host = r.hostPath();
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrPathNotFound);
-  if (!S_ISDIR(st.st_mode)) return dosErrPathNotFound;
-  if (access(host.c_str(), R_OK | X_OK) != 0) return dosErrAccessDenied;
+  if (!S_ISDIR(st.st_mode)) return failWith(dosErrPathNotFound, "Not a directory");
+  if (access(host.c_str(), R_OK | X_OK) != 0) return errnoToDos(errno == ENOENT ? EACCES : errno);
   Drive& d = state().drives[r.drive];
   std::vector<std::string> comps = r.parent;
   if (!r.isRoot) comps.push_back(r.last);
@@ -477,8 +502,8 @@ uint16_t dosMakeDir(const char* path) {
   std::string typed;
   uint16_t rc = resolvePath(path, &r, &typed);
   if (rc) return rc;
-  if (r.isRoot || r.lastIsDots || r.lastFound) return dosErrAccessDenied;
-  if (!validNewName(typed)) return dosErrPathNotFound;
+  if (r.isRoot || r.lastIsDots || r.lastFound) return failWith(dosErrAccessDenied, "File exists");
+  if (!validNewName(typed)) return failWith(dosErrPathNotFound, "Not a valid name");
   std::string parent = r.hostParent();
   std::string host = joinHost(parent, {typed});
   if (mkdir(host.c_str(), 0777) != 0) return errnoToDos(errno, dosErrPathNotFound);
@@ -494,8 +519,10 @@ uint16_t dosRemoveDir(const char* path) {
   if (r.isRoot) return dosErrAccessDenied;
   std::string host = r.hostPath();
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dosErrPathNotFound;
-  if (holdsCurrentDir(host, true)) return dosErrCurrentDirectory;
+  if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return failWith(dosErrPathNotFound, "Not a directory");
+  if (holdsCurrentDir(host, true))
+    return failWith(dosErrCurrentDirectory, "It is the current directory of a drive");
   if (checkListed(r.hostParent(), r.last)) return dosErrPathNotFound;
   if (rmdir(host.c_str()) != 0) return errnoToDos(errno, dosErrPathNotFound);
   invalidateDir(r.hostParent());

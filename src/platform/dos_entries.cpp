@@ -33,13 +33,14 @@ uint16_t dosDelete(const char* path) {
   Resolved r;
   uint16_t rc = resolveExisting(path, &r);
   if (rc) return rc;
-  if (r.isRoot || r.lastIsDots || r.trailingSeparator) return dosErrAccessDenied;
+  if (r.isRoot || r.lastIsDots || r.trailingSeparator) return failWith(dosErrAccessDenied, "Is a directory");
   std::string parent = r.hostParent();
   uint8_t attr;
   struct stat st;
   if (!hostAttributes(-1, parent.c_str(), r.last, false, &attr, &st))
     return errnoToDos(errno, dosErrFileNotFound);
-  if (attr & (dosAttrDirectory | dosAttrReadOnly)) return dosErrAccessDenied;
+  if (attr & dosAttrDirectory) return failWith(dosErrAccessDenied, "Is a directory");
+  if (attr & dosAttrReadOnly) return failWith(dosErrAccessDenied, "Read-only file");
   if (uint16_t changed = checkListed(parent, r.last)) return changed;
   if (unlink(r.hostPath().c_str()) != 0) return errnoToDos(errno, dosErrFileNotFound);
   invalidateDir(parent);
@@ -68,10 +69,11 @@ uint16_t dosRename(const char* oldPath, const char* newPath) {
     struct stat b;
     if (lstat(to.hostPath().c_str(), &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino ||
         to.hostParent() != from.hostParent())
-      return dosErrAccessDenied;
+      return failWith(dosErrAccessDenied, "File exists");
   }
-  if (!validNewName(typed)) return dosErrPathNotFound;
-  if (S_ISDIR(a.st_mode) && holdsCurrentDir(fromHost, false)) return dosErrAccessDenied;
+  if (!validNewName(typed)) return failWith(dosErrPathNotFound, "Not a valid name");
+  if (S_ISDIR(a.st_mode) && holdsCurrentDir(fromHost, false))
+    return failWith(dosErrAccessDenied, "It is the current directory of a drive");
   std::string toHost = joinHost(to.hostParent(), {typed});
   if (toHost == fromHost) return dosOk;
   int res = to.lastFound ? rename(fromHost.c_str(), toHost.c_str())

@@ -16,7 +16,19 @@ extern char** environ;
 
 namespace dosfs {
 
-uint16_t errnoToDos(int e, uint16_t notFound) {
+namespace {
+
+struct Failure {
+  uint16_t code = dosOk;
+  std::string reason;
+};
+
+Failure& lastFailure() {
+  static Failure f;
+  return f;
+}
+
+uint16_t codeOf(int e, uint16_t notFound) {
   switch (e) {
     case 0: return dosOk;
     case ENOENT: return notFound;
@@ -46,6 +58,25 @@ uint16_t errnoToDos(int e, uint16_t notFound) {
     case ENOMEDIUM: return dosErrNotReady;
     default: return dosErrGeneralFailure;
   }
+}
+
+}  // namespace
+
+uint16_t failWith(uint16_t code, const std::string& reason) {
+  if (code != dosOk) {
+    lastFailure().code = code;
+    lastFailure().reason = reason;
+  }
+  return code;
+}
+
+uint16_t errnoToDos(int e, uint16_t notFound) {
+  const uint16_t code = codeOf(e, notFound);
+  return code == dosOk ? code : failWith(code, std::strerror(e));
+}
+
+uint16_t notRegular(const struct stat& st) {
+  return failWith(dosErrAccessDenied, S_ISDIR(st.st_mode) ? "Is a directory" : "Not a regular file");
 }
 
 void packHostTime(time_t t, uint16_t* time, uint16_t* date) {
@@ -144,6 +175,27 @@ const uint8_t* dosEnvironmentBlock(size_t* length) {
   block.push_back(0);
   if (length) *length = block.size();
   return block.data();
+}
+
+const char* dosReasonFor(uint16_t code) {
+  if (code != dosOk && dosfs::lastFailure().code == code && !dosfs::lastFailure().reason.empty())
+    return dosfs::lastFailure().reason.c_str();
+  switch (code) {
+    case dosOk: return "";
+    case dosErrFileNotFound: return "File not found";
+    case dosErrPathNotFound: return "Path not found";
+    case dosErrTooManyOpen: return "Too many open files";
+    case dosErrAccessDenied: return "Access denied";
+    case dosErrInvalidDrive: return "Invalid drive";
+    case dosErrCurrentDirectory: return "It is a current directory";
+    case dosErrNotSameDevice: return "Not the same drive";
+    case dosErrWriteProtect: return "Write protected";
+    case dosErrNotReady: return "Drive not ready";
+    case dosErrWriteFault: return "Write fault";
+    case dosErrReadFault: return "Read fault";
+    case dosErrFileExists: return "File exists";
+    default: return "General failure";
+  }
 }
 
 void criticalErrorHandler() {}

@@ -206,6 +206,12 @@ bool dosHandleIsFile(uint16_t handle, const char* path);
 // empty string.
 const uint8_t* dosEnvironmentBlock(size_t* length);
 
+// The host's reason for the last service call that failed with `code`, in its own words
+// ("Permission denied", "Is a directory", "Read-only file system"), or naming the directory missing
+// on the way ("\TEMP: No such directory"); when the last failure gave another code (or none
+// came), the code's own words ("Access denied").
+const char* dosReasonFor(uint16_t code);
+
 // The critical-error handler: on DOS the hook that answers every hardware error with "fail" so
 // the failing call returns an error code. On POSIX every failing call already returns one, so
 // installing it does nothing; it stays the named place where that rule lives.

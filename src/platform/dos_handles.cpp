@@ -110,11 +110,11 @@ uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle) {
   Resolved r;
   uint16_t rc = resolveExisting(path, &r);
   if (rc) return rc;
-  if (r.isRoot || r.trailingSeparator) return dosErrAccessDenied;
+  if (r.isRoot || r.trailingSeparator) return failWith(dosErrAccessDenied, "Is a directory");
   std::string host = r.hostPath();
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
-  if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
+  if (!S_ISREG(st.st_mode)) return notRegular(st);
   int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
   uint16_t err = 0;
   int fd = openRegular(host, flags, &err);
@@ -389,11 +389,11 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
     std::string target = r.hostPath();
     struct stat st;
     if (stat(target.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
-    if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
+    if (!S_ISREG(st.st_mode)) return notRegular(st);
     uint8_t attr = 0;
     struct stat ignored;
     if (hostAttributes(-1, parent.c_str(), r.last, false, &attr, &ignored) && (attr & dosAttrReadOnly))
-      return dosErrAccessDenied;  // DOS never overwrites a read-only file
+      return failWith(dosErrAccessDenied, "Read-only file");  // DOS never overwrites a read-only file
     if (uint16_t changed = checkListed(parent, r.last)) return changed;
     // A link is followed: the file it names gets the new content, the link stays.
     char real[PATH_MAX];

@@ -135,8 +135,12 @@ inline bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
          a.changedSec == b.changedSec && a.changedNsec == b.changedNsec;
 }
 
-// Errors.
+// Errors. Each failure is noted with its reason for dosReasonFor: errnoToDos notes the host's
+// words for errno, failWith the words given.
 uint16_t errnoToDos(int e, uint16_t notFound = 2);
+uint16_t failWith(uint16_t code, const std::string& reason);
+// The reason for a file that is not a regular one: "Is a directory" or "Not a regular file".
+uint16_t notRegular(const struct stat& st);
 
 // A delete, rename or overwrite of `host` in `hostDir`: 2 when the directory is the one listed
 // last and the name was listed for another file than the one it names now (the listing is then

@@ -82,9 +82,9 @@ void printerBox() {
     printerMessage();
     return;
   }
-  openFramedWindow(0, 20, 4, 60, kBuiltInHighlight, kBuiltInHighlight);
-  textAt(2, 23, " Printer not ready. Press a key");
-  showFailureReason(3, 22, 37);
+  // The text's first cell is a blank of the cleared window: the reason lines up under it.
+  openFailureBox({0, 20, 4, 60, kBuiltInHighlight, kBuiltInHighlight, true, 2, 22,
+                  "  Printer not ready. Press a key", 3, prnFailureReason()});
   waitKeyAndClose();
 }
 

@@ -1,11 +1,16 @@
 #include "console/dialog_draw.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "console/input.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
+#include "platform/text_charset.h"
 #include "platform/video.h"
 #include "settings/settings_record.h"
 
@@ -84,6 +89,144 @@ void hostNameMiddleAt(uint8_t row, uint8_t col, const char* hostName, uint8_t ro
   size_t length = 0;
   while (shown[length] != 0) ++length;
   printUtf8Shortened(reinterpret_cast<const uint8_t*>(shown), length, room, room > 3 ? (room - 3) / 3 : room);
+}
+
+namespace {
+
+// The reason as cells: its characters (a whole UTF-8 character as one cell on a terminal that shows
+// UTF-8, else '?' for each byte that is not plain ASCII; control codes as '?'), and the rows it
+// takes: each row the characters [first, end).
+struct ReasonLayout {
+  std::string text;
+  std::vector<size_t> starts;  // where each character starts in text
+  std::vector<std::pair<size_t, size_t>> rows;
+  std::string unit(size_t i) const {
+    const size_t to = i + 1 < starts.size() ? starts[i + 1] : text.size();
+    return text.substr(starts[i], to - starts[i]);
+  }
+};
+
+void addCharacters(ReasonLayout& layout, const char* reason, size_t from, size_t to, bool utf8) {
+  const auto* p = reinterpret_cast<const uint8_t*>(reason);
+  for (size_t i = from; i < to;) {
+    layout.starts.push_back(layout.text.size());
+    const uint8_t c = p[i];
+    if (c >= 0x20 && c < 0x7F) {
+      layout.text += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const uint8_t length = utf8SequenceLength(c);
+    bool whole = utf8 && length != 0 && i + length <= to;
+    for (uint8_t k = 1; whole && k < length; ++k) whole = utf8Continuation(p[i + k]);
+    if (whole) {
+      layout.text.append(reason + i, length);
+      i += length;
+    } else {
+      layout.text += '?';
+      ++i;
+    }
+  }
+}
+
+// Greedy rows: a row ends at the last blank that fits, or where the row ends when none does.
+// False when more than kReasonRows rows are needed.
+bool breakRows(ReasonLayout& layout, size_t width) {
+  layout.rows.clear();
+  const size_t n = layout.starts.size();
+  auto blank = [&](size_t i) { return layout.unit(i) == " "; };
+  size_t at = 0;
+  while (at < n) {
+    while (at < n && blank(at)) ++at;
+    if (at >= n) break;
+    if (layout.rows.size() == kReasonRows) return false;
+    size_t end = at + width;
+    if (end >= n) {
+      end = n;
+    } else if (!blank(end)) {
+      size_t b = end;
+      while (b > at && !blank(b)) --b;
+      if (b > at) end = b;
+    }
+    layout.rows.emplace_back(at, end);
+    at = end;
+  }
+  return true;
+}
+
+ReasonLayout layoutReason(const char* reason, uint8_t width) {
+  ReasonLayout layout;
+  if (reason == nullptr || width == 0 || reason[0] == 0) return layout;
+  const bool utf8 = screenShowsUtf8();
+  size_t length = 0;
+  while (reason[length] != 0) ++length;
+  addCharacters(layout, reason, 0, length, utf8);
+  if (breakRows(layout, width)) return layout;
+  // Too long for the rows: the start and the end (which names what happened) with "..." between,
+  // filling the rows exactly.
+  const size_t room = size_t{kReasonRows} * width;
+  const size_t tail = (room - 3) / 2 + (room - 3) % 2;
+  const size_t head = room - 3 - tail;
+  ReasonLayout whole = layout;
+  layout = ReasonLayout();
+  const size_t n = whole.starts.size();
+  for (size_t i = 0; i < head; ++i) {
+    layout.starts.push_back(layout.text.size());
+    layout.text += whole.unit(i);
+  }
+  for (int i = 0; i < 3; ++i) {
+    layout.starts.push_back(layout.text.size());
+    layout.text += '.';
+  }
+  for (size_t i = n - tail; i < n; ++i) {
+    layout.starts.push_back(layout.text.size());
+    layout.text += whole.unit(i);
+  }
+  for (size_t at = 0; at < layout.starts.size(); at += width)
+    layout.rows.emplace_back(at, std::min(at + width, layout.starts.size()));
+  return layout;
+}
+
+}  // namespace
+
+uint8_t reasonRowCount(const char* reason, uint8_t width) {
+  return static_cast<uint8_t>(layoutReason(reason, width).rows.size());
+}
+
+void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason) {
+  const ReasonLayout layout = layoutReason(reason, width);
+  for (size_t r = 0; r < layout.rows.size(); ++r) {
+    const auto [first, end] = layout.rows[r];
+    const size_t from = layout.starts[first];
+    const size_t to = end < layout.starts.size() ? layout.starts[end] : layout.text.size();
+    moveTo(static_cast<uint8_t>(row + r), col);
+    printUtf8(reinterpret_cast<const uint8_t*>(layout.text.data() + from), to - from, width);
+  }
+}
+
+uint8_t failureBoxReasonWidth(const FailureBox& box) {
+  const int width = box.right - box.textCol - (box.framed ? 1 : 0);
+  return static_cast<uint8_t>(width > 0 ? width : 0);
+}
+
+void openFailureBox(const FailureBox& box) {
+  const uint8_t width = failureBoxReasonWidth(box);
+  const uint8_t rows = reasonRowCount(box.reason, width);
+  const int lastFree = box.bottom - (box.framed ? 1 : 0);
+  int bottom = box.bottom;
+  const int missing = box.reasonRow + rows - 1 - lastFree;
+  if (rows > 0 && missing > 0) bottom += missing;
+  if (bottom > 24) bottom = 24;
+  setWindow(box.top, box.left, static_cast<uint8_t>(bottom), box.right);
+  console.attr = box.fill;
+  openWindow();
+  if (box.framed) {
+    console.attr = box.frame;
+    drawFrame();
+    console.attr = box.fill;
+  }
+  textAt(box.textRow, box.textCol, box.text);
+  if (rows > 0) reasonAt(box.reasonRow, box.textCol, width, box.reason);
 }
 
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text) {

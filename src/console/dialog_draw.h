@@ -43,6 +43,33 @@ void code3At(uint8_t row, uint8_t col, uint16_t value);
 // Puts the hardware cursor on (row, col), shows it, reads one entry and hides it again.
 void editFieldAt(uint8_t row, uint8_t col, LineBuffer& buffer);
 
+// A failure's reason in the system's own words ("Permission denied", "\TEMP: No such
+// directory") on the free rows of a window: from (row, col) in `width` cells a row, broken at
+// blanks onto a second row when it is longer (a word longer than a row where the row ends),
+// never cut; a reason that even kReasonRows rows cannot hold keeps its start and its end with
+// "..." between. A character that is not plain ASCII shows as '?'.
+constexpr uint8_t kReasonRows = 2;
+uint8_t reasonRowCount(const char* reason, uint8_t width);  // 0 for no reason
+void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason);
+
+// A window of the PC's that shows its fixed text of a failure, with the system's reason beside
+// it on the rows below the text.
+struct FailureBox {
+  uint8_t top, left, bottom, right;  // the window as the PC draws it
+  uint8_t fill, frame;               // attributes
+  bool framed;                       // a double frame is drawn in `frame`
+  uint8_t textRow, textCol;          // where the PC's text starts; its line breaks go back to textCol
+  const char* text;                  // a screen text
+  uint8_t reasonRow;                 // the first row free for the reason, which starts at textCol
+  const char* reason;                // null or empty: the window exactly as the PC drew it
+};
+// The cells a row of the box's reason takes: from textCol to one cell before the right edge
+// (or its frame).
+uint8_t failureBoxReasonWidth(const FailureBox& box);
+// Opens the box (taller by the rows its reason needs beyond the free ones, as far as the screen
+// goes), writes the text in `fill` and the reason, and leaves it open for the caller to close.
+void openFailureBox(const FailureBox& box);
+
 // Waits until the mouse buttons are up; a button held for too long asks for its release in a
 // box ("PLEASE release your Drag button ...") and waits for a key.
 void waitRelease();

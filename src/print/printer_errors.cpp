@@ -91,13 +91,8 @@ void askResumeAfterError(FormatterState& s) {
   s.lineOnPage = 0;
   s.column = 0;
   const SavedConsole saved = saveConsole();
-  setWindow(1, 0, 5, 79);
-  console.attr = settings.colorCursor;
-  openWindow();
-  drawFrame();
-  moveTo(3, 2);
-  printText("Print Error!  Continue?  (y/n)");
-  showFailureReason(4, 2, 76);
+  openFailureBox({1, 0, 5, 79, settings.colorCursor, settings.colorCursor, true, 3, 2,
+                  "Print Error!  Continue?  (y/n)", 4, prnFailureReason()});
   beep();
   if (pollYesNo() != 'Y') {
     prnError = prnErrorDeclined;
@@ -129,16 +124,12 @@ void showNotReady() {
   // The job has ended on the error: the next one tries the printer afresh.
   prnEndJob();
   const SavedConsole saved = saveConsole();
-  setWindow(10, 20, 15, 60);
-  console.attr = settings.colorCursor;
-  openWindow();
-  console.winLeft = 21;
-  moveTo(10, 21);
-  printText("LPT #\rPRINTER NOT READY or Serial Printer.\rIf you have a serial prn\r"
-            "redirected with the mode command\rset it up in the setup menu.");
+  openFailureBox({10, 20, 15, 60, settings.colorCursor, settings.colorCursor, false, 10, 21,
+                  "LPT #\rPRINTER NOT READY or Serial Printer.\rIf you have a serial prn\r"
+                  "redirected with the mode command\rset it up in the setup menu.",
+                  15, prnFailureReason()});
   moveTo(10, 28);
   writeNumber(static_cast<uint16_t>((settings.lptIndex + 1) % 10), 1, 1);
-  showFailureReason(15, 21, 40);
   waitKeyOrClick();
   closeWindow();
   restoreConsole(saved);

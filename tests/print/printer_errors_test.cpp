@@ -188,20 +188,31 @@ TEST_F(ErrorScreenTest, NotReadyBoxWithTheLptNumberUntilAKey) {
 }
 
 // The printer's reason for the failure stands on the free row of both windows (row 4 of the
-// question, from column 2; row 15 of the box, from column 21), cut to fit, in its own characters on
-// a UTF-8 terminal (a name in it as it is on disk), elsewhere with '?' for what is not plain ASCII;
-// the specified rows stay as they are.
-TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsCutToFit) {
+// question, from column 2; row 15 of the box, from column 21), in its own characters on a UTF-8
+// terminal (a name in it as it is on disk), elsewhere with '?' for what is not plain ASCII; a longer
+// one goes on onto a row more, which the window grows by, never cut. The specified rows stay as
+// they are.
+TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsWrappedOntoASecondRow) {
   const std::string longPath = "/no-such-directory/" + std::string(90, 'x') + ".prn";
   struct Case {
     bool utf8Terminal;
     std::string quilprn;
-    std::string reason;  // as shown (code page 437 bytes of the cells), before the cut
+    std::vector<std::string> question;  // the reason's rows in the question (76 cells, code page 437 bytes)
+    std::vector<std::string> box;       // in the not-ready box (39 cells)
   } cases[] = {
-      {true, "relative.prn", "QUILPRN=relative.prn is not a printer route (a path must contain \"/\")"},
-      {true, "rel\xC3\xA9.prn", "QUILPRN=rel\x82.prn is not a printer route (a path must contain \"/\")"},
-      {false, "rel\xC3\xA9.prn", "QUILPRN=rel??.prn is not a printer route (a path must contain \"/\")"},
-      {true, longPath, longPath + ": No such file or directory"},
+      {true, "relative.prn",
+       {"QUILPRN=relative.prn is not a printer route (a path must contain \"/\")"},
+       {"QUILPRN=relative.prn is not a printer", "route (a path must contain \"/\")"}},
+      {true, "rel\xC3\xA9.prn",
+       {"QUILPRN=rel\x82.prn is not a printer route (a path must contain \"/\")"},
+       {"QUILPRN=rel\x82.prn is not a printer route", "(a path must contain \"/\")"}},
+      {false, "rel\xC3\xA9.prn",
+       {"QUILPRN=rel??.prn is not a printer route (a path must contain \"/\")"},
+       {"QUILPRN=rel??.prn is not a printer", "route (a path must contain \"/\")"}},
+      {true, longPath,
+       {longPath.substr(0, 76), longPath.substr(76) + ": No such file or directory"},
+       // Too long for two rows: its start and its end, "..." between.
+       {longPath.substr(0, 37) + "..", "." + (longPath + ": No such file or directory").substr(longPath.size() + 27 - 38)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quilprn);
@@ -213,10 +224,13 @@ TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsCutToFit) {
     ASSERT_EQ(prnError, prnErrorFailed);
     EXPECT_THROW(askResumeAfterError(printState), HarnessInputExhausted);
     EXPECT_EQ(cells(3, 2, 30), "Print Error!  Continue?  (y/n)");
-    const std::string question = c.reason.substr(0, 76);
-    EXPECT_EQ(cells(4, 2, 76), question + std::string(76 - question.size(), ' '));
+    for (size_t r = 0; r < c.question.size(); ++r) {
+      const std::string& want = c.question[r];
+      EXPECT_EQ(cells(4 + int(r), 2, 76), want + std::string(76 - want.size(), ' '));
+    }
     EXPECT_EQ(harnessAttr(4, 2), settings.colorCursor);
     EXPECT_EQ(harnessChar(4, 79), 0xBA);  // the frame stays whole
+    EXPECT_EQ(harnessChar(c.question.size() == 1 ? 5 : 6, 79), 0xBC);
 
     fresh();
     harnessSetUtf8Terminal(c.utf8Terminal);
@@ -224,8 +238,12 @@ TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsCutToFit) {
     prnPutChar('a');
     EXPECT_THROW(showNotReady(), HarnessInputExhausted);
     EXPECT_EQ(cells(14, 21, 28), "set it up in the setup menu.");
-    EXPECT_EQ(cells(15, 21, 40), c.reason.substr(0, 40));
+    for (size_t r = 0; r < c.box.size(); ++r) {
+      const std::string& want = c.box[r];
+      EXPECT_EQ(cells(15 + int(r), 21, 39), want + std::string(39 - want.size(), ' '));
+    }
     EXPECT_EQ(harnessChar(15, 20), ' ');
+    EXPECT_EQ(harnessAttr(16, 21), settings.colorCursor);
     prnEndJob();
   }
   unsetenv("QUILPRN");

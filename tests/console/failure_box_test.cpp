@@ -1,0 +1,88 @@
+// The PC's failure texts with the system's reason beside them: the reason's rows, and the window
+// that makes room for them.
+#include "console/dialog_draw.h"
+
+#include "console_fixture.h"
+
+using FailureBoxTest = ConsoleTest;
+
+namespace {
+
+std::string cells(int row, int col, int length) { return harnessRowText(row).substr(col, length); }
+std::string padded(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
+
+TEST_F(FailureBoxTest, AReasonIsWrappedAtABlankNeverCut) {
+  const std::string longPath = "\\" + std::string(300, 'D') + "\\END";
+  struct Case {
+    const char* what;
+    std::string reason;
+    std::vector<std::string> rows;  // as shown in 20 cells
+  } cases[] = {
+      {"short", "Permission denied", {"Permission denied"}},
+      {"exactly a row", "Is a directory xxxxx", {"Is a directory xxxxx"}},
+      {"broken at the last blank that fits", "Read-only file system here", {"Read-only file", "system here"}},
+      {"a word longer than a row", "abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrst", "uvwxyz"}},
+      {"not plain ASCII as ?", "caf\xC3\xA9: No such file", {"caf??: No such file"}},
+      {"too long for two rows: start and end", longPath + ": No such directory",
+       {"\\DDDDDDDDDDDDDDDDD..", ".: No such directory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setWindow(0, 0, 24, 79);
+    clearWindow();
+    EXPECT_EQ(reasonRowCount(c.reason.c_str(), 20), c.rows.size());
+    reasonAt(5, 10, 20, c.reason.c_str());
+    for (size_t r = 0; r < 3; ++r) {
+      const std::string want = r < c.rows.size() ? c.rows[r] : "";
+      EXPECT_EQ(cells(5 + int(r), 10, 20), padded(want, 20)) << r;
+    }
+    EXPECT_EQ(cells(5, 9, 1), " ");
+    EXPECT_EQ(cells(5, 30, 1), " ");
+  }
+  EXPECT_EQ(reasonRowCount("", 20), 0);
+  EXPECT_EQ(reasonRowCount(nullptr, 20), 0);
+}
+
+TEST_F(FailureBoxTest, TheBoxIsThePCsWithTheReasonOnItsFreeRowsGrowingOnlyForASecondRow) {
+  struct Case {
+    const char* what;
+    bool framed;
+    const char* reason;
+    int bottom;  // the window's last row
+  } cases[] = {
+      {"no reason: the PC's window", true, "", 8},
+      {"one row fits the free row", true, "Permission denied", 8},
+      {"two rows: one row more", true, "Permission denied on a very long path name here", 9},
+      {"unframed, one row", false, "Permission denied", 7},
+      {"unframed, two rows", false, "Permission denied on a very long path name here", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harnessReset();
+    resetConsole();
+    windowStackReset();
+    setWindow(0, 0, 24, 79);
+    fillPattern();
+    const std::string row10 = harnessRowText(10);
+    // Rows 5-8 (frame on 5 and 8 when framed), the text on row 6, the free row 7 (the last row
+    // when unframed, so bottom 7 then).
+    const uint8_t bottom = c.framed ? 8 : 7;
+    openFailureBox({5, 10, bottom, 40, 0x1E, 0x1F, c.framed, 6, 12, "File not found!", 7, c.reason});
+    EXPECT_EQ(cells(6, 12, 15), "File not found!");
+    EXPECT_EQ(console.winBottom, c.bottom);
+    EXPECT_EQ(harnessAttr(6, 12), 0x1E);
+    if (c.framed) {
+      EXPECT_EQ(harnessChar(c.bottom, 10), 0xC8);
+      EXPECT_EQ(harnessAttr(c.bottom, 10), 0x1F);
+      EXPECT_EQ(harnessChar(7, 40), 0xBA);
+    }
+    const uint8_t width = static_cast<uint8_t>(c.framed ? 27 : 28);
+    EXPECT_EQ(failureBoxReasonWidth({5, 10, bottom, 40, 0, 0, c.framed, 6, 12, "", 7, ""}), width);
+    if (c.reason[0] != 0) EXPECT_EQ(cells(7, 12, 17), "Permission denied");
+    else EXPECT_EQ(cells(7, 12, 17), std::string(17, ' '));
+    EXPECT_EQ(harnessRowText(10), row10);
+    closeWindow();
+  }
+}
+
+}  // namespace

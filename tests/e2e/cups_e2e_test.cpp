@@ -610,8 +610,19 @@ TEST_F(QuillmarkThroughCups, ThePrintErrorQuestionSaysWhy) {
 
     }
     ASSERT_TRUE(s.waitForRow(3, "Print Error!  Continue?  (y/n)", 10000)) << s.capture();
-    const std::string shown = c.reason.substr(0, 76);  // cut at the frame
-    EXPECT_EQ(s.row(4).substr(0, 4 + shown.size()), "\u2551 " + shown) << s.row(4);
+    // The reason on the free row, and on one more when it is longer (the frame's blank and
+    // "║" are three bytes and one): the two rows read as the reason, broken at a blank.
+    auto inner = [&s](int row) {
+      std::string text = s.row(row).substr(4);
+      const size_t end = text.find_last_not_of(" \u2551");
+      return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    };
+    const std::string shown = c.reason.size() <= 76 ? inner(4) : inner(4) + " " + inner(5);
+    // The reason whole: what once was cut at the frame ("(Broken pipe)") is there too.
+    EXPECT_EQ(shown.compare(0, c.reason.size(), c.reason), 0) << s.capture();
+    if (c.killMidJob) {
+      EXPECT_EQ(shown.back(), ')') << s.capture();
+    }
     s.sendKeys({"n"});
     ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 5000)) << s.capture();
     EXPECT_EQ(s.capture().find("PRINTER NOT READY"), std::string::npos);

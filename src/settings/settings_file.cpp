@@ -14,14 +14,14 @@
 
 char settingsPath[kSettingsPathBytes];
 bool settingsInConfigHome = false;
+bool settingsPathTooLong = false;
 
 namespace {
 
-// Only the start of the environment is searched, as much as one DOS environment can hold.
-constexpr size_t kEnvironmentSearched = 32768;
-constexpr size_t kDirectoryChars = 65;
-constexpr char kVariable[] = "QUILDATA";
-constexpr size_t kVariableChars = sizeof kVariable - 1;
+constexpr char kAssignment[] = "QUILDATA=";
+constexpr size_t kAssignmentChars = sizeof kAssignment - 1;
+// Room for the directory: the separator, the 10-character file name and the NUL follow it.
+constexpr size_t kDirectoryRoom = kSettingsPathBytes - 12;
 
 // The console's beep: silent when the sound is off.
 void beep() {
@@ -33,26 +33,33 @@ void beep() {
 void buildSettingsPath() {
   size_t length = 0;
   const uint8_t* block = dosEnvironmentBlock(&length);
-  if (length > kEnvironmentSearched) length = kEnvironmentSearched;
 
-  // The first place the eight characters occur, anywhere in the block; the directory starts
-  // just after the character that follows them (the equals sign).
-  size_t start = length;
-  for (size_t i = 0; block && i + kVariableChars <= length; ++i) {
-    if (std::memcmp(block + i, kVariable, kVariableChars) == 0) {
-      start = i + kVariableChars + 1;
+  // The variable named exactly QUILDATA: the first string of the block that starts "QUILDATA="
+  // (not one that only holds the name, as NOTES=see_QUILDATA_docs or FOO=QUILDATA=/x do).
+  const uint8_t* value = nullptr;
+  for (size_t i = 0; block && i < length && block[i] != 0;) {
+    size_t end = i;
+    while (end < length && block[end] != 0) ++end;
+    if (end - i >= kAssignmentChars && std::memcmp(block + i, kAssignment, kAssignmentChars) == 0) {
+      value = block + i + kAssignmentChars;
       break;
     }
+    i = end + 1;
   }
 
   size_t n = 0;
-  for (size_t i = start; i < length && n < kDirectoryChars; ++i) {
-    uint8_t c = block[i];
-    if (c == 0x00 || c == 0x0D || c == 0x0A) break;
-    settingsPath[n++] = static_cast<char>(c);
+  settingsPathTooLong = false;
+  for (const uint8_t* c = value; c && *c != 0x00 && *c != 0x0D && *c != 0x0A; ++c) {
+    if (n == kDirectoryRoom) {
+      // Longer than any path the host takes: refused whole, never cut to another directory.
+      settingsPathTooLong = true;
+      n = 0;
+      break;
+    }
+    settingsPath[n++] = static_cast<char>(*c);
   }
   settingsInConfigHome = false;
-  if (n == 0 && hostConfigHome(settingsPath, sizeof settingsPath - 12)) {
+  if (n == 0 && !settingsPathTooLong && hostConfigHome(settingsPath, sizeof settingsPath - 12)) {
     n = std::strlen(settingsPath);
     settingsInConfigHome = true;
   }
@@ -76,6 +83,7 @@ void locateSettingsFile() {
 }
 
 bool readSettingsFile(uint16_t count) {
+  if (settingsPathTooLong) return false;
   if (count > sizeof settings) count = sizeof settings;
   uint16_t got = 0;
   // A file shorter than the record replaces only its leading bytes; nothing past the record's
@@ -95,6 +103,12 @@ char settingsSaveError[4200];
 
 bool saveSettings() {
   settingsSaveError[0] = 0;
+  if (settingsPathTooLong) {
+    beep();
+    std::snprintf(settingsSaveError, sizeof settingsSaveError,
+                  "quillmark: settings not saved: QUILDATA is longer than %zu bytes", kDirectoryRoom);
+    return false;
+  }
   if (settingsInConfigHome) {
     const char* slash = std::strrchr(settingsPath, '/');
     if (slash) hostMakePrivateDirectory(settingsPath, static_cast<size_t>(slash - settingsPath));

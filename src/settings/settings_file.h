@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// A directory from QUILDATA (at most 65 characters) or the user's settings directory (a host path
+// The directory from the variable named exactly QUILDATA, or the user's settings directory (either
 // of any length the host allows), a separator when needed, the 10-character file name.
 constexpr size_t kSettingsPathBytes = 4096 + 12;
 extern char settingsPath[kSettingsPathBytes];
+// QUILDATA is longer than any path the host takes: there is no settings file to read, and a
+// save says so (it is never cut to name another directory).
+extern bool settingsPathTooLong;
 // True when settingsPath lies in the user's settings directory (QUILDATA absent or empty).
 extern bool settingsInConfigHome;
 // Builds settingsPath from the environment and the display (quil58.dat on a colour screen,

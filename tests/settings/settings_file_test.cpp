@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/screen.h"
@@ -103,40 +104,62 @@ class SettingsFileTest : public ::testing::Test {
   std::string drive, data, home, savedHome;
 };
 
-TEST_F(SettingsFileTest, PathFollowsTheSearchRuleTheCutAndTheBackslashRule) {
+TEST_F(SettingsFileTest, PathFollowsTheVariableAndTheBackslashRule) {
   const std::string long70(70, 'L');
+  const std::string long300 = "/" + std::string(299, 'L');
+  const std::string long5000 = "/" + std::string(4999, 'L');
+  using Env = std::vector<std::pair<const char*, std::string>>;
   struct Case {
-    const char* variable;
-    const char* value;  // nullptr: not defined
+    Env env;  // set in this order; QUILDATA absent unless named
     bool colour;
     std::string path;
   } cases[] = {
-      {"QUILDATA", "C:\\TOOLS", true, "C:\\TOOLS\\quil58.dat"},
-      {"QUILDATA", "C:\\TOOLS\\", true, "C:\\TOOLS\\quil58.dat"},
-      {"QUILDATA", "D:\\CFG", false, "D:\\CFG\\quil58.mon"},
+      {{{"QUILDATA", "C:\\TOOLS"}}, true, "C:\\TOOLS\\quil58.dat"},
+      {{{"QUILDATA", "C:\\TOOLS\\"}}, true, "C:\\TOOLS\\quil58.dat"},
+      {{{"QUILDATA", "D:\\CFG"}}, false, "D:\\CFG\\quil58.mon"},
       // Absent or empty: the user's settings directory; "." the current directory.
-      {"QUILDATA", nullptr, true, "/cfg/quillmark/quil58.dat"},
-      {"QUILDATA", "", false, "/cfg/quillmark/quil58.mon"},
-      {"QUILDATA", ".", true, ".\\quil58.dat"},
-      {"QUILDATA", "C:\\X\t", true, "C:\\X\\quil58.dat"},  // a control character becomes '\'
-      {"QUILDATA", "/home/ann/.config/quillmark", true, "/home/ann/.config/quillmark/quil58.dat"},
-      {"QUILDATA", "/home/ann/cfg/", false, "/home/ann/cfg/quil58.mon"},
-      {"QUILDATA", long70.c_str(), true, std::string(65, 'L') + "\\quil58.dat"},
-      // The eight characters are found anywhere in the environment, not only at a name's start.
-      {"OLDQUILDATA", "C:\\OLD", true, "C:\\OLD\\quil58.dat"},
+      {{}, true, "/cfg/quillmark/quil58.dat"},
+      {{{"QUILDATA", ""}}, false, "/cfg/quillmark/quil58.mon"},
+      {{{"QUILDATA", "."}}, true, ".\\quil58.dat"},
+      {{{"QUILDATA", "C:\\X\t"}}, true, "C:\\X\\quil58.dat"},  // a control character becomes '\'
+      {{{"QUILDATA", "/home/ann/.config/quillmark"}}, true, "/home/ann/.config/quillmark/quil58.dat"},
+      {{{"QUILDATA", "/home/ann/cfg/"}}, false, "/home/ann/cfg/quil58.mon"},
+      // Any length, never cut.
+      {{{"QUILDATA", long70}}, true, long70 + "\\quil58.dat"},
+      {{{"QUILDATA", long300}}, true, long300 + "/quil58.dat"},
+      // Only the variable named exactly QUILDATA counts, wherever the name stands elsewhere.
+      {{{"OLDQUILDATA", "C:\\OLD"}}, true, "/cfg/quillmark/quil58.dat"},
+      {{{"XQUILDATA", "/x"}}, true, "/cfg/quillmark/quil58.dat"},
+      {{{"NOTES", "see_QUILDATA_docs"}}, true, "/cfg/quillmark/quil58.dat"},
+      {{{"FOO", "QUILDATA=/evil"}, {"QUILDATA", "/good"}}, true, "/good/quil58.dat"},
+      {{{"XQUILDATA", "/x"}, {"QUILDATA", "C:\\CFG"}, {"QUILDATAX", "/y"}}, true, "C:\\CFG\\quil58.dat"},
   };
   setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  const char* const names[] = {"QUILDATA", "OLDQUILDATA", "XQUILDATA", "NOTES", "FOO", "QUILDATAX"};
   for (const Case& c : cases) {
-    unsetenv("QUILDATA");
-    unsetenv("OLDQUILDATA");
-    if (c.value) setenv(c.variable, c.value, 1);
+    std::string what;
+    for (const auto& [name, value] : c.env) what += std::string(name) + "=" + value.substr(0, 40) + " ";
+    SCOPED_TRACE(what);
+    for (const char* name : names) unsetenv(name);
+    for (const auto& [name, value] : c.env) setenv(name, value.c_str(), 1);
     harnessSetColor(c.colour);
     detectVideo();
     std::memset(settingsPath, 'x', sizeof settingsPath);
     buildSettingsPath();
-    EXPECT_EQ(std::string(settingsPath), c.path) << c.variable << "=" << (c.value ? c.value : "(none)");
-    EXPECT_LE(std::strlen(settingsPath), 77u);
+    EXPECT_EQ(std::string(settingsPath), c.path);
+    EXPECT_FALSE(settingsPathTooLong);
   }
+  for (const char* name : names) unsetenv(name);
+
+  // Longer than any path the host takes: refused, with a word at the save, and not read.
+  setenv("QUILDATA", long5000.c_str(), 1);
+  buildSettingsPath();
+  EXPECT_TRUE(settingsPathTooLong);
+  EXPECT_FALSE(settingsInConfigHome);
+  EXPECT_FALSE(readSettingsFile(sizeof settings));
+  EXPECT_FALSE(saveSettings());
+  EXPECT_STREQ(settingsSaveError, "quillmark: settings not saved: QUILDATA is longer than 4096 bytes");
+  unsetenv("QUILDATA");
 }
 
 TEST_F(SettingsFileTest, SaveWritesTheRecordByteForByteAndLoadReadsItBack) {

@@ -17,6 +17,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/temp_files.h"
 
 namespace dosfs {
 
@@ -39,6 +40,7 @@ struct Handle {
   int dirFd = -1;
   std::string targetBase;
   std::string tempBase;
+  int tempNote = -1;  // the hidden file's note for the signal handlers (temp_files.h)
 };
 
 Handle handles[kFileHandles];
@@ -87,6 +89,7 @@ int release(Handle& h) {
     if (h.dirFd >= 0) unlinkat(h.dirFd, h.tempBase.c_str(), 0);
     else unlink(h.besideTemp.c_str());
   }
+  tempFileForget(h.tempNote);
   if (h.dirFd >= 0) close(h.dirFd);
   h = Handle();
   return rc;
@@ -430,7 +433,7 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
   constexpr size_t kHiddenExtra = 8;  // "." and ".XXXXXX"
   std::string temp = made.besideTarget.substr(0, slash + 1) + "." +
                      made.targetBase.substr(0, kNameMax - kHiddenExtra) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int fd = tempFileMake(temp.data(), made.dirFd, slash + 1, &made.tempNote);
   if (fd < 0) {
     const uint16_t err = errnoToDos(errno, dosErrPathNotFound);
     close(made.dirFd);
@@ -447,6 +450,7 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
         a.st_ino != b.st_ino) {
       close(fd);
       unlink(temp.c_str());
+      tempFileForget(made.tempNote);
       close(made.dirFd);
       return dosErrPathNotFound;
     }
@@ -494,6 +498,7 @@ uint16_t dosCommitFile(uint16_t handle, bool flush) {
   } else {
     unlinkat(h->dirFd, h->tempBase.c_str(), 0);
   }
+  tempFileForget(h->tempNote);
   if (h->dirFd >= 0) close(h->dirFd);
   *h = Handle();
   return rc;

@@ -17,6 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
 #include "platform/safe_files.h"
+#include "platform/temp_files.h"
 
 using namespace dosfs;
 
@@ -176,7 +177,8 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
   }
 
   std::string temp = dir + (dir == "/" ? "." : "/.") + nameOf(target) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int note = -1;
+  int fd = tempFileMake(temp.data(), -1, 0, &note);
   if (fd < 0) return failed(target, errno, errnoToDos(errno, dosErrPathNotFound));
   if (fchmod(fd, mode) != 0) {
     // A file system without modes still takes the bytes.
@@ -190,13 +192,16 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
   }
   if (!ok) {
     unlink(temp.c_str());
+    tempFileForget(note);
     return failed(target, e, dosErrWriteFault);
   }
   if (rename(temp.c_str(), target.c_str()) != 0) {
     e = errno;
     unlink(temp.c_str());
+    tempFileForget(note);
     return failed(target, e, errnoToDos(e, dosErrPathNotFound));
   }
+  tempFileForget(note);
   // The new name is on the disk too, not only the bytes.
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

@@ -17,6 +17,7 @@
 
 #include "platform/host.h"
 #include "platform/screen_output.h"
+#include "platform/temp_files.h"
 #include "platform/video.h"
 
 // Last: term.h defines macros for every capability name (lines, columns ...).
@@ -90,6 +91,7 @@ uint64_t bytesSent = 0;
 // The terminal is gone (end of input, an I/O error): the program ends as on a hang-up.
 void hangUp() {
   terminalGone = true;
+  tempFilesRemoveNow();
   raise(SIGHUP);
   // SIGHUP is ignored (nohup): without a terminal the program cannot go on waiting for keys.
   _exit(128 + SIGHUP);
@@ -133,6 +135,8 @@ void restoreFromSignal() {
 
 void onFatalSignal(int sig) {
   int saved = errno;
+  // The hidden file of a new content being written goes first: nothing is left beside its target.
+  tempFilesRemoveNow();
   restoreFromSignal();
   restoreLen = 0;
   haveSavedTermios = false;

@@ -33,10 +33,18 @@ bool hostConfigHome(char* out, size_t size) {
   return true;
 }
 
+namespace {
+int madeError = 0;  // why the last hostMakePrivateDirectory failed (errno)
+}  // namespace
+
+const char* hostMakeDirectoryReason() { return madeError ? std::strerror(madeError) : ""; }
+
 bool hostMakePrivateDirectory(const char* path, size_t length) {
+  madeError = 0;
   const std::string dir(path, length);
   if (dir.empty()) return false;
   if (isDirectory(dir)) return true;
+  errno = 0;
   // Each missing directory from the top down.
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string part = dir.substr(0, slash);
@@ -44,9 +52,12 @@ bool hostMakePrivateDirectory(const char* path, size_t length) {
       // Whatever the umask took away, only the owner may look in.
       chmod(part.c_str(), 0700);
     } else if (errno != EEXIST) {
+      madeError = errno;
       return false;
     }
     if (slash == std::string::npos) break;
   }
-  return isDirectory(dir);
+  if (isDirectory(dir)) return true;
+  madeError = ENOTDIR;
+  return false;
 }

@@ -12,3 +12,6 @@ bool hostConfigHome(char* out, size_t size);
 // above it, each with mode 0700 (only the owner may look in). Directories that exist are left as
 // they are. True when it is a directory afterwards.
 bool hostMakePrivateDirectory(const char* path, size_t length);
+// Why the last hostMakePrivateDirectory failed, in the host's words ("Read-only file system");
+// empty after a success.
+const char* hostMakeDirectoryReason();

@@ -62,11 +62,20 @@ uint16_t writeTarget(const char* path, std::string* target, std::string* cacheDi
     }
   }
   *cacheDir = directoryOf(*target);
-  // A link to the settings kept elsewhere stays a link: the file it names is replaced.
+  // A link to the settings kept elsewhere stays a link: the file it names is replaced, or made
+  // when the link names a file that does not exist yet (each link of a chain followed in turn).
   struct stat st;
-  if (lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  for (int hops = 0; hops < 40 && lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
     char resolved[PATH_MAX];
-    if (realpath(target->c_str(), resolved)) *target = resolved;
+    if (realpath(target->c_str(), resolved)) {
+      *target = resolved;
+      break;
+    }
+    std::string link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = readlink(target->c_str(), link.data(), link.size());
+    if (n <= 0 || size_t(n) >= link.size()) break;
+    link.resize(size_t(n));
+    *target = link[0] == '/' ? link : directoryOf(*target) + "/" + link;
   }
   return dosOk;
 }
@@ -97,12 +106,12 @@ std::string failedReason;
 
 // Records a failure of the replace of `path` (a host path once known) and returns `code`. `e` is
 // the host's error; 0 takes the error that the DOS code stands for.
-uint16_t failed(const std::string& path, int e, uint16_t code) {
+uint16_t failed(const std::string& path, int e, uint16_t code, const char* reason = nullptr) {
   if (e == 0) e = code == dosErrPathNotFound || code == dosErrFileNotFound ? ENOENT
                   : code == dosErrAccessDenied                            ? EACCES
                                                                           : EIO;
   failedPath = path;
-  failedReason = std::strerror(e);
+  failedReason = reason ? reason : std::strerror(e);
   return code;
 }
 
@@ -163,7 +172,8 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
   struct stat st;
   mode_t mode;
   if (stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return failed(target, 0, dosErrAccessDenied);
+    if (!S_ISREG(st.st_mode)) return failed(target, S_ISDIR(st.st_mode) ? EISDIR : 0, dosErrAccessDenied,
+                                            S_ISDIR(st.st_mode) ? nullptr : "Not a regular file");
     if (access(target.c_str(), W_OK) != 0) return failed(target, errno, errnoToDos(errno));
     mode = st.st_mode & 07777;
   } else {

@@ -111,7 +111,13 @@ bool saveSettings() {
   }
   if (settingsInConfigHome) {
     const char* slash = std::strrchr(settingsPath, '/');
-    if (slash) hostMakePrivateDirectory(settingsPath, static_cast<size_t>(slash - settingsPath));
+    if (slash && !hostMakePrivateDirectory(settingsPath, static_cast<size_t>(slash - settingsPath))) {
+      // The directory's own failure, not the missing file it leads to.
+      beep();
+      std::snprintf(settingsSaveError, sizeof settingsSaveError, "quillmark: settings not saved to %s: %s",
+                    settingsPath, hostMakeDirectoryReason());
+      return false;
+    }
   }
   if (dosReplaceFile(settingsPath, &settings, sizeof settings) == dosOk) return true;
   beep();

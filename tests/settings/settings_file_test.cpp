@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -424,6 +426,59 @@ TEST_F(SettingsFileTest, TheFileWrittenWithoutChangesHoldsTheBuiltInDefaults) {
   ASSERT_EQ(onDisk.size(), 528u);
   for (size_t i = 0; i < 528; ++i)
     EXPECT_EQ(onDisk[i], expected[i]) << "offset 0x" << std::hex << i;
+}
+
+}  // namespace
+
+namespace {
+
+// A save that cannot be made says why in the host's words, for what stands in the way.
+TEST_F(SettingsFileTest, AFailedSaveGivesTheReasonOfWhatStandsInTheWay) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> make;
+    std::string reason;
+  } cases[] = {
+      {"a directory", [](const std::string& f) { ASSERT_EQ(::mkdir(f.c_str(), 0755), 0); }, "Is a directory"},
+      {"a named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "Not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::system(("rm -rf '" + file() + "'").c_str());
+    c.make(file());
+    EXPECT_FALSE(saveSettings());
+    EXPECT_EQ(std::string(settingsSaveError), "quillmark: settings not saved to " + file() + ": " + c.reason);
+  }
+  std::system(("rm -rf '" + file() + "'").c_str());
+
+  // A settings directory that cannot be made: the reason the directory could not be made, not
+  // the missing file it would hold.
+  unsetenv("QUILDATA");
+  const std::string refused = "/sys/qm-settings-test";
+  setenv("XDG_CONFIG_HOME", refused.c_str(), 1);
+  const int made = ::mkdir((refused).c_str(), 0700);
+  const int why = errno;
+  if (made == 0) {
+    ::rmdir(refused.c_str());
+    GTEST_SKIP() << "the host lets " << refused << " be made";
+  }
+  buildSettingsPath();
+  ASSERT_TRUE(settingsInConfigHome);
+  EXPECT_FALSE(saveSettings());
+  EXPECT_EQ(std::string(settingsSaveError),
+            "quillmark: settings not saved to " + refused + "/quillmark/quil58.dat: " + std::strerror(why));
+}
+
+TEST_F(SettingsFileTest, ADanglingLinkWhereTheFileShouldBeIsWrittenThrough) {
+  ASSERT_EQ(::mkdir((data + "/real").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("real/kept.dat", file().c_str()), 0);
+  ASSERT_TRUE(saveSettings()) << settingsSaveError;
+  struct stat st;
+  ASSERT_EQ(::lstat(file().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link stays
+  ASSERT_EQ(::stat((data + "/real/kept.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(sizeof settings));
+  EXPECT_TRUE(namesIn(data + "/real") == std::vector<std::string>{"kept.dat"});
 }
 
 }  // namespace

@@ -127,6 +127,21 @@ bool selectDrive(uint8_t letter, uint8_t driveBefore) {
   return false;
 }
 
+// A directory that could not be made current, or an entry that could not be renamed: its name on
+// row 2 of the status rows and the system's reason on row 3 (and 4 when it takes two), until a
+// key or a click.
+void showNameFailure(const char* path, const char* reason) {
+  const Console saved = console;
+  openFailureBox({1, 1, 3, 78, settings.colorHighlight, settings.colorHighlight, false, 2, 3, "", 3, reason});
+  textEndAt(2, 3, path, 75);
+  waitRelease();
+  waitKeyOrClick();
+  waitRelease();
+  closeWindow();
+  console = saved;
+  locate();
+}
+
 }  // namespace
 
 uint8_t driveMenu() {
@@ -324,11 +339,15 @@ uint8_t changePath() {
   }
   uint8_t changed = 0;
   if (!prompted || typed) {
-    if (target[0] != 0 && dosChangeDir(target) == dosOk) {
+    const uint16_t code = target[0] != 0 ? dosChangeDir(target) : uint16_t{dosErrPathNotFound};
+    if (code == dosOk) {
       changed = 1;
       if (target[1] == ':') dosSelectDrive(static_cast<uint8_t>(target[0] - 'A'));
     } else {
       beep();
+      // A directory that cannot be entered (one without the right to read it, say) says why:
+      // its path, and the system's reason below it, until a key.
+      if (target[0] != 0) showNameFailure(target, dosReasonFor(code));
     }
   }
   if (prompted) closeWindow();
@@ -364,14 +383,17 @@ void renameEntry() {
   hideCursor();
 
   bool renamed = false;
+  uint16_t code = dosOk;
   if (answer.count != lineCancelled && answer.count != 0) {
     char newName[kPathFieldMost + 1];
     fieldText(answer, newName, sizeof newName);
     // The rename service refuses a name that exists, so both entries stay.
-    if (dosRename(oldName, newName) == dosOk) renamed = true;
+    code = dosRename(oldName, newName);
+    renamed = code == dosOk;
   }
   if (renamed) rescanRequested = 1;
   else beep();
+  if (code != dosOk) showNameFailure(oldName, dosReasonFor(code));
   closeWindow();
   console = saved;
   locate();
@@ -442,19 +464,21 @@ void deleteEntry() {
     printText(kDeletingFile);
     uint16_t attribute = 0;
     bool known = currentFileName[0] != 0 && dosGetAttributes(currentFileName, &attribute) == dosOk;
-    bool deleted = false;
-    if (known) {
-      if (attribute == dosAttrDirectory) deleted = dosRemoveDir(currentFileName) == dosOk;
-      else deleted = dosDelete(currentFileName) == dosOk;
-    }
+    uint16_t code = dosErrFileNotFound;
+    if (known) code = attribute == dosAttrDirectory ? dosRemoveDir(currentFileName) : dosDelete(currentFileName);
+    const bool deleted = code == dosOk;
     if (deleted) {
       uint16_t cell = peekCell(row, static_cast<uint8_t>(col + 12));
       pokeCell(row, static_cast<uint8_t>(col + 12), statusDeleted, static_cast<uint8_t>(cell >> 8));
     } else {
       moveTo(1, 9);
       printText(kNotDeleted);
+      // The system's reason beside the text, on the rest of the row.
+      reasonAt(1, static_cast<uint8_t>(9 + sizeof kNotDeleted - 1), 78 - (9 + sizeof kNotDeleted - 1) + 1,
+               dosReasonFor(code));
       for (int i = 0; i < 5; ++i) beep();
       pause(15);
+      waitKeyOrClick();  // the reason stays until it is read
     }
   }
   clearRow1(1, settings.colorNormal);

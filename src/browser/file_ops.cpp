@@ -171,12 +171,12 @@ void dropTarget() {
   dest.targetOpen = 0;
 }
 
-void writeError(uint16_t code) {
-  console.attr = settings.colorHighlight;
-  setWindow(1, 1, 3, 78);
-  openWindow();
-  moveTo(2, 3);
-  printText(code == dosErrAccessDenied ? kWriteProtect : kWriteError);
+// The write's failure: the fixed text, and the system's reason (`reason`, or the one the failing
+// service gave) on the free row.
+void writeError(uint16_t code, const char* reason = nullptr) {
+  openFailureBox({1, 1, 3, 78, settings.colorHighlight, settings.colorHighlight, false, 2, 3,
+                  code == dosErrAccessDenied ? kWriteProtect : kWriteError, 3,
+                  reason ? reason : dosReasonFor(code)});
   waitRelease();
   waitKeyOrClick();
   waitRelease();
@@ -289,6 +289,7 @@ enum class FileResult { next, stop };
 // Asks what to do when the source cannot be opened.
 FileResult cannotOpen(uint16_t code) {
   showStatus(code == dosErrFileNotFound ? kCantFind : kPathNotFound, kNextOrQuit);
+  reasonAt(3, 3, 75, dosReasonFor(code));
   for (;;) {
     uint8_t ch = upcase(keyChar(readKey()));
     if (ch == 'N') return FileResult::next;
@@ -303,7 +304,7 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
   nameMiddleAt(2, console.cursorCol, dest.path, static_cast<uint8_t>(78 - console.cursorCol));
   videoFlush();  // on the screen before the first byte is copied
   if (dest.noPath) {
-    writeError(dosErrPathNotFound);
+    writeError(dosErrPathNotFound, "No path given");
     return FileResult::stop;
   }
   uint16_t code = dosOpen(currentFileName, 0, &dest.source);

@@ -621,8 +621,13 @@ void viewFile() {
   uint16_t attribute = 0;
   bool opened = false;
   if (currentFileName[0] != 0 && dosGetAttributes(currentFileName, &attribute) == dosOk &&
-      !(attribute & dosAttrDirectory) && dosOpen(currentFileName, 0, &view.handle) == dosOk) {
-    opened = true;
+      !(attribute & dosAttrDirectory)) {
+    const uint16_t openError = dosOpen(currentFileName, 0, &view.handle);
+    opened = openError == dosOk;
+    // A file that cannot be read says why instead of showing nothing.
+    if (!opened) notTextFileWindow(dosReasonFor(openError));
+  }
+  if (opened) {
     uint64_t size = 0;
     if (dosSeek(view.handle, 0, 2, &size) != dosOk || size == 0) {
       console.attr = settings.colorHighlight;

@@ -229,6 +229,27 @@ void openFailureBox(const FailureBox& box) {
   if (rows > 0) reasonAt(box.reasonRow, box.textCol, width, box.reason);
 }
 
+void notTextFileWindow(const char* reason) {
+  const uint8_t savedAttr = console.attr;
+  const uint8_t savedRow = console.cursorRow, savedCol = console.cursorCol;
+  openFailureBox({7, 20, 11, 53, settings.colorHighlight, settings.colorMark, true, 9, 22,
+                  "Not a Valid Text File!", 10, reason});
+  beep();
+  if (reason && reason[0]) {
+    // A reason takes longer to read than the box alone stays: it waits for a key.
+    waitRelease();
+    waitKeyOrClick();
+    waitRelease();
+  } else {
+    pause(11);
+  }
+  closeWindow();
+  console.attr = savedAttr;
+  console.cursorRow = savedRow;
+  console.cursorCol = savedCol;
+  locate();
+}
+
 void textIn(uint8_t row, uint8_t col, uint8_t colour, const char* text) {
   const uint8_t saved = console.attr;
   console.attr = colour;

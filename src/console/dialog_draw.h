@@ -70,6 +70,10 @@ uint8_t failureBoxReasonWidth(const FailureBox& box);
 // goes), writes the text in `fill` and the reason, and leaves it open for the caller to close.
 void openFailureBox(const FailureBox& box);
 
+// "Not a Valid Text File!" for a moment; with the system's reason on the free row below, until a
+// key or a click.
+void notTextFileWindow(const char* reason);
+
 // Waits until the mouse buttons are up; a button held for too long asks for its release in a
 // box ("PLEASE release your Drag button ...") and waits for a key.
 void waitRelease();

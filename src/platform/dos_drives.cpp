@@ -426,7 +426,7 @@ uint16_t resolvePath(const char* dosPath, Resolved* out, std::string* lastTyped)
 uint16_t resolveExisting(const char* dosPath, Resolved* out) {
   uint16_t rc = resolvePath(dosPath, out);
   if (rc) return rc;
-  if (!out->lastFound) return dosErrFileNotFound;
+  if (!out->lastFound) return failWith(dosErrFileNotFound, "No such file or directory");
   return dosOk;
 }
 
@@ -479,7 +479,7 @@ uint16_t dosGetCurrentDir(uint8_t drive, char (&out)[dosMaxDir + 1]) {
 uint16_t dosChangeDir(const char* path) {
   Resolved r;
   uint16_t rc = resolveExisting(path, &r);
-  if (rc == dosErrFileNotFound) return dosErrPathNotFound;
+  if (rc == dosErrFileNotFound) return failWith(dosErrPathNotFound, std::string(path) + ": No such directory");
   if (rc) return rc;
   std::string host = r.hostPath();
   struct stat st;

@@ -93,14 +93,12 @@ void showEndingStatus() {
 }
 
 // A file that cannot be opened: the screen is rebuilt afterwards.
-void fileNotFoundBox() {
+void fileNotFoundBox(uint16_t error) {
   const uint8_t savedAttr = console.attr;
-  console.attr = kAttrFileError;
-  setWindow(1, 1, 3, 78);
-  openWindow();
+  // The name on row 2, the fixed text on row 3, the system's reason on the row the window gains.
+  openFailureBox({1, 1, 3, 78, kAttrFileError, kAttrFileError, false, 3, 2, kMsgFileNotFound, 4,
+                  dosReasonFor(error)});
   nameMiddleAt(2, 2, jobFileName, 76);
-  moveTo(3, 2);
-  printText(kMsgFileNotFound);
   beep();
   waitRelease();
   waitKeyOrClick();
@@ -144,8 +142,8 @@ bool readPageField(uint8_t row, const char* label, uint16_t* value, bool* empty)
 FileResult printOneFile(PrintJob& job, FormatterState& page) {
   for (;;) {
     if (page.startPage <= 1) suppressOutput = 0;
-    if (dosOpen(jobFileName, 0, &job.file) != dosOk) {
-      fileNotFoundBox();
+    if (const uint16_t error = dosOpen(jobFileName, 0, &job.file)) {
+      fileNotFoundBox(error);
       return fileRebuild;
     }
     job.fileOpen = true;

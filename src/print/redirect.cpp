@@ -101,17 +101,32 @@ void showReplacedName(uint8_t row, uint8_t col, uint8_t room, FileIdentity* aske
 void showCreateError(uint16_t error) {
   textIn(13, 8, kAttrAlarm,
          error == dosErrAccessDenied ? kMsgWriteProtect : kMsgWriteError);
+  // The system's reason on a row the window gains below the text.
+  const char* reason = dosReasonFor(error);
+  const uint8_t savedAttr = console.attr;
+  console.attr = kAttrAlarm;
+  setWindow(14, 7, 14, 40);
+  openWindow();
+  const uint8_t rows = reasonRowCount(reason, 31);
+  reasonAt(14, 8, 31, reason);
+  if (rows > 1) {
+    // A reason of two rows goes on over the rows below.
+    setWindow(15, 7, 15, 40);
+    openWindow();
+    reasonAt(14, 8, 31, reason);
+  }
   beep();
   pause(25);
+  if (rows > 1) closeWindow();
+  closeWindow();
+  console.attr = savedAttr;
 }
 
-// The source file: "File not found!  Press a key" on rows 23-24.
-void showSourceError() {
+// The source file: "File not found!  Press a key" on rows 23-24, the system's reason on row 24.
+void showSourceError(uint16_t error) {
   const uint8_t savedAttr = console.attr;
-  console.attr = kAttrSourceError;
-  setWindow(23, 0, 24, 79);
-  openWindow();
-  textIn(23, 1, kAttrSourceError, kMsgFileNotFound);
+  openFailureBox({23, 0, 24, 79, kAttrSourceError, kAttrSourceError, false, 23, 1, kMsgFileNotFound, 24,
+                  dosReasonFor(error)});
   beep();
   waitKeyOrClick();
   closeWindow();
@@ -120,10 +135,9 @@ void showSourceError() {
 
 enum WriteResult : uint8_t { writeOk, writeFailed, writeDiskFull };
 
-void showWriteError() {
+void showWriteError(uint16_t error) {
   const uint8_t savedAttr = console.attr;
-  openFramedWindow(10, 5, 12, 75, kAttrAlarm, kAttrAlarm);
-  textIn(11, 7, kAttrAlarm, kMsgWriteError);
+  openFailureBox({10, 5, 12, 75, kAttrAlarm, kAttrAlarm, true, 11, 7, kMsgWriteError, 12, dosReasonFor(error)});
   beep();
   pause(25);
   closeWindow();
@@ -138,7 +152,7 @@ WriteResult writeConverted(uint16_t target, uint16_t count) {
   const uint16_t error = dosWrite(target, kConverted, count, &written);
   const uint8_t savedAttr = console.attr;
   if (error != dosOk) {
-    showWriteError();
+    showWriteError(error);
     return writeFailed;
   }
   if (written > 0) anyWritten = 1;
@@ -399,19 +413,7 @@ uint16_t convertTranslatedBlock(Conversion& c, const uint8_t* in, uint16_t count
 
 }  // namespace
 
-void notTextFileBox() {
-  const uint8_t savedAttr = console.attr;
-  const uint8_t savedRow = console.cursorRow, savedCol = console.cursorCol;
-  openFramedWindow(7, 20, 11, 53, settings.colorHighlight, settings.colorMark);
-  textIn(9, 22, settings.colorHighlight, "Not a Valid Text File!");
-  beep();
-  pause(11);
-  closeWindow();
-  console.attr = savedAttr;
-  console.cursorRow = savedRow;
-  console.cursorCol = savedCol;
-  locate();
-}
+void notTextFileBox(const char* reason) { notTextFileWindow(reason); }
 
 uint8_t redirectMenu() {
   nameUnderCursor();
@@ -500,8 +502,10 @@ void redirectFile() {
     // when complete, so a failed redirect never costs an existing file its contents.
     uint16_t source = 0;
     bool sourceOpened = false;
+    uint16_t sourceError = dosOk;
     if (go) {
-      sourceOpened = dosOpen(currentFileName, 0, &source) == dosOk;
+      sourceError = dosOpen(currentFileName, 0, &source);
+      sourceOpened = sourceError == dosOk;
       if (sourceOpened) {
         // Only the file the question was about is replaced: one put under the name meanwhile is
         // refused, and the list is read again.
@@ -517,15 +521,15 @@ void redirectFile() {
       moveTo(13, 9);
       printText(" Saving file                  ");
       if (!sourceOpened) {
-        showSourceError();
+        showSourceError(sourceError);
       } else {
         Conversion conversion = startConversion();
         bool targetOpen = true;
         bool complete = false;
         for (;;) {
           uint16_t got = 0;
-          if (dosRead(source, listArea.fileBuffer, kHalfBuffer, &got) != dosOk) {
-            showSourceError();
+          if (const uint16_t readError = dosRead(source, listArea.fileBuffer, kHalfBuffer, &got)) {
+            showSourceError(readError);
             break;
           }
           rescanRequested = 1;
@@ -553,7 +557,7 @@ void redirectFile() {
         dosClose(source);
         if (targetOpen) {
           if (!complete) dosClose(handle);
-          else if (dosCommitFile(handle) != dosOk) showWriteError();
+          else if (const uint16_t commitError = dosCommitFile(handle)) showWriteError(commitError);
         }
       }
     }

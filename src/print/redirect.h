@@ -6,7 +6,7 @@
 uint8_t redirectMenu();
 // Asks for the target and writes it.
 void redirectFile();
-void notTextFileBox();
+void notTextFileBox(const char* reason = nullptr);
 
 // The character treatment of one redirect, block by block: the print mode, filter and box
 // characters of the settings as it started, and what it carries from one block to the next.

@@ -144,9 +144,10 @@ bool entryIsDirectory() {
 void redirectChosen() {
   nameUnderCursor();
   uint16_t attribute = 0;
-  if (!currentFileName[0] || dosGetAttributes(currentFileName, &attribute) != dosOk ||
-      (attribute & dosAttrDirectory)) {
-    notTextFileBox();
+  const uint16_t found =
+      currentFileName[0] ? dosGetAttributes(currentFileName, &attribute) : uint16_t{dosErrFileNotFound};
+  if (found != dosOk || (attribute & dosAttrDirectory)) {
+    notTextFileBox(!currentFileName[0] ? nullptr : found != dosOk ? dosReasonFor(found) : "Is a directory");
     return;
   }
   uint16_t handle = 0;

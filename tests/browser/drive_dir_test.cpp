@@ -79,13 +79,14 @@ TEST_F(EntryCommandTest, TypedPathsAreTakenFromTheRoot) {
     const char* typed;
     const char* to;
     int beeps;
+    const char* reason;  // the window that says why, held until a key
   } cases[] = {
-      {"DOS", "DOS", 0},
-      {"\\", "", 0},
-      {"dos\\sub\\", "DOS\\SUB", 0},
-      {"C:\\DOS", "OTHER", 1},
-      {"NOWHERE", "OTHER", 1},
-      {"", "OTHER", 0},
+      {"DOS", "DOS", 0, nullptr},
+      {"\\", "", 0, nullptr},
+      {"dos\\sub\\", "DOS\\SUB", 0, nullptr},
+      {"C:\\DOS", "OTHER", 1, "\\C:: No such directory"},
+      {"NOWHERE", "OTHER", 1, "\\NOWHERE: No such directory"},
+      {"", "OTHER", 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -94,6 +95,7 @@ TEST_F(EntryCommandTest, TypedPathsAreTakenFromTheRoot) {
     cursorOn(3);  // a file: the path is asked for
     harnessText(c.typed);
     harnessKey(keyEnter);
+    if (c.reason) harnessKey(keySpace);  // after the window that says why
     changePath();
     EXPECT_EQ(currentDirectory(), c.to);
     EXPECT_EQ(harnessBeeps() - beepsBefore, c.beeps);
@@ -253,6 +255,7 @@ TEST_F(EntryCommandTest, RenameOntoAnExistingNameBeepsAndKeepsBoth) {
   cursorOn(0);
   harnessText("B.TXT");
   harnessKey(keyEnter);
+  harnessKey(keySpace);  // after the window that says why
   renameEntry();
   EXPECT_EQ(content("A.TXT"), "a");
   EXPECT_EQ(content("B.TXT"), "b");
@@ -350,6 +353,7 @@ TEST_F(EntryCommandTest, AltDOnDirectories) {
   EXPECT_EQ(status(0), statusDeleted);
   cursorOn(1);
   harnessKey('y');
+  harnessKey(keySpace);  // after the reason
   deleteEntry();
   EXPECT_TRUE(exists("FULL/X.TXT"));
   EXPECT_EQ(status(1), statusDirectory);
@@ -362,6 +366,7 @@ TEST_F(EntryCommandTest, AltDOnAReadOnlyFileIsRefused) {
   entry(0, "RO.TXT");
   cursorOn(0);
   harnessKey('y');
+  harnessKey(keySpace);  // after the reason
   deleteEntry();
   EXPECT_EQ(content("RO.TXT"), "r");
   EXPECT_EQ(status(0), statusPlain);

@@ -47,6 +47,7 @@ TEST_F(LiveDirectoryTest, AltDOnAFileReplacedSinceTheDrawingIsRefused) {
   replace("verylongfilename_1.txt");
   cursorOn(0);
   harnessKey('Y');
+  harnessKey(keySpace);  // after the reason
   deleteEntry();
   EXPECT_TRUE(exists("verylongfilename_1.txt"));
   EXPECT_NE(status(cellRow(0), cellCol(0)), statusDeleted);
@@ -66,6 +67,7 @@ TEST_F(LiveDirectoryTest, AltDOnAFileRemovedAndMadeAgainUnderTheSameNameIsRefuse
   ASSERT_EQ(::stat(host("notes.txt").c_str(), &after), 0);
   cursorOn(0);
   harnessKey('Y');
+  harnessKey(keySpace);  // after the reason
   deleteEntry();
   EXPECT_TRUE(exists("notes.txt")) << (before.st_ino == after.st_ino ? "same inode" : "new inode");
   EXPECT_NE(status(cellRow(0), cellCol(0)), statusDeleted);

@@ -1,6 +1,7 @@
 #include "print/page_header.h"
 
 #include <array>
+#include <vector>
 
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -50,44 +51,77 @@ constexpr char kFilenameLabel[] = "\xB3 Filename:     \xB3 ";
 constexpr char kCurrentDateLabel[] = "\xB3 Current date: \xB3 ";
 constexpr char kBarLineEnd[] = "\xB3\r\n";
 
-// The name field of a UTF-8 name: the first 55 characters (a letter with its marks, an emoji
-// sequence: one character), control characters left out, a byte that is not UTF-8 as the small
-// square; no more than 55 columns (a wide character takes two), then blanks to the field's end.
-void putUtf8Name(const uint8_t* p, bool keepCase) {
-  prnSetStreamCharset(charsetUtf8);
+// One character of a name as the header's name field shows it: its bytes in the name, its
+// columns, and how it goes out.
+struct NameCharacter {
+  size_t at, length;
+  int columns;
+  uint8_t kind;  // kPlain: its bytes; kReplacement: the small square; kMarkOnBlank: a blank, then its bytes
+};
+constexpr uint8_t kPlain = 0, kReplacement = 1, kMarkOnBlank = 2;
+
+// The characters of a name, control characters left out. A UTF-8 name goes by characters (a
+// letter with its marks, an emoji sequence: one character; a wide one takes two columns, a byte
+// that is not UTF-8 is the small square); any other name byte by byte.
+std::vector<NameCharacter> nameCharacters(const uint8_t* p, bool utf8) {
+  std::vector<NameCharacter> out;
   size_t size = 0;
   while (p[size] != 0) ++size;
-  int columns = 0;
-  size_t at = 0;
-  for (int taken = 0; at < size && taken < kNameChars; ++taken) {
+  for (size_t at = 0; at < size;) {
     const uint8_t c = p[at];
-    if (c < 0x80 && (at + 1 == size || p[at + 1] < 0x80)) {
+    if (!utf8 || (c < 0x80 && (at + 1 == size || p[at + 1] < 0x80))) {
+      if (c >= 0x20) out.push_back({at, 1, 1, kPlain});
       ++at;
-      if (c < 0x20) continue;
-      prnPutChar(c >= 'a' && c <= 'z' && !keepCase ? static_cast<uint8_t>(c - 'a' + 'A') : c);
-      ++columns;
       continue;
     }
     Grapheme g;
     const size_t length = nextGrapheme(p + at, size - at, &g);
-    const int width = g.columns;
-    if (columns + width > kNameChars) break;
-    if (g.cp[0] < 0x20) {
-      at += length;
-      continue;
+    if (g.cp[0] >= 0x20) {
+      const uint8_t kind = g.cp[0] == 0xFFFD ? kReplacement : g.cp[0] == ' ' && p[at] != ' ' ? kMarkOnBlank : kPlain;
+      out.push_back({at, length, g.columns, kind});
     }
-    if (g.cp[0] == 0xFFFD) {
-      for (uint8_t b : {0xE2, 0x96, 0xA0}) prnPutChar(b);
-      at += length;
-    } else {
-      // A mark with no letter before it sits on a blank.
-      if (g.cp[0] == ' ' && p[at] != ' ') prnPutChar(' ');
-      for (size_t k = 0; k < length; ++k) {
-        const uint8_t b = p[at++];
-        prnPutChar(b >= 'a' && b <= 'z' && !keepCase ? static_cast<uint8_t>(b - 'a' + 'A') : b);
-      }
+    at += length;
+  }
+  return out;
+}
+
+void putNameCharacter(const uint8_t* p, const NameCharacter& c, bool keepCase) {
+  if (c.kind == kReplacement) {
+    for (uint8_t b : {0xE2, 0x96, 0xA0}) prnPutChar(b);
+    return;
+  }
+  if (c.kind == kMarkOnBlank) prnPutChar(' ');
+  for (size_t k = 0; k < c.length; ++k) {
+    const uint8_t b = p[c.at + k];
+    prnPutChar(b >= 'a' && b <= 'z' && !keepCase ? static_cast<uint8_t>(b - 'a' + 'A') : b);
+  }
+}
+
+// The name field: the name as it is when it fits in 55 columns, else its start and its end
+// (which holds the file's own name) with "..." between, then blanks to the field's end.
+void putName(const uint8_t* p, bool keepCase, bool utf8) {
+  if (utf8) prnSetStreamCharset(charsetUtf8);
+  const std::vector<NameCharacter> chars = nameCharacters(p, utf8);
+  int total = 0;
+  for (const NameCharacter& c : chars) total += c.columns;
+  int columns = 0;
+  if (total <= kNameChars) {
+    for (const NameCharacter& c : chars) putNameCharacter(p, c, keepCase);
+    columns = total;
+  } else {
+    constexpr int kTail = (kNameChars - 3) * 2 / 3;
+    constexpr int kHead = kNameChars - 3 - kTail;
+    size_t first = chars.size();  // the first character of the kept end
+    int tail = 0;
+    while (first > 0 && tail + chars[first - 1].columns <= kTail) tail += chars[--first].columns;
+    int head = 0;
+    for (size_t i = 0; i < first && head + chars[i].columns <= kHead; ++i) {
+      putNameCharacter(p, chars[i], keepCase);
+      head += chars[i].columns;
     }
-    columns += width;
+    for (int i = 0; i < 3; ++i) prnPutChar('.');
+    for (size_t i = first; i < chars.size(); ++i) putNameCharacter(p, chars[i], keepCase);
+    columns = head + 3 + tail;
   }
   for (; columns < kNameField; ++columns) prnPutChar(' ');
 }
@@ -146,20 +180,8 @@ void printHeaderWith(const char* fileName, const FileStamp& stamp, const char* f
   suppressOutput = 0;
   prnPutString(kLine1.text);
   prnPutString(kFilenameLabel);
-  // The first 55 characters of the name, in capitals unless kept, without control characters.
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(fileName);
-  if (utf8Name) {
-    putUtf8Name(p, keepCase);
-  } else {
-    int sent = 0;
-    for (int taken = 0; p[taken] != 0 && taken < kNameChars; ++taken) {
-      const uint8_t c = p[taken];
-      if (c < 0x20) continue;
-      prnPutChar(c >= 'a' && c <= 'z' && !keepCase ? static_cast<uint8_t>(c - 'a' + 'A') : c);
-      ++sent;
-    }
-    for (; sent < kNameField; ++sent) prnPutChar(' ');
-  }
+  // The name in capitals unless kept, without control characters, cut in the middle when long.
+  putName(reinterpret_cast<const uint8_t*>(fileName), keepCase, utf8Name);
   prnPutString(kBarLineEnd);
   prnPutString(kLine3.text);
   prnPutString(kCurrentDateLabel);

@@ -37,7 +37,9 @@ TEST_F(HeaderTest, SixLinesOfSeventyEightColumnsWithTheBarsInPlace) {
   EXPECT_EQ(static_cast<uint8_t>(rows[4][53]), 0xC1);
 }
 
-TEST_F(HeaderTest, NameInCapitalsCutToFiftyFiveWithoutControlBytes) {
+// A name longer than the field keeps its start and its end (which holds the file's own name) with
+// "..." between, 55 columns in all.
+TEST_F(HeaderTest, NameInCapitalsCutInTheMiddleToFiftyFiveWithoutControlBytes) {
   printHeaderWith("readme.doc", stamp(), "File Date:");
   EXPECT_EQ(splitLines(harnessPrinterBytes())[1],
             "\xB3 Filename:     \xB3 README.DOC" + rep(' ', 49) + "\xB3");
@@ -45,7 +47,14 @@ TEST_F(HeaderTest, NameInCapitalsCutToFiftyFiveWithoutControlBytes) {
   const std::string longName = "c:\\" + rep('a', 57);
   printHeaderWith(longName.c_str(), stamp(), "File Date:");
   EXPECT_EQ(splitLines(harnessPrinterBytes())[1],
-            "\xB3 Filename:     \xB3 C:\\" + rep('A', 52) + rep(' ', 4) + "\xB3");
+            "\xB3 Filename:     \xB3 C:\\" + rep('A', 15) + "..." + rep('A', 34) + rep(' ', 4) + "\xB3");
+  fresh();
+  // A path of 3,831 bytes: the file's own name at its end is there.
+  const std::string deep = "c:\\" + rep('d', 3815) + "\\report.txt";
+  printHeaderWith(deep.c_str(), stamp(), "File Date:");
+  EXPECT_EQ(splitLines(harnessPrinterBytes())[1],
+            "\xB3 Filename:     \xB3 C:\\" + rep('D', 15) + "..." + rep('D', 23) + "\\REPORT.TXT" + rep(' ', 4) +
+                "\xB3");
   fresh();
   printHeaderWith("a\tb\x1B" "c\x82", stamp(), "File Date:");
   EXPECT_EQ(splitLines(harnessPrinterBytes())[1],
@@ -60,15 +69,20 @@ TEST_F(HeaderTest, AUtf8NameOnAPlainTextQueueIsItsOwnCharactersInAFieldCountedIn
   const Case cases[] = {
       {"Gr\u00FC\u00DFe.txt", "Gr\u00FC\u00DFe.txt" + rep(' ', 50)},
       {jp + " notes.txt", jp + " notes.txt" + rep(' ', 43)},  // three characters of two columns
-      {rep('a', 3) + "\u00E9" + rep('b', 60), rep('a', 3) + "\u00E9" + rep('b', 51) + rep(' ', 4)},
-      // Wide characters up to 55 columns: 27 of them and the field's rest.
+      {rep('a', 3) + "\u00E9" + rep('b', 60), rep('a', 3) + "\u00E9" + rep('b', 14) + "..." + rep('b', 34) + rep(' ', 4)},
+      // Wide characters: 9 at the start and 17 at the end, 55 columns with "...".
       {[&] { std::string s; for (int i = 0; i < 30; ++i) s += "\u65E5"; return s; }(),
-       [&] { std::string s; for (int i = 0; i < 27; ++i) s += "\u65E5"; return s + rep(' ', 5); }()},
+       [&] {
+         std::string head, tail;
+         for (int i = 0; i < 9; ++i) head += "\u65E5";
+         for (int i = 0; i < 17; ++i) tail += "\u65E5";
+         return head + "..." + tail + rep(' ', 4);
+       }()},
       // A combining accent takes no column; a byte that is not UTF-8 is one small square; a
       // control byte is left out.
       {"e\u0301t\xFFx\ty", "e\u0301t\u25A0xy" + rep(' ', 54)},
       // A character the field's end would cut is left out whole.
-      {rep('a', 54) + jp, rep('a', 54) + rep(' ', 5)},
+      {rep('a', 54) + jp, rep('a', 18) + "..." + rep('a', 28) + jp + rep(' ', 4)},
       // Widths as utf8proc gives them: the check mark and the rocket are wide, a Thai vowel sign
       // takes no column; an emoji sequence is one character of two columns.
       {"\u2705 done.txt", "\u2705 done.txt" + rep(' ', 48)},

@@ -62,7 +62,8 @@ TEST_F(PrintJob, TheHeaderNamesAnAliasedFileByItsHostNameAndAnyOtherInCapitals) 
     int cell;
     const char* named;  // the name field of the header's second line
   } cases[] = {
-      {0, "My Quarterly Report, final version of 2026 for the boar"},  // 55 characters, case kept
+      // Case kept; longer than the field: its start and its end, 55 characters with "...".
+      {0, "My Quarterly Repor... version of 2026 for the board.txt"},
       {1, "README.TXT"},
   };
   for (const Case& c : cases) {

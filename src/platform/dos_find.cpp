@@ -263,7 +263,7 @@ uint16_t checkListed(const std::string& hostDir, const std::string& host) {
   if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return dosOk;
   if (sameIdentity(identityOf(st), e.listedAs)) return dosOk;
   listing.refused = true;
-  return dosErrFileNotFound;
+  return failWith(dosErrFileNotFound, "Replaced since the list was read");
 }
 
 }  // namespace dosfs

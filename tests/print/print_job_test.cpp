@@ -502,3 +502,21 @@ TEST_F(PrintJob, AnEarlierFailureShowsTheNotReadyBoxAndPrintsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that cannot be opened for printing (gone since the list was read): "File not found!"
+// as ever, and the system's reason on the row the window gains.
+TEST_F(PrintJob, AFileThatCannotBeOpenedSaysWhy) {
+  file("GONE.TXT", "g\r\n");
+  rebuild();
+  ASSERT_EQ(::unlink((root + "/GONE.TXT").c_str()), 0);
+  moveTo(cellRow(0), cellCol(0));
+  harnessKey(keyEnter);
+  EXPECT_THROW(runPrintJob(), HarnessInputExhausted);
+  EXPECT_EQ(harnessRowText(2).substr(2, 8), "GONE.TXT");
+  EXPECT_EQ(harnessRowText(3).substr(2, 28), "File not found!  Press a key");
+  EXPECT_EQ(harnessRowText(4).substr(2, 25), "No such file or directory");
+}
+
+}  // namespace

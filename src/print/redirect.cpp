@@ -101,24 +101,19 @@ void showReplacedName(uint8_t row, uint8_t col, uint8_t room, FileIdentity* aske
 void showCreateError(uint16_t error) {
   textIn(13, 8, kAttrAlarm,
          error == dosErrAccessDenied ? kMsgWriteProtect : kMsgWriteError);
-  // The system's reason on a row the window gains below the text.
+  // The system's reason on the rows just below the window, in its colour.
   const char* reason = dosReasonFor(error);
   const uint8_t savedAttr = console.attr;
-  console.attr = kAttrAlarm;
-  setWindow(14, 7, 14, 40);
-  openWindow();
-  const uint8_t rows = reasonRowCount(reason, 31);
-  reasonAt(14, 8, 31, reason);
-  if (rows > 1) {
-    // A reason of two rows goes on over the rows below.
-    setWindow(15, 7, 15, 40);
+  const uint8_t rows = reasonRowCount(reason, 32);
+  if (rows > 0) {
+    console.attr = kAttrAlarm;
+    setWindow(15, 7, static_cast<uint8_t>(15 + rows - 1), 40);
     openWindow();
-    reasonAt(14, 8, 31, reason);
+    reasonAt(15, 8, 32, reason);
   }
   beep();
   pause(25);
-  if (rows > 1) closeWindow();
-  closeWindow();
+  if (rows > 0) closeWindow();
   console.attr = savedAttr;
 }
 

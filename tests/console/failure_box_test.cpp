@@ -22,7 +22,8 @@ TEST_F(FailureBoxTest, AReasonIsWrappedAtABlankNeverCut) {
       {"exactly a row", "Is a directory xxxxx", {"Is a directory xxxxx"}},
       {"broken at the last blank that fits", "Read-only file system here", {"Read-only file", "system here"}},
       {"a word longer than a row", "abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrst", "uvwxyz"}},
-      {"not plain ASCII as ?", "caf\xC3\xA9: No such file", {"caf??: No such file"}},
+      {"not plain ASCII: its own character on a UTF-8 terminal", "caf\xC3\xA9: No such file",
+       {"caf\x82: No such file"}},
       {"too long for two rows: start and end", longPath + ": No such directory",
        {"\\DDDDDDDDDDDDDDDDD..", ".: No such directory"}},
   };
@@ -39,6 +40,13 @@ TEST_F(FailureBoxTest, AReasonIsWrappedAtABlankNeverCut) {
     EXPECT_EQ(cells(5, 9, 1), " ");
     EXPECT_EQ(cells(5, 30, 1), " ");
   }
+  // Elsewhere each byte that is not plain ASCII shows as '?'.
+  harnessSetUtf8Terminal(false);
+  setWindow(0, 0, 24, 79);
+  clearWindow();
+  reasonAt(5, 10, 20, "caf\xC3\xA9: No such file");
+  EXPECT_EQ(cells(5, 10, 20), "caf??: No such file ");
+  harnessSetUtf8Terminal(true);
   EXPECT_EQ(reasonRowCount("", 20), 0);
   EXPECT_EQ(reasonRowCount(nullptr, 20), 0);
 }

@@ -81,7 +81,7 @@ TEST_F(HeaderTest, AUtf8NameOnAPlainTextQueueIsItsOwnCharactersInAFieldCountedIn
       // A combining accent takes no column; a byte that is not UTF-8 is one small square; a
       // control byte is left out.
       {"e\u0301t\xFFx\ty", "e\u0301t\u25A0xy" + rep(' ', 54)},
-      // A character the field's end would cut is left out whole.
+      // A long name keeps its start and its end, a wide character at its end whole.
       {rep('a', 54) + jp, rep('a', 18) + "..." + rep('a', 28) + jp + rep(' ', 4)},
       // Widths as utf8proc gives them: the check mark and the rocket are wide, a Thai vowel sign
       // takes no column; an emoji sequence is one character of two columns.

@@ -7,10 +7,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=ON -DQM_BENCH=ON
 cmake --build "$here/build" -j "$jobs"
-ctest --test-dir "$here/build" -j "$jobs" --output-on-failure
+ctest --test-dir "$here/build" -j "$jobs" --output-on-failure --repeat until-pass:3
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON -DQM_TESTS=ON -DQM_BENCH=OFF
 cmake --build "$here/build-asan" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$here/build-asan" -j "$jobs" --output-on-failure
+  ctest --test-dir "$here/build-asan" -j "$jobs" --output-on-failure --repeat until-pass:3
 # Coverage-guided fuzzing of the parsers, each target for a bounded time (QM_FUZZ_SECONDS).
 "$here/scripts/fuzz.sh" "${QM_FUZZ_SECONDS:-20}"

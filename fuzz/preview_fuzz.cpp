@@ -1,6 +1,7 @@
 // The preview's page count of a file against the pages the print engine lays out when it prints
 // the same file, over every setting the layout reads (mode, filter, header, line numbers, page
-// length, lines to skip, box characters, the file's charset) and slices of any size: the two must
+// length, lines to skip, box characters, the file's charset, the print width of an 80-column
+// printer or of a rendered page in Pica and Compress) and slices of any size: the two must
 // agree. In modes 1-3 every page then ends with exactly one form feed on paper, so the printed
 // stream holds as many form feeds as the count says.
 #include <sys/stat.h>
@@ -36,6 +37,8 @@ void applySettings(const uint8_t* s) {
   settings.filterControls = s[1] & 1;
   settings.headerOff = (s[1] >> 1) & 1;
   settings.lineNumbers = (s[1] >> 2) & 1;
+  settings.compressOn = (s[0] >> 2) & 1;
+  settings.picaOn = settings.compressOn ^ 1;
   settings.userBoxOn = (s[1] >> 3) & 1;
   settings.pageLength = static_cast<uint16_t>(s[2] % 90);
   settings.skipLines = static_cast<uint16_t>(s[3] % 12);
@@ -91,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platformStart(PlatformMode::headless);
   harnessMapDrive('C', root);
   harnessSelectStart('C', "\\");
+  harnessPrinterPageWidth((data[1] >> 7) & 1);  // the lines of a PDF route's page, or 80 columns
   applySettings(data);
   skipsOn = (data[1] >> 6) & 1;  // SKIPS changes no page, only whether its form feed goes out
   pageRangeMode = 0;

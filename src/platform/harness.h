@@ -89,6 +89,7 @@ int harnessPrinterJobsEnded();              // jobs that were opened and then en
 void harnessResetPrinter();                 // empty capture, no fail point, ready
 void harnessPrinterCapture(bool on);        // off: the real QUILPRN routes, as in the terminal
 void harnessPrinterTextRoute(bool on);      // the capture takes what a plain-text CUPS queue takes
+void harnessPrinterPageWidth(bool on);      // the capture's lines are as wide as a PDF route's page
 
 // Drives: host directories mapped as DOS drives (letter 'C' = drive 2). The current drive and
 // directory become the given drive's root.

@@ -78,6 +78,7 @@ void harnessResetPrinter() {
   notReady = false;
   jobsEnded = 0;
   captureTakesText = false;
+  captureDrawsPages = false;
   stallAt = -1;
   stallWaits = -1;
   waitsSeen = 0;
@@ -88,6 +89,8 @@ void harnessPrinterTextRoute(bool on) {
   prnFlush();
   captureTakesText = on;
 }
+
+void harnessPrinterPageWidth(bool on) { captureDrawsPages = on; }
 
 void harnessPrinterCapture(bool on) {
   printerDropState();

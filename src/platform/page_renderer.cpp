@@ -87,7 +87,6 @@ struct PageRenderer::Fonts {
       if (f.cairo) cairo_font_face_destroy(f.cairo);
     for (FcCharSet* s : fallbackSets)
       if (s) FcCharSetDestroy(s);
-    if (library) FT_Done_FreeType(library);
   }
 
   // A face from a font file; -1 when it cannot be loaded.
@@ -253,7 +252,14 @@ bool PageRenderer::open(const SheetGeometry& sheet, Sink sink, void* context, st
   // fontconfig's configuration lives until the program ends, and is given back then.
   static const bool fontconfigEnds = std::atexit([] { FcFini(); }) == 0;
   (void)fontconfigEnds;
-  if (!FcInit() || FT_Init_FreeType(&fonts_->library) != 0) {
+  // One FreeType for the process: cairo keeps the faces of a document in its caches after the
+  // document ends and gives them back later, to the library that made them.
+  static FT_Library freeType = [] {
+    FT_Library l = nullptr;
+    return FT_Init_FreeType(&l) == 0 ? l : nullptr;
+  }();
+  fonts_->library = freeType;
+  if (!FcInit() || !fonts_->library) {
     *why = "the font library cannot be started";
     return false;
   }
@@ -287,6 +293,12 @@ bool PageRenderer::open(const SheetGeometry& sheet, Sink sink, void* context, st
   sheetBegun_ = fullPage_ = false;
   applyFace();
   return true;
+}
+
+int pageColumns(int picaColumns, bool compress) {
+  // As character() wraps: a character that ends past the page's width goes on the next line.
+  const double width = picaColumns * kPicaWidth + 0.01;
+  return static_cast<int>(width / (compress ? kCompressWidth : kPicaWidth));
 }
 
 void PageRenderer::setForm(const RendererForm& form) {

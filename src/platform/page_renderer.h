@@ -30,6 +30,10 @@ bool paperOfEnvironment(SheetGeometry* sheet, std::string* why);
 // A named paper: "a4", "letter", "legal" (any case), with that margin; false for another name.
 bool namedPaper(const std::string& name, SheetGeometry* sheet);
 
+// The characters a line of the page holds in draft: `picaColumns` at 10 characters an inch, and
+// in Compress as many at 17.1 as fit the same width (136 for 80, 147 for 86).
+int pageColumns(int picaColumns, bool compress);
+
 struct RendererForm {
   int lines = 66;
   int columns = 80;

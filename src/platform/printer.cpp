@@ -40,6 +40,7 @@ uint32_t prnBufferFill = 0;
 uint32_t prnBufferLimit = 0;
 bool printerCaptureOn = false;
 bool captureTakesText = false;
+bool captureDrawsPages = false;
 const PrinterCapture* printerCapture = nullptr;
 
 namespace {
@@ -1248,6 +1249,12 @@ bool prnTakesText() {
 bool prnTakesUnicode() {
   const Route r = job.open ? job.route : parseTarget().route;
   return routeOps(r).unicode || (r == Route::capture && captureTakesText);
+}
+
+uint8_t prnLineColumns(bool lineNumbers, bool compress) {
+  const Route r = job.open ? job.route : parseTarget().route;
+  if (!rendersPdf(r) && !(r == Route::capture && captureDrawsPages)) return 80;
+  return static_cast<uint8_t>(pageColumns(lineNumbers ? 86 : 80, compress));
 }
 
 void prnSetJobAttributes(const PrnJobAttributes& attributes) { jobAttributes = attributes; }

@@ -53,6 +53,10 @@ bool prnTakesText();
 // The route in force takes a UTF-8 file's text as its own characters (the plain-text and the PDF
 // routes); the other routes get code page 437.
 bool prnTakesUnicode();
+// The columns a printed line holds on the route in force, a line number's included: on the PDF
+// routes the width of the rendered page (80 at 10 characters an inch, 86 with line numbers; 136
+// and 147 in Compress), on every other route 80, the line of a printer taken as 80 columns wide.
+uint8_t prnLineColumns(bool lineNumbers, bool compress);
 
 // What a job is, beyond its bytes. Set before the job's first byte; a job takes the attributes in
 // force when it opens, and they stay in force for later jobs until set again.

@@ -7,6 +7,8 @@
 extern bool printerCaptureOn;
 // Set by harnessPrinterTextRoute: the capture takes what a plain-text CUPS queue takes.
 extern bool captureTakesText;
+// Set by harnessPrinterPageWidth: the capture's lines are as wide as the PDF routes' pages.
+extern bool captureDrawsPages;
 
 // The capture side, installed with printerCaptureOn by the harness (harness_printer.cpp, linked
 // only by the tests and the benchmarks).

@@ -152,7 +152,7 @@ inline bool outputStageA(FormatterState& s, uint8_t b) {
   if (b == kFormFeed) return fileFormFeed(s);  // mode 1 with the filter off
   if (s.column != s.lineStart || b != kReturn) put(s, b);
   const bool lineFeed = b == kLineFeed;
-  if (++s.column > kPrintWidth || lineFeed) return lineEnd(s, lineFeed && s.layout.lineNumbers != 0);
+  if (++s.column > s.layout.printWidth || lineFeed) return lineEnd(s, lineFeed && s.layout.lineNumbers != 0);
   return true;
 }
 
@@ -167,13 +167,13 @@ inline bool outputStageB(FormatterState& s, uint8_t b, uint8_t keep) {
     if (b == kFormFeed) return fileFormFeed(s);  // the filter is off
   }
   if (s.column != s.lineStart || b != kReturn) put(s, b);
-  if (++s.column > kPrintWidth || b == kLineFeed) return lineEnd(s, s.layout.lineNumbers != 0);
+  if (++s.column > s.layout.printWidth || b == kLineFeed) return lineEnd(s, s.layout.lineNumbers != 0);
   return true;
 }
 
 // One character more on the line; past the print width it ends the line, as a line feed would.
 inline bool countCharacter(FormatterState& s) {
-  if (++s.column <= kPrintWidth) return true;
+  if (++s.column <= s.layout.printWidth) return true;
   return lineEnd(s, modeRules(s.layout.mode).numbersWraps && s.layout.lineNumbers != 0);
 }
 
@@ -208,6 +208,7 @@ PrintLayout layoutFromSettings() {
   l.skipLines = settings.skipLines;
   l.skipsOn = skipsOn != 0;
   l.pageRange = pageRangeMode != 0;
+  l.printWidth = prnLineColumns(l.lineNumbers != 0, settings.compressOn != 0);
   return l;
 }
 
@@ -521,7 +522,7 @@ uint32_t sendPlainLines(FormatterState& s, const uint8_t* src, uint32_t count, c
     bool droppedLineFeed = false;
     while (i < count) {
       uint32_t room = count - i;
-      if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
+      if (room > static_cast<uint32_t>(s.layout.printWidth - col)) room = s.layout.printWidth - col;
       if (room == 0) break;  // a wrap
       if (col == start && src[i] == kReturn) {
         returnInColumnZero = true;
@@ -662,9 +663,9 @@ uint32_t formatBlock(FormatterState& s, const uint8_t* data, uint32_t count, con
     // A run of plain bytes within the print width goes to the printer channel in one piece.
     const uint8_t col = s.column;
     uint32_t room = count - i;
-    if (room > static_cast<uint32_t>(kPrintWidth - col)) room = kPrintWidth - col;
+    if (room > static_cast<uint32_t>(s.layout.printWidth - col)) room = s.layout.printWidth - col;
     const uint8_t* src = data + i;
-    uint8_t run[kPrintWidth];
+    uint8_t run[0xFF];
     uint32_t j = 0;
     uint8_t kinds = 0;
     // A carriage return at the line's start (column 0, or after its number) is not sent; nor is what a stray UTF-8 byte there leaves in it.

@@ -1,11 +1,12 @@
 // The page formatter: byte by byte, what of a text file reaches the printer and where the pages
-// end. Four print modes (0 raw, 1 pages, 2 and 3 pages with blank lines squeezed), a print width
-// of 80 columns, the control filter, the box translation, line numbers and page counting.
+// end. Four print modes (0 raw, 1 pages, 2 and 3 pages with blank lines squeezed), the print
+// width of the route (80 columns, wider on a rendered page), the control filter, the box translation, line numbers and page counting.
 #pragma once
 #include <cstdint>
 
 #include "platform/text_charset.h"
 
+// The print width of a printer taken as 80 columns wide (the raw and plain-text routes).
 constexpr uint8_t kPrintWidth = 80;
 
 // The print modes, described once: what each does with control bytes, page ends, runs of empty
@@ -41,8 +42,12 @@ struct PrintLayout {
   uint16_t skipLines = 6;
   uint8_t skipsOn = 1;      // modes 1-3 end every page with the form-feed code
   uint8_t pageRange = 0;    // the job ends after lastPage
+  // The columns a printed line holds, its number's included: past them the line wraps and
+  // counts as two. The route's (prnLineColumns): 80, or the width of a rendered page.
+  uint8_t printWidth = kPrintWidth;
 };
-// The layout the settings record, SKIPS and the page-range request give.
+// The layout the settings record, SKIPS and the page-range request give, with the print width of
+// the route in force.
 PrintLayout layoutFromSettings();
 // Lines per page of a layout: the page length in mode 0, page length less the lines to skip in
 // modes 1-3. A page length that leaves no line (0, or not above the lines to skip) makes one

@@ -198,8 +198,11 @@ int runQmcl(const std::string& dir, const std::vector<std::string>& env, const s
 }
 
 // A report: numbered lines of several lengths, a box in code page 437, a line of 79 letters, one
-// of 80 and one of 100 (which the printer wraps), blank lines between sections.
-std::string report() {
+// of 80 and one of 100 (which the printer wraps in Pica), blank lines between sections. For
+// Compress the 80 and the 100 letters are 79: the formatter counts a line end past 80 columns
+// on the file route of the reference and past 136 on the PDF's, so only lines within 80 fall
+// alike on both (pdf_page_count_test holds Compress's wider lines against the sheets).
+std::string report(bool compress = false) {
   std::string s;
   for (int i = 1; i <= 150; ++i) {
     char line[32];
@@ -208,8 +211,8 @@ std::string report() {
     if (i % 7 == 0) s += " of the report, with some more words on it";
     if (i == 20) s += "\r\n\xC9\xCD\xCD\xCD\xCD\xBB\r\n\xBA box \xBA\r\n\xC8\xCD\xCD\xCD\xCD\xBC";
     if (i == 40) s += "\r\n" + std::string(79, 'x');
-    if (i == 41) s += "\r\n" + std::string(80, 'y');
-    if (i == 42) s += "\r\n" + std::string(100, 'z');
+    if (i == 41) s += "\r\n" + std::string(compress ? 79 : 80, 'y');
+    if (i == 42) s += "\r\n" + std::string(compress ? 79 : 100, 'z');
     if (i % 30 == 0) s += "\r\n\r\n";
     s += "\r\n";
   }
@@ -230,6 +233,7 @@ class PdfPages : public ::testing::Test {
 
   // The sheets the program's page makes on a line printer: the same job on the file route.
   std::vector<Page> reference(const Layout& l) {
+    writeFile(dir + "/REPORT.TXT", report(l.compress));
     storeSettings(dir, l);
     ::unlink((dir + "/REF.PRN").c_str());
     EXPECT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=" + dir + "/REF.PRN"}, "REPORT.TXT"), 0);

@@ -87,7 +87,7 @@ void rebuildScreen() {
   showFirstPage();
   drawMenuBar();
   drawTitleLine();
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
 }
 
 void BM_FirstScreen(benchmark::State& state) {

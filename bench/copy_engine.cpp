@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/list_model.h"
 #include "browser/file_ops.h"
 #include "browser/listing.h"
 #include "console/input.h"
@@ -78,15 +79,14 @@ void startEngine(const std::string& dir) {
 
 void markBigFile() {
   const char name[] = "BIG.DAT     ";
-  for (int i = 0; i < 12; ++i) pokeCell(kListTopRow, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(name[i]), 0x07);
-  pokeCell(kListTopRow, 13, statusMarked, 0x07);
   listState = ListState{};
+  setPageEntry(0, name, statusMarked, 0x07);
   listState.listNotEmpty = 1;
-  listState.lastCellRow = kListTopRow;
+  listState.lastCellRow = layout.listTop;
   listState.lastCellCol = 1;
   listState.totalCount = 1;
   listState.nextIndex = 2;
-  moveTo(kListTopRow, 1);
+  moveTo(layout.listTop, 1);
 }
 
 void BM_CopyEngine(benchmark::State& state) {

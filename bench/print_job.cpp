@@ -98,7 +98,7 @@ void startProgram() {
   showFirstPage();
   drawMenuBar();
   drawTitleLine();
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
 }
 
 void stopProgram() {
@@ -138,7 +138,7 @@ void BM_PrintJobModeOneWithHeader(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ::unlink(outPath().c_str());
-    moveTo(kListTopRow, kListColumns[0]);
+    moveTo(layout.listTop, layout.listLeft);
     toggleMark();
     state.ResumeTiming();
     runPrintJob();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "browser/list_model.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -72,12 +73,8 @@ long long sizeOf(const std::string& path) {
 
 // The source's name in the first cell of the list page, under the cursor.
 void putNameUnderCursor(const std::string& name) {
-  for (int i = 0; i < 12; ++i) {
-    const char c = i < static_cast<int>(name.size()) ? name[static_cast<size_t>(i)] : ' ';
-    pokeCell(5, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(c), 0x07);
-  }
-  pokeCell(5, 13, 0xB3, 0x07);
-  moveTo(5, 1);
+  setPageEntry(0, name.c_str(), statusPlain, 0x07);
+  placeCursor(0);
 }
 
 void BM_RedirectModeTwo(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "browser/viewer.h"
 #include "console/input.h"
@@ -82,10 +83,9 @@ void BM_ViewerEnd(benchmark::State& state) {
     mouseReset();
     mouseShow();
     harnessMapDrive('C', dir);
-    for (int i = 0; i < 12; ++i) pokeCell(kListTopRow, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(name[i]), 0x07);
-    pokeCell(kListTopRow, 13, statusPlain, 0x07);
+    setPageEntry(0, name, statusPlain, 0x07);
     for (uint8_t col = 0; col < 80; ++col) pokeCell(23, col, ' ', 0x07);
-    moveTo(kListTopRow, 1);
+    moveTo(layout.listTop, 1);
     harnessKey(keyEnd);
     state.ResumeTiming();
     try {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/list_model.h"
 #include "bench_text.h"
 #include "browser/viewer.h"
 #include "console/input.h"
@@ -69,10 +70,8 @@ void viewKeys(benchmark::State& state, const char* file, const std::vector<uint1
     mouseReset();
     mouseShow();
     harnessMapDrive('C', dir);
-    for (int i = 0; i < 12; ++i)
-      pokeCell(kListTopRow, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(name[size_t(i)]), 0x07);
-    pokeCell(kListTopRow, 13, statusPlain, 0x07);
-    moveTo(kListTopRow, 1);
+    setPageEntry(0, name.c_str(), statusPlain, 0x07);
+    moveTo(layout.listTop, 1);
     for (uint16_t k : keys) harnessKey(k);
     state.ResumeTiming();
     try {

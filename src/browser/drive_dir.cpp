@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -38,7 +39,7 @@ constexpr uint8_t kDriveBarLeft = 33;
 constexpr uint8_t kDriveBarRight = 54;
 
 // The list cell remembered when the Dir pull-down opened.
-uint8_t rememberedRow = kListTopRow;
+uint8_t rememberedRow = layout.listTop;
 uint8_t rememberedCol = 1;
 bool remembered = false;
 
@@ -467,10 +468,10 @@ void deleteEntry() {
     uint16_t code = dosErrFileNotFound;
     if (known) code = attribute == dosAttrDirectory ? dosRemoveDir(currentFileName) : dosDelete(currentFileName);
     const bool deleted = code == dosOk;
-    if (deleted) {
-      uint16_t cell = peekCell(row, static_cast<uint8_t>(col + 12));
-      pokeCell(row, static_cast<uint8_t>(col + 12), statusDeleted, static_cast<uint8_t>(cell >> 8));
-    } else {
+    const int cell = cellAtPlace(row, col);
+    if (deleted && cell >= 0) {
+      setCellState(static_cast<uint16_t>(cell), statusDeleted);
+    } else if (!deleted) {
       moveTo(1, 9);
       printText(kNotDeleted);
       // The system's reason beside the text, on the rest of the row.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -66,31 +67,18 @@ Destination dest;
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The colour that a cell's status character calls for; false for a cell that shows no entry.
-bool cellColorFor(uint8_t status, uint8_t* attribute) {
-  switch (status) {
-    case statusPlain:
-    case statusDirectory:
-    case statusToday:
-    case statusMarked:
-    case statusMarkedToday:
-    case statusDeleted: *attribute = statusColor(status); return true;
-    default: return false;  // not a cell's status: the cell is left as it is
-  }
-}
-
 void recolorEntryCell(uint8_t row, uint8_t col, uint8_t attribute) {
   mouseHide();
   for (uint8_t c = 0; c < kCellWidth; ++c) recolorCell(row, static_cast<uint8_t>(col + c), attribute);
   mouseShow();
 }
 
+// A cell of the page in the colour its entry's state calls for; a cell without one is left.
 void repaintCellAt(uint8_t row, uint8_t col) {
-  if ((peekCell(row, col) & 0xFF) == ' ') return;
-  uint8_t attribute = 0;
-  if (cellColorFor(static_cast<uint8_t>(peekCell(row, static_cast<uint8_t>(col + 12)) & 0xFF),
-                   &attribute))
-    recolorEntryCell(row, col, attribute);
+  const int cell = cellAtPlace(row, col);
+  if (cell < 0 || !cellHoldsEntry(static_cast<uint16_t>(cell))) return;
+  const uint8_t state = cellState(static_cast<uint16_t>(cell));
+  if (state) recolorEntryCell(row, col, statusColor(state));
 }
 
 void repaintCursorCell() { repaintCellAt(console.cursorRow, console.cursorCol); }
@@ -99,20 +87,21 @@ void barOnCursorCell() { recolorEntryCell(console.cursorRow, console.cursorCol, 
 
 void repaintPage() {
   mouseHide();
-  for (uint8_t col : kListColumns)
-    for (uint8_t row = kListTopRow; row <= kListBottomRow; ++row) repaintCellAt(row, col);
+  for (uint16_t cell = 0; cell < listModel.pageCount; ++cell) {
+    uint8_t row = 0, col = 0;
+    if (cellPlace(cell, &row, &col)) repaintCellAt(row, col);
+  }
   mouseShow();
 }
 
-// Unmarks the file in the cursor's cell (character only) and repaints the cell.
+// Unmarks the file in the cursor's cell and repaints the cell.
 void unmarkCursorCell() {
-  uint8_t row = console.cursorRow;
-  uint8_t col = static_cast<uint8_t>(console.cursorCol + 12);
-  uint16_t cell = peekCell(row, col);
-  uint8_t status = static_cast<uint8_t>(cell & 0xFF);
-  uint8_t attribute = static_cast<uint8_t>(cell >> 8);
-  if (status == statusMarked) pokeCell(row, col, statusPlain, attribute);
-  if (status == statusMarkedToday) pokeCell(row, col, statusToday, attribute);
+  const int cell = cursorCell();
+  if (cell >= 0) {
+    const uint8_t state = cellState(static_cast<uint16_t>(cell));
+    if (state == statusMarked) setCellState(static_cast<uint16_t>(cell), statusPlain);
+    if (state == statusMarkedToday) setCellState(static_cast<uint16_t>(cell), statusToday);
+  }
   repaintCursorCell();
 }
 
@@ -444,7 +433,7 @@ void copyEngine() {
     refuseItself();
   } else {
     repaintCursorCell();
-    moveTo(kListTopRow, kListColumns[0]);
+    moveTo(layout.listTop, layout.listLeft);
     for (;;) {
       if (!nextMarkedEntry()) break;
       setName(currentFileName);
@@ -522,7 +511,7 @@ void deleteMarked() {
   uint8_t answer = askYesNo();
   if (answer == 'Y') {
     uint16_t deleted = 0;
-    moveTo(kListTopRow, kListColumns[0]);
+    moveTo(layout.listTop, layout.listLeft);
     for (;;) {
       if (!nextMarkedEntry()) break;
       console.attr = settings.colorHighlight;

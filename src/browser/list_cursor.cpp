@@ -1,5 +1,6 @@
 #include "browser/list_cursor.h"
 
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "console/list_page.h"
 #include "console/screen.h"
@@ -7,9 +8,9 @@
 
 namespace {
 
-constexpr uint8_t kFirstCol = 1;
-constexpr uint8_t kLastCol = 66;
-constexpr uint8_t kPastLastColumn = 75;
+// The grid's first and last columns.
+uint8_t firstCol() { return layout.listLeft; }
+uint8_t lastCol() { return layout.lastListColumn(); }
 
 // Cursor positions only; the public moves paint around them.
 void posDown(uint8_t& row, uint8_t& col);
@@ -17,18 +18,18 @@ void posDown(uint8_t& row, uint8_t& col);
 void posRight(uint8_t& row, uint8_t& col) {
   uint8_t targetRow = row;
   uint8_t targetCol = static_cast<uint8_t>(col + kCellWidth);
-  if (targetCol >= kPastLastColumn) {
-    targetCol = kFirstCol;
+  if (targetCol > lastCol()) {
+    targetCol = firstCol();
     ++targetRow;
   }
-  if (targetRow > kListBottomRow) {
-    row = kListBottomRow;
-    col = kLastCol;
+  if (targetRow > layout.listBottom) {
+    row = layout.listBottom;
+    col = lastCol();
     listState.endOfPage = 1;
     return;
   }
   if (cellEmpty(targetRow, targetCol)) {
-    col = kFirstCol;
+    col = firstCol();
     posDown(row, col);
     return;
   }
@@ -37,42 +38,42 @@ void posRight(uint8_t& row, uint8_t& col) {
 }
 
 void posDown(uint8_t& row, uint8_t& col) {
-  if (row < kListBottomRow) {
+  if (row < layout.listBottom) {
     if (!cellEmpty(static_cast<uint8_t>(row + 1), col)) ++row;
     return;
   }
-  if (col >= kLastCol) {
+  if (col >= lastCol()) {
     listState.endOfPage = 1;
     return;
   }
-  row = kListTopRow;
+  row = layout.listTop;
   posRight(row, col);
 }
 
 void posLeft(uint8_t& row, uint8_t& col) {
-  for (int guard = 0; guard < 6 * 19; ++guard) {
+  for (uint16_t guard = 0; guard < layout.pageCells(); ++guard) {
     uint8_t targetRow = row;
     uint8_t targetCol;
-    if (col <= kFirstCol) {
-      if (row <= kListTopRow) return;
-      targetCol = kLastCol;
+    if (col <= firstCol()) {
+      if (row <= layout.listTop) return;
+      targetCol = lastCol();
       --targetRow;
     } else {
       targetCol = static_cast<uint8_t>(col - kCellWidth);
     }
     row = targetRow;
     col = targetCol;
-    if (col == kFirstCol || !cellEmpty(row, col)) return;
+    if (col == firstCol() || !cellEmpty(row, col)) return;
   }
 }
 
 void posUp(uint8_t& row, uint8_t& col) {
-  if (row > kListTopRow) {
+  if (row > layout.listTop) {
     --row;
     return;
   }
-  if (col <= kFirstCol) return;
-  row = kListBottomRow;
+  if (col <= firstCol()) return;
+  row = layout.listBottom;
   posLeft(row, col);
 }
 
@@ -84,6 +85,7 @@ void moveWith(Step step) {
   paintStatusColor(row, col);
   step(row, col);
   moveTo(row, col);
+  takeCursorCell();
   paintCursorBar();
 }
 
@@ -100,8 +102,8 @@ void moveRight() { moveWith(posRight); }
 
 void moveHome() {
   moveWith([](uint8_t& row, uint8_t& col) {
-    row = kListTopRow;
-    col = kFirstCol;
+    row = layout.listTop;
+    col = firstCol();
   });
 }
 
@@ -109,47 +111,44 @@ void moveEnd() {
   moveWith([](uint8_t& row, uint8_t& col) {
     row = listState.lastCellRow;
     col = listState.lastCellCol;
-    if (row < kListTopRow || row > kListBottomRow) {
-      row = kListTopRow;
-      col = kFirstCol;
+    if (row < layout.listTop || row > layout.listBottom) {
+      row = layout.listTop;
+      col = firstCol();
     }
   });
 }
 
 void toggleMark() {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
-  if (row < kListTopRow || row > kListBottomRow) return;
+  const int cell = cursorCell();
+  if (cell < 0) return;
   nameUnderCursor();
   uint16_t attributes = 0;
   if (dosGetAttributes(currentFileName, &attributes) != dosOk) return;
   if (attributes == dosAttrDirectory) return;
-  if (cellEmpty(row, col)) return;
-  uint8_t statusCol = static_cast<uint8_t>(col + 12);
-  uint16_t cell = peekCell(row, statusCol);
-  uint8_t status = static_cast<uint8_t>(cell & 0xFF);
-  uint8_t next = status;
-  switch (status) {
+  if (!cellHoldsEntry(static_cast<uint16_t>(cell))) return;
+  uint8_t next = 0;
+  switch (cellState(static_cast<uint16_t>(cell))) {
     case statusPlain: next = statusMarked; break;
     case statusMarked: next = statusPlain; break;
     case statusToday: next = statusMarkedToday; break;
     case statusMarkedToday: next = statusToday; break;
     default: return;
   }
-  pokeCell(row, statusCol, next, static_cast<uint8_t>(cell >> 8));
+  setCellState(static_cast<uint16_t>(cell), next);
 }
 
 void toggleAllMarks() {
   uint8_t row = console.cursorRow;
   uint8_t col = console.cursorCol;
-  moveTo(kListTopRow, kFirstCol);
+  moveTo(layout.listTop, firstCol());
   toggleMark();
-  for (int i = 0; i < 114; ++i) {
+  for (uint16_t i = 0; i < layout.pageCells(); ++i) {
     if (cellIsCursor(listState.lastCellRow, listState.lastCellCol)) break;
     moveDown();
     toggleMark();
   }
   paintStatusColor(console.cursorRow, console.cursorCol);
   moveTo(row, col);
+  takeCursorCell();
   paintCursorBar();
 }

@@ -4,6 +4,7 @@
 
 #include "browser/drive_dir.h"
 #include "browser/list_cursor.h"
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/help.h"
@@ -31,20 +32,16 @@ void clearInfoArea(uint8_t attribute) {
   clearWindow();
 }
 
-// The cell under the pointer, snapped to its cell column; false for rows 0-4.
+// The cell under the pointer, snapped to its cell column (a point right of the grid to its last
+// column); false above or below the list.
 bool pointerCell(uint8_t* row, uint8_t* col) {
   uint8_t r = pointerRow();
   uint8_t c = pointerCol();
-  if (r <= 4 || r > kListBottomRow) return false;
-  uint8_t cell = kListColumns[5];
-  for (int i = 1; i < 6; ++i) {
-    if (c < kListColumns[i]) {
-      cell = kListColumns[i - 1];
-      break;
-    }
-  }
+  if (r < layout.listTop || r > layout.listBottom) return false;
+  uint16_t column = c < layout.listLeft ? 0 : static_cast<uint16_t>((c - layout.listLeft) / kCellWidth);
+  if (column >= layout.listColumnCount) column = static_cast<uint16_t>(layout.listColumnCount - 1);
   *row = r;
-  *col = cell;
+  *col = layout.listColumn(column);
   return true;
 }
 
@@ -189,6 +186,7 @@ Outcome handleMouse(uint8_t* command) {
     if (!valid) return Outcome::stay;
     paintStatusColor(console.cursorRow, console.cursorCol);
     moveTo(cellRow, cellCol);
+    takeCursorCell();
     paintCursorBar();
     mouseMarking = true;
     spaceMark();
@@ -233,6 +231,7 @@ uint8_t listClick() {
     moveTo(oldRow, oldCol);
     paintCursorBar();
   }
+  takeCursorCell();
   mouseShow();
   return result;
 }

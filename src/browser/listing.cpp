@@ -5,6 +5,7 @@
 #include "browser/drive_dir.h"
 #include "browser/file_ops.h"
 #include "browser/list_cursor.h"
+#include "browser/list_model.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
@@ -17,6 +18,7 @@
 #include "settings/settings_record.h"
 
 ListArea listArea;
+ListModel listModel;
 char currentFileName[13];
 
 namespace {
@@ -34,8 +36,6 @@ bool sortBoxShown;
 // always been left for a directory of that size.
 constexpr uint16_t kBubbleSortEntries = 1900;
 
-// The first entry of the page on screen.
-uint16_t pageFrom;
 // The other half of a merge while a group is sorted.
 FileEntry sortScratch[kMaxEntries];
 
@@ -46,9 +46,52 @@ char toldDir[dosMaxDir + 1];
 
 const char* const kSortTexts[] = {"Alpha sort on", "Extension sort on", "Sorting off "};
 
-constexpr uint8_t kPastLastColumn = 75;
-
 inline Cell* cellAt(uint8_t row, uint8_t col) { return &screenCell(row, col); }
+
+// The state of an entry as its cell is first drawn: directory, today's file or plain.
+uint8_t stateOnDisk(const char* name) {
+  uint8_t status = statusPlain;
+  uint16_t attributes = 0;
+  if (dosGetAttributes(name, &attributes) == dosOk) {
+    if (attributes == dosAttrDirectory) {
+      status = statusDirectory;
+    } else if (!(attributes & dosAttrDirectory)) {
+      uint16_t handle = 0;
+      if (dosOpen(name, 0, &handle) == dosOk) {
+        uint16_t time = 0, date = 0;
+        uint16_t rc = dosGetFileTime(handle, &time, &date);
+        dosClose(handle);
+        // Today from the clock itself, not the start-up snapshot: a run that passes midnight
+        // marks the new day's files.
+        uint16_t year = 0;
+        uint8_t month = 0, day = 0, weekday = 0;
+        dosGetDate(&year, &month, &day, &weekday);
+        uint16_t packedToday = static_cast<uint16_t>((((year - 1980) & 0x7F) << 9) |
+                                                     ((month & 0x0F) << 5) | (day & 0x1F));
+        if (rc == dosOk && date == packedToday) status = statusToday;
+      }
+    }
+  }
+  return status;
+}
+
+// Draws the next entry into a page cell with the state it has on disk.
+void drawEntryCell(uint16_t cell) {
+  uint8_t row = 0, col = 0;
+  if (!cellPlace(cell, &row, &col)) return;
+  const uint16_t entry = listState.nextEntry;
+  listModel.state[entry] = statusPlain;
+  if (cell >= listModel.pageCount) listModel.pageCount = static_cast<uint16_t>(cell + 1);
+  drawCellIn(cell, settings.colorNormal);
+  ++listState.nextIndex;
+  ++listState.nextEntry;
+  listState.listNotEmpty = 1;
+  listState.lastCellRow = row;
+  listState.lastCellCol = col;
+  cellName(cell, currentFileName);
+  listModel.state[entry] = stateOnDisk(currentFileName);
+  drawCell(cell);
+}
 
 uint8_t modeIndex() { return settings.sortMode > 2 ? 0 : settings.sortMode; }
 
@@ -198,24 +241,26 @@ void noteTooManyEntries(bool full) {
   listState.tooManyEntries = 1;
 }
 
-// Draws entries from next entry into the cells in column order, from the cursor on.
+// Draws entries from next entry into the page's cells in column order. The marks of the page
+// before are dropped: every entry drawn takes the state it has on disk.
 void drawPage() {
   listState.pageFull = 0;
-  pageFrom = listState.nextEntry;
+  std::memset(listModel.state, 0, sizeof listModel.state);
+  listModel.pageFirst = listState.nextEntry;
+  listModel.pageCount = 0;
+  listModel.cursor = 0;
+  const uint16_t cells = layout.pageCells();
+  uint16_t cell = 0;
   while (listState.nextIndex <= listState.totalCount) {
     std::memset(currentFileName, 0, sizeof currentFileName);
-    drawEntryCell();
-    uint8_t row = static_cast<uint8_t>(console.cursorRow + 1);
-    uint8_t col = console.cursorCol;
-    if (row > kListBottomRow) {
-      row = kListTopRow;
-      col = static_cast<uint8_t>(col + kCellWidth);
-      if (col >= kPastLastColumn) {
-        moveTo(listState.lastCellRow, listState.lastCellCol);
-        listState.pageFull = 1;
-        break;
-      }
+    drawEntryCell(cell);
+    if (++cell == cells) {
+      moveTo(listState.lastCellRow, listState.lastCellCol);
+      listState.pageFull = 1;
+      break;
     }
+    uint8_t row = 0, col = 0;
+    cellPlace(cell, &row, &col);
     moveTo(row, col);
   }
   flushKeys();
@@ -225,26 +270,117 @@ void showPageDnHint() {
   Console saved = console;
   console.transparentSpaces = 0;
   console.attr = settings.colorMark;
-  moveTo(4, 1);
+  moveTo(layout.hintRow, 1);
   printText("[~Page Dn~]");
   console = saved;
 }
 
 void startPage() {
-  pageFrom = 0;
+  listModel.pageFirst = 0;
+  listModel.pageCount = 0;
+  listModel.cursor = 0;
   listState.nextIndex = 1;
   listState.nextEntry = 0;
-  listState.lastCellRow = kListTopRow;
-  listState.lastCellCol = kListColumns[0];
+  listState.lastCellRow = layout.listTop;
+  listState.lastCellCol = layout.listLeft;
 }
 
 }  // namespace
 
-uint8_t cellChar(uint8_t row, uint8_t col) { return cellByte(*cellAt(row, col)); }
+bool cellPlace(uint16_t cell, uint8_t* row, uint8_t* col) {
+  if (cell >= layout.pageCells()) return false;
+  *row = static_cast<uint8_t>(layout.listTop + cell % layout.listRows());
+  *col = layout.listColumn(static_cast<uint16_t>(cell / layout.listRows()));
+  return true;
+}
+
+int cellAtPlace(uint8_t row, uint8_t col) {
+  if (row < layout.listTop || row > layout.listBottom || col < layout.listLeft) return -1;
+  const int offset = col - layout.listLeft;
+  if (offset % kCellWidth != 0 || offset / kCellWidth >= layout.listColumnCount) return -1;
+  return offset / kCellWidth * layout.listRows() + (row - layout.listTop);
+}
+
+int cursorCell() { return cellAtPlace(console.cursorRow, console.cursorCol); }
+
+bool cellHoldsEntry(uint16_t cell) {
+  if (cell >= listModel.pageCount) return false;
+  const uint8_t first = listArea.entries[listModel.pageFirst + cell].name[0];
+  return first != ' ' && first != 0;
+}
+
+uint8_t cellState(uint16_t cell) {
+  if (cell >= listModel.pageCount) return 0;
+  return listModel.state[listModel.pageFirst + cell];
+}
+
+void setCellState(uint16_t cell, uint8_t state) {
+  if (cell >= listModel.pageCount) return;
+  listModel.state[listModel.pageFirst + cell] = state;
+  uint8_t row = 0, col = 0;
+  if (!cellPlace(cell, &row, &col)) return;
+  // The status character changes; the cell keeps its colour until it is painted.
+  const uint16_t shown = peekCell(row, static_cast<uint8_t>(col + 12));
+  pokeCell(row, static_cast<uint8_t>(col + 12), state, static_cast<uint8_t>(shown >> 8));
+}
+
+void cellName(uint16_t cell, char name[13]) {
+  std::memset(name, 0, 13);
+  if (cell >= listModel.pageCount) return;
+  const FileEntry& entry = listArea.entries[listModel.pageFirst + cell];
+  for (int i = 0; i < 12; ++i) name[i] = entry.name[i] == ' ' ? 0 : static_cast<char>(entry.name[i]);
+}
+
+void drawCellIn(uint16_t cell, uint8_t attribute) {
+  uint8_t row = 0, col = 0;
+  if (!cellPlace(cell, &row, &col) || col + kCellWidth > kScreenCols) return;
+  Cell* at = cellAt(row, col);
+  if (cell < listModel.pageCount) {
+    const FileEntry& entry = listArea.entries[listModel.pageFirst + cell];
+    for (int i = 0; i < 12; ++i) at[i] = cp437Cell(entry.name[i] == 0 ? ' ' : entry.name[i], attribute);
+    const uint8_t state = listModel.state[listModel.pageFirst + cell];
+    at[12] = cp437Cell(state ? state : ' ', attribute);
+  } else {
+    for (int i = 0; i < kCellWidth; ++i) at[i] = cp437Cell(' ', attribute);
+  }
+}
+
+void drawCell(uint16_t cell) { drawCellIn(cell, statusColor(cellState(cell))); }
+
+void drawPageFromModel() {
+  mouseHide();
+  for (uint16_t cell = 0; cell < listModel.pageCount; ++cell) {
+    if (!cellHoldsEntry(cell)) continue;
+    drawCellIn(cell, cell == listModel.cursor ? settings.colorCursor : statusColor(cellState(cell)));
+  }
+  mouseShow();
+}
+
+void placeCursor(uint16_t cell) {
+  uint8_t row = 0, col = 0;
+  if (!cellPlace(cell, &row, &col)) return;
+  listModel.cursor = cell;
+  moveTo(row, col);
+}
+
+void setPageEntry(uint16_t cell, const char* name, uint8_t state, uint8_t attribute) {
+  if (cell >= layout.pageCells() || listModel.pageFirst + cell >= kMaxEntries) return;
+  FileEntry& held = listArea.entries[listModel.pageFirst + cell];
+  const size_t length = std::strlen(name);
+  for (size_t i = 0; i < 12; ++i) held.name[i] = i < length ? static_cast<uint8_t>(name[i]) : 0;
+  listModel.state[listModel.pageFirst + cell] = state;
+  if (cell >= listModel.pageCount) listModel.pageCount = static_cast<uint16_t>(cell + 1);
+  drawCellIn(cell, attribute);
+}
+
+void takeCursorCell() {
+  const int cell = cursorCell();
+  if (cell >= 0) listModel.cursor = static_cast<uint16_t>(cell);
+}
 
 bool cellEmpty(uint8_t row, uint8_t col) {
-  uint8_t ch = cellChar(row, col);
-  return ch == ' ' || ch == 0;
+  const int cell = cellAtPlace(row, col);
+  return cell < 0 || !cellHoldsEntry(static_cast<uint16_t>(cell));
 }
 
 uint8_t statusColor(uint8_t status) {
@@ -259,7 +395,7 @@ uint8_t statusColor(uint8_t status) {
 }
 
 void paintCell(uint8_t row, uint8_t col, uint8_t attribute) {
-  if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
+  if (cellAtPlace(row, col) < 0 || col + kCellWidth > kScreenCols) return;
   mouseHide();
   Cell* cell = cellAt(row, col);
   for (int i = 0; i < kCellWidth; ++i) cell[i].attr = attribute;
@@ -267,8 +403,9 @@ void paintCell(uint8_t row, uint8_t col, uint8_t attribute) {
 }
 
 void paintStatusColor(uint8_t row, uint8_t col) {
-  if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
-  paintCell(row, col, statusColor(cellChar(row, static_cast<uint8_t>(col + 12))));
+  const int cell = cellAtPlace(row, col);
+  if (cell < 0) return;
+  paintCell(row, col, statusColor(cellState(static_cast<uint16_t>(cell))));
 }
 
 void paintCursorBar() { paintCell(console.cursorRow, console.cursorCol, settings.colorCursor); }
@@ -360,21 +497,21 @@ void sortGroup(uint16_t first, uint16_t count) {
 
 void showFirstPage() {
   startPage();
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
   drawPage();
   clearSortBox();
   if (listState.pageFull) showPageDnHint();
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
 }
 
 namespace {
 
-// A page turn: rows 1-23 cleared in the normal colour, the frame and title line drawn again.
+// A page turn: the rows above the status bar below the path line cleared in the normal colour, the frame and title line drawn again.
 void clearPageForTurn() {
   Console saved = console;
   console.transparentSpaces = 0;
   console.attr = settings.colorNormal;
-  setWindow(1, 0, 23, 79);
+  setWindow(1, 0, layout.listBottom, layout.lastCol);
   clearWindow();
   console = saved;
   drawTitleBox();
@@ -384,8 +521,9 @@ void clearPageForTurn() {
 }  // namespace
 
 void showPreviousPage() {
-  if (listState.nextIndex < 113) return;
-  constexpr uint16_t kPageCells = 114;
+  const uint16_t kPageCells = layout.pageCells();
+  if (listState.nextIndex + 1 < kPageCells) return;
+  const uint16_t pageFrom = listModel.pageFirst;
   uint16_t from = static_cast<uint16_t>(pageFrom - kPageCells);
   if (pageFrom < kPageCells) {
     from = listState.totalCount == 0
@@ -397,14 +535,14 @@ void showPreviousPage() {
   listState.nextIndex = static_cast<uint16_t>(from + 1);
   listState.firstPageAgain = from == 0 ? 1 : 0;
   if (from == 0) listState.listNotEmpty = 0;
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
   drawPage();
   showPageDnHint();
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
 }
 
 void showNextPage() {
-  if (listState.nextIndex < 113) return;
+  if (listState.nextIndex + 1 < layout.pageCells()) return;
   clearPageForTurn();
   if (listState.nextIndex <= listState.totalCount) {
     listState.firstPageAgain = 0;
@@ -413,90 +551,33 @@ void showNextPage() {
     listState.listNotEmpty = 0;
     listState.firstPageAgain = 1;
   }
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
   drawPage();
   showPageDnHint();
-  moveTo(kListTopRow, kListColumns[0]);
-}
-
-void drawEntryCell() {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
-  if (row < kListTopRow || row > kListBottomRow || col + kCellWidth > kScreenCols) return;
-  const FileEntry& entry = listArea.entries[listState.nextEntry];
-  Cell* cell = cellAt(row, col);
-  for (int i = 0; i < 12; ++i) {
-    uint8_t ch = entry.name[i];
-    cell[i] = cp437Cell(ch == 0 ? ' ' : ch, settings.colorNormal);
-  }
-  cell[12] = cp437Cell(statusPlain, settings.colorNormal);
-  ++listState.nextIndex;
-  ++listState.nextEntry;
-  listState.listNotEmpty = 1;
-  listState.lastCellRow = row;
-  listState.lastCellCol = col;
-
-  nameUnderCursor();
-  uint8_t status = statusPlain;
-  uint16_t attributes = 0;
-  if (dosGetAttributes(currentFileName, &attributes) == dosOk) {
-    if (attributes == dosAttrDirectory) {
-      status = statusDirectory;
-    } else if (!(attributes & dosAttrDirectory)) {
-      uint16_t handle = 0;
-      if (dosOpen(currentFileName, 0, &handle) == dosOk) {
-        uint16_t time = 0, date = 0;
-        uint16_t rc = dosGetFileTime(handle, &time, &date);
-        dosClose(handle);
-        // Today from the clock itself, not the start-up snapshot: a run that passes midnight
-        // marks the new day's files.
-        uint16_t year = 0;
-        uint8_t month = 0, day = 0, weekday = 0;
-        dosGetDate(&year, &month, &day, &weekday);
-        uint16_t packedToday = static_cast<uint16_t>((((year - 1980) & 0x7F) << 9) |
-                                                     ((month & 0x0F) << 5) | (day & 0x1F));
-        if (rc == dosOk && date == packedToday) status = statusToday;
-      }
-    }
-  }
-  uint8_t color = statusColor(status);
-  cell[12] = cp437Cell(status, color);
-  for (int i = 0; i < kCellWidth; ++i) cell[i].attr = color;
+  moveTo(layout.listTop, layout.listLeft);
 }
 
 void nameUnderCursor() {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
-  if (row >= kScreenRows || col + 12 > kScreenCols) {
-    std::memset(currentFileName, 0, sizeof currentFileName);
-    return;
-  }
-  const Cell* cell = cellAt(row, col);
-  for (int i = 0; i < 12; ++i) {
-    uint8_t ch = cellByte(cell[i]);
-    currentFileName[i] = ch == ' ' ? 0 : static_cast<char>(ch);
-  }
-  currentFileName[12] = 0;
+  const int cell = cursorCell();
+  if (cell < 0) std::memset(currentFileName, 0, sizeof currentFileName);
+  else cellName(static_cast<uint16_t>(cell), currentFileName);
 }
 
 bool nextMarkedEntry() {
-  for (int guard = 0; guard < 2 * 114; ++guard) {
-    uint8_t row = console.cursorRow;
-    uint8_t col = console.cursorCol;
-    uint8_t status = cellChar(row, static_cast<uint8_t>(col + 12));
-    if (status == statusMarked || status == statusMarkedToday) {
-      nameUnderCursor();
+  int found = cursorCell();
+  if (found < 0) return false;
+  const uint16_t start = static_cast<uint16_t>(found);
+  for (uint16_t cell = start; cell < listModel.pageCount; ++cell) {
+    if (cell != start && !cellHoldsEntry(cell)) break;
+    if (isMarkedState(cellState(cell))) {
+      placeCursor(cell);
+      // A walk that moved on leaves the bar on the marked cell it stops at.
+      if (cell != start) paintCursorBar();
+      cellName(cell, currentFileName);
       return true;
     }
-    paintStatusColor(row, col);
-    if (row == listState.lastCellRow && col == listState.lastCellCol) return false;
-    moveDown();
-    // The step painted the bar on the cell it reached: a walk that ends there takes it off again.
-    if ((console.cursorRow == row && console.cursorCol == col) ||
-        cellEmpty(console.cursorRow, console.cursorCol)) {
-      paintStatusColor(console.cursorRow, console.cursorCol);
-      return false;
-    }
+    placeCursor(cell);
+    paintStatusColor(console.cursorRow, console.cursorCol);
   }
   return false;
 }
@@ -524,14 +605,9 @@ uint16_t markedEntries(char first[13]) {
 }
 
 bool stepToNextCell() {
-  uint8_t row = static_cast<uint8_t>(console.cursorRow + 1);
-  uint8_t col = console.cursorCol;
-  if (row > kListBottomRow) {
-    row = kListTopRow;
-    col = static_cast<uint8_t>(col + kCellWidth);
-    if (col >= kPastLastColumn) return false;
-  }
-  moveTo(row, col);
+  const int cell = cursorCell();
+  if (cell < 0 || cell + 1 >= layout.pageCells()) return false;
+  placeCursor(static_cast<uint16_t>(cell + 1));
   return true;
 }
 
@@ -580,7 +656,8 @@ void resetBrowser() {
   currentFileName[0] = 0;
   diskFull = 0;
   sortBoxShown = false;
-  pageFrom = 0;
+  std::memset(&listModel, 0, sizeof listModel);
+  std::memset(listArea.entries, 0, sizeof listArea.entries);
   toldAboutDirectory = false;
   forgetDirMenuCell();
 }

@@ -30,7 +30,6 @@ void showFirstPage();
 void showNextPage();
 // PgUp: the page before the one shown; from the first page, the last.
 void showPreviousPage();
-void drawEntryCell();
 void nameUnderCursor();
 // From the cursor's cell: true with currentFileName set when a marked entry was found.
 bool nextMarkedEntry();
@@ -43,8 +42,7 @@ void cycleSortMode();
 void setupSortLabel();
 
 // The cells of the page on screen.
-uint8_t cellChar(uint8_t row, uint8_t col);           // a character of the screen
-bool cellEmpty(uint8_t row, uint8_t col);             // the cell's first character is a blank
+bool cellEmpty(uint8_t row, uint8_t col);             // the place starts no cell with an entry
 uint8_t statusColor(uint8_t status);                  // the colour a status character calls for
 void paintCell(uint8_t row, uint8_t col, uint8_t attribute);  // all 13 characters, keeping them
 void paintStatusColor(uint8_t row, uint8_t col);      // the cell loses the cursor bar

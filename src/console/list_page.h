@@ -1,13 +1,9 @@
-// The page of entry cells on the main screen and the listing's bookkeeping that the frame,
-// the list loop and the jobs share. The page holds 114 cells: 6 columns of 19 rows (rows 5-23)
-// starting at columns 1, 14, 27, 40, 53, 66; a cell is 12 name characters and a status character.
+// The listing's bookkeeping that the frame, the list loop and the jobs share, and the status
+// characters of the list's cells. The cells' places come from the layout (console/layout.h).
 #pragma once
 #include <cstdint>
 
-constexpr uint8_t kListTopRow = 5;
-constexpr uint8_t kListBottomRow = 23;
-constexpr uint8_t kListColumns[6] = {1, 14, 27, 40, 53, 66};
-constexpr uint8_t kCellWidth = 13;
+#include "console/layout.h"
 
 // Status characters of a cell (its 13th character).
 enum : uint8_t {

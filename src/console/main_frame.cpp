@@ -160,7 +160,7 @@ void drawMenuBar() {
   drawFreeSpace();
   if (listState.firstPageAgain && !atRoot()) {
     console.attr = settings.colorHighlight;
-    printAt(kListTopRow, kListColumns[0], kRootLabel);
+    printAt(layout.listTop, layout.listLeft, kRootLabel);
   }
   drawStatusBar();
   if (listState.nextIndex > 113) {

@@ -363,7 +363,7 @@ void runPrintJob() {
   job.jobCursorCol = console.cursorCol;
   job.walkCursorRow = job.jobCursorRow;
   job.walkCursorCol = job.jobCursorCol;
-  moveTo(5, 1);
+  moveTo(layout.listTop, layout.listLeft);
   bool rebuild = false;
 
   if (!prnNotReady) {

@@ -122,7 +122,7 @@ bool rebuildScreen() {
   showFirstPage();
   drawMenuBar();
   drawTitleLine();
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
   mouseMainLimits();
   if (mouse.mousePresent) {
     mouseRead();

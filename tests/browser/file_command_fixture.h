@@ -1,6 +1,6 @@
 // A headless screen over a temporary drive C: for the viewer and the file commands: host files
-// are made and checked directly, and list cells are written into the page as the listing draws
-// them, so that marks and the cursor cell are exactly what a test wants.
+// are made and checked directly, and entries are put into the list's model and drawn as the
+// listing draws them, so that marks and the cursor cell are exactly what a test wants.
 #pragma once
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "console/input.h"
 #include "console/list_page.h"
@@ -40,7 +41,7 @@ class FileCommandTest : public ::testing::Test {
     mouseReset();
     mouseShow();  // as in the list, after the title screen
     root = harnessMapTempDrive('C');
-    moveTo(kListTopRow, kListColumns[0]);
+    moveTo(layout.listTop, layout.listLeft);
   }
   void TearDown() override {
     harnessResetDrives();
@@ -72,19 +73,14 @@ class FileCommandTest : public ::testing::Test {
   }
 
   // List cells: entry n (0-based) in column order, as the listing draws it.
-  static uint8_t cellRow(int n) { return static_cast<uint8_t>(kListTopRow + n % 19); }
-  static uint8_t cellCol(int n) { return kListColumns[n / 19]; }
+  static uint8_t cellRow(int n) { return static_cast<uint8_t>(layout.listTop + n % 19); }
+  static uint8_t cellCol(int n) { return layout.listColumn(n / 19); }
   void entry(int n, const char* name, uint8_t status = statusPlain) {
     uint8_t row = cellRow(n), col = cellCol(n);
     uint8_t attribute = settings.colorNormal;
     if (status == statusDirectory) attribute = settings.colorHighlight;
     if (status == statusMarked || status == statusMarkedToday) attribute = settings.colorNormal;
-    size_t length = std::strlen(name);
-    for (int i = 0; i < 12; ++i) {
-      uint8_t ch = i < static_cast<int>(length) ? static_cast<uint8_t>(name[i]) : ' ';
-      pokeCell(row, static_cast<uint8_t>(col + i), ch, attribute);
-    }
-    pokeCell(row, static_cast<uint8_t>(col + 12), status, attribute);
+    setPageEntry(static_cast<uint16_t>(n), name, status, attribute);
     listState.listNotEmpty = 1;
     if (n + 1 > entries) {
       entries = n + 1;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "browser/list_loop.h"
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "console/input.h"
 #include "console/list_page.h"
@@ -86,7 +87,7 @@ class ListingTest : public ::testing::Test {
     showFirstPage();
     drawMenuBar();
     drawTitleLine();
-    moveTo(kListTopRow, kListColumns[0]);
+    moveTo(layout.listTop, layout.listLeft);
   }
 
   // One key that makes the list loop return.
@@ -104,8 +105,8 @@ class ListingTest : public ::testing::Test {
 
  public:
   // Entry n (0-based) in column order.
-  static uint8_t cellRow(int n) { return static_cast<uint8_t>(kListTopRow + n % 19); }
-  static uint8_t cellCol(int n) { return kListColumns[n / 19]; }
+  static uint8_t cellRow(int n) { return static_cast<uint8_t>(layout.listTop + n % 19); }
+  static uint8_t cellCol(int n) { return layout.listColumn(n / 19); }
   static std::string text(int row, int col, int length) {
     std::string s;
     for (int c = col; c < col + length; ++c) s += static_cast<char>(harnessChar(row, c));

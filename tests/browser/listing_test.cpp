@@ -460,11 +460,40 @@ TEST_F(ListingTest, MarkedEntryWalkFindsTheMarkedFilesInColumnOrder) {
   paintStatusColor(console.cursorRow, console.cursorCol);
   moveTo(cellRow(20), cellCol(20));
   keys({keySpace});  // F0020 at row 6, column 14
-  moveTo(kListTopRow, kListColumns[0]);
+  moveTo(layout.listTop, layout.listLeft);
   std::string found;
   while (nextMarkedEntry()) {
     found += std::string(currentFileName) + " ";
     if (!stepToNextCell()) break;
   }
   EXPECT_EQ(found, "F0000.TXT F0002.TXT F0020.TXT ");
+}
+
+// The marks live in the list's model, not in the cells: a window over the list does not hide
+// them from the walk, and the page drawn again from the model shows them as they were.
+TEST_F(ListingTest, MarksAreKeptInTheListNotInTheCellsOnScreen) {
+  files(25);
+  rebuild();
+  keys({keySpace, keyDown, keyDown, keySpace});
+  moveTo(cellRow(20), cellCol(20));
+  takeCursorCell();
+  keys({keySpace});
+  const std::string before = harnessRowText(cellRow(20)) + harnessRowText(cellRow(0));
+  console.attr = 0x07;
+  setWindow(layout.listTop, 0, layout.listBottom, 79);
+  clearWindow();  // nothing of the page is left on the screen
+  moveTo(layout.listTop, layout.listLeft);
+  std::string found;
+  while (nextMarkedEntry()) {
+    found += std::string(currentFileName) + " ";
+    if (!stepToNextCell()) break;
+  }
+  EXPECT_EQ(found, "F0000.TXT F0002.TXT F0020.TXT ");
+  placeCursor(20);
+  drawPageFromModel();
+  EXPECT_EQ(status(cellRow(0), cellCol(0)), statusMarked);
+  EXPECT_EQ(status(cellRow(1), cellCol(1)), statusPlain);
+  EXPECT_EQ(status(cellRow(20), cellCol(20)), statusMarked);
+  EXPECT_TRUE(cellAll(cellRow(20), cellCol(20), settings.colorCursor));
+  EXPECT_EQ(harnessRowText(cellRow(20)) + harnessRowText(cellRow(0)), before);
 }

@@ -1,4 +1,5 @@
 // Redirect>file: the character treatment of each print mode, and the dialog on a real drive.
+#include "browser/list_model.h"
 #include "print/redirect.h"
 
 #include <gtest/gtest.h>
@@ -133,12 +134,8 @@ class RedirectDialog : public ::testing::Test {
   }
   // The entry under the cursor as the listing draws it: 12 name bytes, then the status character.
   static void cursorOn(const char* name) {
-    for (int i = 0; i < 12; ++i) {
-      const char c = i < static_cast<int>(std::strlen(name)) ? name[i] : ' ';
-      pokeCell(5, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(c), 0x07);
-    }
-    pokeCell(5, 13, 0xB3, 0x07);
-    moveTo(5, 1);
+    setPageEntry(0, name, statusPlain, 0x07);
+    placeCursor(0);
   }
   static std::string screenText(int row, int col, int length) {
     return harnessRowText(row).substr(static_cast<size_t>(col), static_cast<size_t>(length));

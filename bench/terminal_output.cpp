@@ -43,7 +43,7 @@ bool startOnPty() {
   if (slave < 0) return false;
   std::thread(readerLoop).detach();
   if (!host::terminalStartOn(slave, slave)) return false;
-  for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+  for (int i = 0; i < screenRows * screenCols; ++i) {
     screenCells[i] = cp437Cell(' ', 0x07);
   }
   biosSetCursorShape(0x20, 0);

@@ -28,7 +28,7 @@ bool mouseMarking;
 
 void clearInfoArea(uint8_t attribute) {
   console.attr = attribute;
-  setWindow(1, 1, 1, 65);
+  setWindow(layout.infoRow, 1, layout.infoRow, 65);
   clearWindow();
 }
 
@@ -167,7 +167,7 @@ Outcome handleMouse(uint8_t* command) {
     if (!letter) return Outcome::stay;
     return handleKey(letter, command);
   }
-  if (row == 24) {
+  if (row == layout.statusRow) {
     if (!mouse.leftDown) {
       waitRelease();
       return Outcome::stay;
@@ -193,7 +193,7 @@ Outcome handleMouse(uint8_t* command) {
     mouseMarking = false;
     return Outcome::pass;
   }
-  if (row == 4 && col >= 1 && col <= 11) {
+  if (row == layout.hintRow && col >= 1 && col <= 11) {
     waitRelease();
     showNextPage();
     drawMenuBar();

@@ -35,6 +35,10 @@ void drawCell(uint16_t cell);
 void drawCellIn(uint16_t cell, uint8_t attribute);
 // Draws every cell of the page from the model, the cursor's cell with the cursor bar.
 void drawPageFromModel();
+// After a change of the grid's size: the page keeps its first entry and takes as many entries as
+// fit now (each one new to it with the state it has on disk; the others keep theirs, marks too),
+// and the cursor keeps its entry while that is still on the page.
+void fitPageToGrid();
 // Puts an entry with its state into a page cell and draws the cell in the given colour, as the
 // listing would have drawn it (the page grows to hold the cell).
 void setPageEntry(uint16_t cell, const char* name, uint8_t state, uint8_t attribute);

@@ -1,5 +1,6 @@
 #include "browser/listing.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "browser/drive_dir.h"
@@ -333,7 +334,7 @@ void cellName(uint16_t cell, char name[13]) {
 
 void drawCellIn(uint16_t cell, uint8_t attribute) {
   uint8_t row = 0, col = 0;
-  if (!cellPlace(cell, &row, &col) || col + kCellWidth > kScreenCols) return;
+  if (!cellPlace(cell, &row, &col) || col + kCellWidth > screenCols) return;
   Cell* at = cellAt(row, col);
   if (cell < listModel.pageCount) {
     const FileEntry& entry = listArea.entries[listModel.pageFirst + cell];
@@ -373,6 +374,30 @@ void setPageEntry(uint16_t cell, const char* name, uint8_t state, uint8_t attrib
   drawCellIn(cell, attribute);
 }
 
+void fitPageToGrid() {
+  const uint16_t cells = layout.pageCells();
+  uint16_t count = 0;
+  if (listState.totalCount > listModel.pageFirst)
+    count = static_cast<uint16_t>(std::min<int>(listState.totalCount - listModel.pageFirst, cells));
+  for (uint16_t cell = listModel.pageCount; cell < count; ++cell) {
+    uint8_t& state = listModel.state[listModel.pageFirst + cell];
+    if (state) continue;
+    char name[13];
+    listModel.pageCount = static_cast<uint16_t>(cell + 1);
+    cellName(cell, name);
+    state = stateOnDisk(name);
+  }
+  listModel.pageCount = count;
+  listState.nextEntry = static_cast<uint16_t>(listModel.pageFirst + count);
+  listState.nextIndex = static_cast<uint16_t>(listState.nextEntry + 1);
+  listState.pageFull = count == cells ? 1 : 0;
+  uint8_t row = layout.listTop, col = layout.listLeft;
+  if (count) cellPlace(static_cast<uint16_t>(count - 1), &row, &col);
+  listState.lastCellRow = row;
+  listState.lastCellCol = col;
+  if (count && listModel.cursor >= count) listModel.cursor = static_cast<uint16_t>(count - 1);
+}
+
 void takeCursorCell() {
   const int cell = cursorCell();
   if (cell >= 0) listModel.cursor = static_cast<uint16_t>(cell);
@@ -395,7 +420,7 @@ uint8_t statusColor(uint8_t status) {
 }
 
 void paintCell(uint8_t row, uint8_t col, uint8_t attribute) {
-  if (cellAtPlace(row, col) < 0 || col + kCellWidth > kScreenCols) return;
+  if (cellAtPlace(row, col) < 0 || col + kCellWidth > screenCols) return;
   mouseHide();
   Cell* cell = cellAt(row, col);
   for (int i = 0; i < kCellWidth; ++i) cell[i].attr = attribute;

@@ -12,6 +12,7 @@
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
+#include "console/layout.h"
 #include "console/list_page.h"
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -28,9 +29,7 @@ constexpr uint16_t kHalf = 11400;
 constexpr uint16_t kWindow = 22800;
 constexpr uint16_t kDataFull = 0xFFFF;
 constexpr uint64_t kNothingLoaded = ~uint64_t{0};
-constexpr uint8_t kTextRows = 24;
 constexpr uint64_t kLongLine = kWindow;  // the bytes of a row of a longer line
-constexpr uint8_t kKeyBarRow = 24;
 
 static_assert(kWindow == kFileBufferBytes);
 
@@ -196,8 +195,8 @@ void putText(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
 }
 
 void clearRowsFrom(uint8_t row, uint8_t col) {
-  for (; row < kTextRows; ++row, col = 0) {
-    for (uint8_t c = col; c < kScreenCols; ++c) putText(row, c, ' ', settings.colorNormal);
+  for (; row < layout.viewRows(); ++row, col = 0) {
+    for (uint8_t c = col; c < layout.viewCols; ++c) putText(row, c, ' ', settings.colorNormal);
   }
 }
 
@@ -210,7 +209,7 @@ void clearTextArea() {
 void scrollTextUp() {
   if (view.noScroll || view.scrolled) return;
   mouseHide();
-  biosScrollUp(1, settings.colorNormal, 0, 0, kTextRows - 1, kScreenCols - 1);
+  biosScrollUp(1, settings.colorNormal, 0, 0, layout.viewRows() - 1, layout.lastCol);
   mouseShow();
   view.scrolled = 1;
 }
@@ -218,7 +217,7 @@ void scrollTextUp() {
 void scrollTextDown() {
   if (view.noScroll || view.scrolled) return;
   mouseHide();
-  biosScrollDown(1, settings.colorNormal, 0, 0, kTextRows - 1, kScreenCols - 1);
+  biosScrollDown(1, settings.colorNormal, 0, 0, layout.viewRows() - 1, layout.lastCol);
   mouseShow();
   view.scrolled = 1;
 }
@@ -317,7 +316,7 @@ void lineUp() {
 
 void pageDown() {
   view.noScroll = 1;
-  for (int i = 0; i < kTextRows && !view.endReached; ++i) lineDown();
+  for (int i = 0; i < layout.viewRows() && !view.endReached; ++i) lineDown();
   view.noScroll = 0;
   clearTextArea();
 }
@@ -325,7 +324,7 @@ void pageDown() {
 void pageUp() {
   view.noScroll = 1;
   view.startReached = 0;
-  for (int i = 0; i < kTextRows && !view.startReached; ++i) lineUp();
+  for (int i = 0; i < layout.viewRows() && !view.startReached; ++i) lineUp();
   view.noScroll = 0;
   clearTextArea();
 }
@@ -357,7 +356,7 @@ void end() {
   int rows = 0;
   uint64_t from = size + 1;
   uint64_t start = 0;
-  while (rows < kTextRows && previousRowStart(from, &start)) {
+  while (rows < layout.viewRows() && previousRowStart(from, &start)) {
     target = start;
     from = start;
     ++rows;
@@ -391,7 +390,7 @@ bool drawScreen() {
   uint8_t byte = 0;
   const uint8_t normal = settings.colorNormal;
   auto show = [&](uint8_t ch) {
-    if (col >= kScreenCols) {
+    if (col >= layout.viewCols) {
       passOver = true;
       return;
     }
@@ -459,14 +458,14 @@ bool drawScreen() {
     } else {
       cut = firstCut(positionOffset());
     }
-    for (uint8_t c = shown; c < kScreenCols; ++c) putText(row, c, ' ', normal);
+    for (uint8_t c = shown; c < layout.viewCols; ++c) putText(row, c, ' ', normal);
     ++view.rowsDrawn;
     ++view.linesCounted;
     ++row;
     col = 0;
     shown = 0;
     passOver = false;
-    if (row >= kTextRows) break;
+    if (row >= layout.viewRows()) break;
   }
   if (endMet) clearRowsFrom(row, shown);
   mouseShow();
@@ -487,11 +486,11 @@ void drawKeyBar() {
   mouseHide();
   uint8_t attribute = console.attr;
   console.attr = menuColor;
-  setWindow(kKeyBarRow, 0, kKeyBarRow, kScreenCols - 1);
+  setWindow(layout.statusRow, 0, layout.statusRow, layout.lastCol);
   clearWindow();
   console.attr = settings.colorHighlight;
   console.transparentSpaces = 1;
-  moveTo(kKeyBarRow, 0);
+  moveTo(layout.statusRow, 0);
   printText(kKeyBar);
   console.transparentSpaces = 0;
   console.attr = attribute;
@@ -602,6 +601,18 @@ uint8_t viewMenu() {
   return 0;
 }
 
+// The viewer in a new size: the text from the same top line in as many rows and columns as fit,
+// and the key bar on the last row.
+void redrawViewerInNewSize() {
+  const uint16_t counted = view.linesCounted;
+  console.attr = settings.colorNormal;
+  clearTextArea();
+  drawScreen();
+  view.linesCounted = counted;
+  drawKeyBar();
+  mouseSetLimits(8, 77 * 8, layout.statusRow * 8, layout.statusRow * 8);
+}
+
 void viewFile() {
   nameUnderCursor();
   Console saved = console;
@@ -610,11 +621,11 @@ void viewFile() {
   view.charset = charsetSetting();
 
   console.attr = settings.colorNormal;
-  setWindow(0, 0, kScreenRows - 1, kScreenCols - 1);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
   openWindow();
-  mouseSetLimits(8, 77 * 8, kKeyBarRow * 8, kKeyBarRow * 8);
+  mouseSetLimits(8, 77 * 8, layout.statusRow * 8, layout.statusRow * 8);
   mouse.mouseX = 35 * 8;
-  mouse.mouseY = kKeyBarRow * 8;
+  mouse.mouseY = layout.statusRow * 8;
   mouseSetPos();
   drawKeyBar();
 
@@ -637,8 +648,9 @@ void viewFile() {
       pause(20);
     } else {
       home();
+      redrawCoveringScreen = redrawViewerInNewSize;
       drawScreen();
-      if (view.linesCounted <= kTextRows) view.singleScreen = 1;
+      if (view.linesCounted <= layout.viewRows()) view.singleScreen = 1;
       drawKeyBar();
       mouseWheel();  // notches turned before the file was shown do not count
       for (;;) {
@@ -670,6 +682,7 @@ void viewFile() {
       }
     }
   }
+  redrawCoveringScreen = nullptr;
   if (opened) dosClose(view.handle);
   closeWindow();
   listState.skipSortBox = 1;

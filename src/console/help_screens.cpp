@@ -1,5 +1,8 @@
 // The Help pull-down, the full help screen of the file list's keys and the three key-help screens.
+#include "console/layout.h"
 #include "console/help.h"
+
+#include <cstring>
 
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -132,13 +135,23 @@ void helpMenu() {
 void helpScreen() {
   ConsoleView view = saveView();
   mouseHide();
-  setWindow(0, 0, 24, 79);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
   console.attr = settings.colorNormal;
   openWindow();
   drawFrame();
-  textAt(1, 2, helpScreenText);
+  if (layout.rows > 24) {
+    textAt(1, 2, helpScreenText);
+  } else {
+    // One row short: the text goes without its blank line, and every line of it is shown.
+    static char shorter[sizeof helpScreenText];
+    const char* blank = std::strstr(helpScreenText, "\r\r");
+    const size_t head = static_cast<size_t>(blank - helpScreenText) + 1;
+    std::memcpy(shorter, helpScreenText, head);
+    std::memcpy(shorter + head, blank + 2, sizeof helpScreenText - head - 1);
+    textAt(1, 2, shorter);
+  }
 
-  setWindow(1, 60, 23, 63);
+  setWindow(1, 60, static_cast<uint8_t>(layout.lastRow - 1), 63);
   console.attr = settings.colorHighlight;
   clearWindow();
 

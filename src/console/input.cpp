@@ -1,5 +1,6 @@
 #include "console/input.h"
 
+#include "console/layout.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/clock.h"
@@ -94,7 +95,9 @@ void mouseSetLimits(uint16_t minX, uint16_t maxX, uint16_t minY, uint16_t maxY) 
   mouseShow();
 }
 
-void mouseMainLimits() { mouseSetLimits(8, 624, 24, 192); }
+void mouseMainLimits() {
+  mouseSetLimits(8, static_cast<uint16_t>((layout.cols - 2) * 8), 24, static_cast<uint16_t>(layout.lastRow * 8));
+}
 
 void mouseStartLimits() {
   mouseMainLimits();

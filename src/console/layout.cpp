@@ -28,4 +28,9 @@ ScreenLayout layoutFor(int cols, int rows) {
 
 ScreenLayout layout = layoutFor(80, 25);
 
-void setLayout(int cols, int rows) { layout = layoutFor(cols, rows); }
+void (*redrawCoveringScreen)() = nullptr;
+
+void setLayout(int cols, int rows) {
+  layout = layoutFor(cols, rows);
+  setScreenSize(layout.cols, layout.rows);
+}

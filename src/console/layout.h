@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/video.h"
+
 struct ScreenLayout {
   uint8_t rows, cols;          // the screen in use
   uint8_t lastRow, lastCol;    // its bottom row and right column
@@ -30,14 +32,13 @@ struct ScreenLayout {
 };
 
 constexpr uint8_t kCellWidth = 13;
-// The smallest screen the program draws on; below it only the size notice is shown.
-constexpr int kMinScreenCols = 80;
-constexpr int kMinScreenRows = 24;
-// The largest used: the rest of a larger terminal stays blank.
-constexpr int kMaxScreenCols = 255;
-constexpr int kMaxScreenRows = 255;
 
 extern ScreenLayout layout;
-// The layout of a screen of that size (clamped to the sizes above); at 80x25 until set.
+// The layout of a screen of that size (clamped to the smallest and largest screens); at 80x25
+// until set.
 ScreenLayout layoutFor(int cols, int rows);
+// The screen page (platform/video.h) and the layout both take the size.
 void setLayout(int cols, int rows);
+// A screen that covers the main one (the viewer) draws itself again here after a resize, over
+// the main screen and the windows; empty while none is up.
+extern void (*redrawCoveringScreen)();

@@ -1,3 +1,4 @@
+#include "console/layout.h"
 #include "console/main_frame.h"
 
 #include <cstring>
@@ -28,7 +29,7 @@ const char kPathLabel[] = "            PATH:";
 const char kRootLabel[] = ".  ROOT    ";
 const char kPageDnHint[] = "[~Page Dn~]";
 
-// Indicator columns on row 24.
+// Indicator columns on the status bar.
 constexpr uint8_t kBlinkCol = 70;
 constexpr uint8_t kSoundCol = 72;
 constexpr uint8_t kAdvanceCol = 74;
@@ -56,14 +57,14 @@ uint8_t indicatorColor(bool on, bool keepBlink) {
 // Writes one indicator character and leaves attr at its colour.
 void drawIndicator(uint8_t col, uint8_t ch, bool on, bool keepBlink) {
   console.attr = indicatorColor(on, keepBlink);
-  moveTo(24, col);
+  moveTo(layout.statusRow, col);
   putCell(ch);
 }
 
 void drawBoxGraphicsText() {
   console.attr = settings.colorHighlight;
-  printAt(24, 43, settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
-  moveTo(24, 68);
+  printAt(layout.statusRow, 43, settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
+  moveTo(layout.statusRow, 68);
   putCell(0xBA);
 }
 
@@ -71,12 +72,12 @@ void drawPrintMode() {
   static const char* const kModes[] = {"0  ", "I  ", "II ", "III"};
   uint8_t mode = settings.printMode > 3 ? 3 : settings.printMode;
   console.attr = settings.colorHighlight;
-  printAt(24, 9, kModes[mode]);
+  printAt(layout.statusRow, 9, kModes[mode]);
 }
 
 void drawHeaderState() {
   console.attr = settings.colorHighlight;
-  printAt(24, 22, settings.headerOff ? " OFF " : " ON  ");
+  printAt(layout.statusRow, 22, settings.headerOff ? " OFF " : " ON  ");
 }
 
 bool atRoot() {
@@ -123,7 +124,7 @@ void drawTitleBox() {
   Console saved = console;
   mouseHide();
   console.attr = settings.colorNormal;
-  setWindow(0, 0, 2, 79);
+  setWindow(0, 0, 2, layout.lastCol);
   drawFrame();
   mouseShow();
   console = saved;
@@ -134,24 +135,28 @@ void drawMenuBar() {
   mouseHide();
   console.transparentSpaces = 0;
   console.attr = settings.colorNormal;
-  setWindow(3, 0, 3, 79);
+  setWindow(3, 0, 3, layout.lastCol);
   clearWindow();
-  setWindow(2, 0, 4, 79);
+  setWindow(2, 0, 4, layout.lastCol);
   moveTo(2, 0);
-  for (int col = 0; col < 80; ++col) {
+  for (int col = 0; col < layout.cols; ++col) {
     uint8_t ch = 0xCD;
     if (col == 0) ch = 0xCC;
-    else if (col == 79) ch = 0xB9;
+    else if (col == layout.lastCol) ch = 0xB9;
     else if (col == 38) ch = 0xCE;
     else if (isSeparator(col)) ch = 0xCB;
     putCell(ch);
   }
   printAt(3, 0, kMenuItems);
+  if (layout.lastCol > 79) {
+    moveTo(3, layout.lastCol);
+    putCell(0xBA);
+  }
   moveTo(4, 0);
-  for (int col = 0; col < 80; ++col) {
+  for (int col = 0; col < layout.cols; ++col) {
     uint8_t ch = 0xCD;
     if (col == 0) ch = 0xC8;
-    else if (col == 79) ch = 0xBC;
+    else if (col == layout.lastCol) ch = 0xBC;
     else if (isSeparator(col)) ch = 0xCA;
     putCell(ch);
   }
@@ -163,9 +168,9 @@ void drawMenuBar() {
     printAt(layout.listTop, layout.listLeft, kRootLabel);
   }
   drawStatusBar();
-  if (listState.nextIndex > 113) {
+  if (listState.nextIndex + 1 > layout.pageCells()) {
     console.attr = settings.colorMark;
-    printAt(4, 1, kPageDnHint);
+    printAt(layout.hintRow, 1, kPageDnHint);
   }
   mouseShow();
   console = saved;
@@ -174,7 +179,7 @@ void drawMenuBar() {
 void drawTitleLine() {
   Console saved = console;
   console.attr = settings.colorMark;
-  setWindow(0, 0, 0, 79);
+  setWindow(0, 0, 0, layout.lastCol);
   console.transparentSpaces = 1;
   printAt(0, 12, kPathLabel);
   // Drive letter, colon, backslash and the directory; a path too long for the rest of the row
@@ -205,9 +210,9 @@ void drawStatusBar() {
   mouseHide();
   console.transparentSpaces = 0;
   console.attr = settings.colorHighlight;
-  setWindow(24, 0, 24, 79);
+  setWindow(layout.statusRow, 0, layout.statusRow, layout.lastCol);
   clearWindow();
-  printAt(24, 0, kStatusText);
+  printAt(layout.statusRow, 0, kStatusText);
   drawHeaderState();
   drawPrintMode();
   drawBoxGraphicsText();
@@ -307,7 +312,7 @@ uint8_t topBarClick() {
 }
 
 uint8_t statusBarClick() {
-  if (!mouse.leftDown || pointerRow() != 24) return 0;
+  if (!mouse.leftDown || pointerRow() != layout.statusRow) return 0;
   uint8_t col = pointerCol();
   uint8_t result = 0;
   if (col == kBlinkCol) {

@@ -1,3 +1,4 @@
+#include "console/layout.h"
 #include "console/run_state.h"
 
 #include "console/help.h"
@@ -27,6 +28,8 @@ void takeDateTimeSnapshot() {
 
 void resetConsole() {
   console = kConsoleAtStart;
+  console.winRight = layout.lastCol;
+  console.winBottom = layout.lastRow;
   menuColor = builtInSettings.colorMark;
   windowStackReset();
   mouse = MouseState{};

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include "console/input.h"
+#include "console/layout.h"
 #include "platform/video.h"
 #include "settings/settings_record.h"
 
@@ -26,7 +27,8 @@ uint8_t menuColor = 0x1F;
 
 namespace {
 
-constexpr uint16_t kCells = kScreenRows * kScreenCols;
+// The cells of the page.
+uint16_t pageCells() { return static_cast<uint16_t>(screenRows * screenCols); }
 
 // The status register of a CGA answers bit 0 set during horizontal retrace. The wait is bounded
 // so that an adapter that never answers cannot hang the program.
@@ -40,7 +42,7 @@ void waitForRetrace() {
 // Stores one cell at outPos. Cells past the end of the page are dropped: an over-long text runs
 // on past row 24 without writing outside the page.
 void storeCell(uint8_t ch, uint8_t attribute) {
-  if (console.outPos < kCells) {
+  if (console.outPos < pageCells()) {
     if (console.retraceWait) waitForRetrace();
     screenCells[console.outPos] = cp437Cell(ch, attribute);
   }
@@ -96,12 +98,12 @@ void setCursor() {
 }
 
 void locate() {
-  console.outPos = static_cast<uint16_t>(console.cursorRow * kScreenCols + console.cursorCol);
+  console.outPos = static_cast<uint16_t>(console.cursorRow * screenCols + console.cursorCol);
 }
 
 void stepRight() {
   ++console.cursorCol;
-  if (console.cursorCol > 79) {
+  if (console.cursorCol > layout.lastCol) {
     console.cursorCol = 0;
     ++console.cursorRow;
   }
@@ -113,7 +115,7 @@ void stepLeft() {
   if (console.cursorCol > 0) {
     --console.cursorCol;
   } else if (console.cursorRow > 0) {
-    console.cursorCol = 79;
+    console.cursorCol = layout.lastCol;
     --console.cursorRow;
   }
 }
@@ -190,7 +192,7 @@ void clearWindow() {
 
 void clearScreen() {
   mouseHide();
-  biosScrollUp(0, 0x07, 0, 0, 24, 79);
+  biosScrollUp(0, 0x07, 0, 0, layout.lastRow, layout.lastCol);
   mouseShow();
 }
 
@@ -240,25 +242,25 @@ void setWindow(uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
 }
 
 void pokeCell(uint8_t row, uint8_t col, uint8_t ch, uint8_t attribute) {
-  if (row >= kScreenRows || col >= kScreenCols) return;
+  if (row >= screenRows || col >= screenCols) return;
   screenCell(row, col) = cp437Cell(ch, attribute);
 }
 
 uint16_t peekCell(uint8_t row, uint8_t col) {
-  if (row >= kScreenRows || col >= kScreenCols) return 0;
+  if (row >= screenRows || col >= screenCols) return 0;
   const Cell& cell = screenCell(row, col);
   return static_cast<uint16_t>(cellByte(cell) | (cell.attr << 8));
 }
 
 void recolorCell(uint8_t row, uint8_t col, uint8_t attribute) {
-  if (row >= kScreenRows || col >= kScreenCols) return;
+  if (row >= screenRows || col >= screenCols) return;
   screenCell(row, col).attr = attribute;
 }
 
 uint8_t putGrapheme(const Grapheme& g, uint8_t attribute) {
   if (g.columns == 0) return 0;
-  const bool wide = g.columns == 2 && console.outPos % kScreenCols != kScreenCols - 1;
-  if (console.outPos < kCells) {
+  const bool wide = g.columns == 2 && console.outPos % screenCols != screenCols - 1;
+  if (console.outPos < pageCells()) {
     if (console.retraceWait) waitForRetrace();
     if (g.columns == 2 && !wide) {
       // A wide character has no room in the row's last column: a blank stands there.

@@ -1,5 +1,6 @@
 // The title screen shown once at start-up: the product name in block letters, the version, the
 // display adapter code, and the wait for a key when the pause-at-title setting is on.
+#include "console/layout.h"
 #include "console/banner.h"
 #include "console/dialog_draw.h"
 #include "console/help.h"
@@ -59,7 +60,7 @@ void buildBanner() {
 void titleScreen() {
   if (bannerText[0] == 0) buildBanner();
   console.transparentSpaces = 1;
-  setWindow(0, 0, 24, 79);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
   console.attr = settings.colorNormal;
   clearWindow();
 
@@ -88,13 +89,13 @@ void titleScreen() {
   printText("     V5.85                     ");
 
   console.attr = settings.colorCursor;
-  moveTo(23, 55);
+  moveTo(static_cast<uint8_t>(layout.lastRow - 1), 55);
   printText(" Press a key ");
 
   console.attr = settings.colorNormal;
-  moveTo(24, 74);
+  moveTo(layout.lastRow, 74);
   writeNumber(console.adapterCode, 5, 1);
-  setWindow(0, 0, 24, 79);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
 
   if (settings.titlePause) {
     bool clicked = false;

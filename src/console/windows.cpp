@@ -1,5 +1,7 @@
 #include "console/windows.h"
 
+#include <vector>
+
 #include "console/input.h"
 #include "console/screen.h"
 #include "platform/clock.h"
@@ -12,7 +14,7 @@ namespace {
 
 constexpr int kHeaderBytes = 6;
 // The deepest possible nesting: every node holds at least its header and one cell.
-constexpr int kMaxDepth = kWindowStackBytes / (kHeaderBytes + 2) + 1;
+constexpr int kMaxDepth = kWindowStackMostBytes / (kHeaderBytes + 2) + 1;
 
 // Opens that saved nothing (no room, or a rectangle outside the page), counted by the number of
 // saved windows beneath them. Windows nest strictly, so the closes that belong to failed opens
@@ -22,7 +24,7 @@ uint16_t failedOpens[kMaxDepth + 1];
 
 // The saved cells themselves: the cell whose two bytes stand at offset o of the area is
 // savedCells[o / 2] (the area holds each cell's byte view, cellByte and attribute).
-Cell savedCells[kWindowStackBytes / 2];
+Cell savedCells[kWindowStackMostBytes / 2];
 
 // Frame characters: top-right, bottom-left, top-left, bottom-right, vertical, horizontal.
 constexpr uint8_t kFrame[6] = {0xBB, 0xC8, 0xC9, 0xBC, 0xBA, 0xCD};
@@ -37,7 +39,7 @@ int freeNode(int* depth) {
   int count = 0;
   for (;;) {
     const uint16_t link = linkAt(node);
-    if (link == 0 || link <= node || link + kHeaderBytes > kWindowStackBytes) break;
+    if (link == 0 || link <= node || link + kHeaderBytes > windowStackRoom()) break;
     node = link;
     ++count;
   }
@@ -47,10 +49,69 @@ int freeNode(int* depth) {
 
 bool rectangleOnPage() {
   return console.winLeft <= console.winRight && console.winTop <= console.winBottom &&
-         console.winRight < kScreenCols && console.winBottom < kScreenRows;
+         console.winRight < screenCols && console.winBottom < screenRows;
 }
 
 }  // namespace
+
+int windowStackRoom() {
+  const int extra = screenRows * screenCols - 2000;
+  return kWindowStackBytes + (extra > 0 ? 2 * extra : 0);
+}
+
+namespace {
+// What each open window showed before a resize, bottom window first.
+std::vector<std::vector<Cell>> shownBeforeResize;
+}  // namespace
+
+void windowsBeforeResize() {
+  int depth = 0;
+  freeNode(&depth);
+  std::vector<int> nodes;
+  for (int i = 0, node = 0; i < depth; ++i, node = linkAt(node)) nodes.push_back(node);
+  const int rows = screenRows, cols = screenCols;
+  std::vector<Cell> image(screenCells, screenCells + rows * cols);
+  shownBeforeResize.assign(nodes.size(), {});
+  // From the top window down: a window's own cells are what shows once the windows above it
+  // are closed.
+  for (size_t k = nodes.size(); k-- > 0;) {
+    const int node = nodes[k];
+    const int left = windowStack.area[node], top = windowStack.area[node + 1];
+    const int right = windowStack.area[node + 2], bottom = windowStack.area[node + 3];
+    std::vector<Cell>& shown = shownBeforeResize[k];
+    int at = node + kHeaderBytes;
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = left; c <= right; ++c, at += 2) {
+        const bool on = r < rows && c < cols;
+        shown.push_back(on ? image[static_cast<size_t>(r * cols + c)] : cp437Cell(' ', 0x07));
+        if (on) image[static_cast<size_t>(r * cols + c)] = savedCells[at / 2];
+      }
+    }
+  }
+}
+
+void windowsAfterResize() {
+  int depth = 0;
+  freeNode(&depth);
+  for (int k = 0, node = 0; k < depth && static_cast<size_t>(k) < shownBeforeResize.size(); ++k, node = linkAt(node)) {
+    const int left = windowStack.area[node], top = windowStack.area[node + 1];
+    const int right = windowStack.area[node + 2], bottom = windowStack.area[node + 3];
+    const std::vector<Cell>& shown = shownBeforeResize[static_cast<size_t>(k)];
+    int at = node + kHeaderBytes;
+    size_t i = 0;
+    for (int r = top; r <= bottom; ++r) {
+      for (int c = left; c <= right; ++c, at += 2, ++i) {
+        if (r >= screenRows || c >= screenCols) continue;
+        Cell& cell = screenCell(r, c);
+        savedCells[at / 2] = cell;
+        windowStack.area[at] = cellByte(cell);
+        windowStack.area[at + 1] = cell.attr;
+        cell = shown[i];
+      }
+    }
+  }
+  shownBeforeResize.clear();
+}
 
 void windowStackReset() {
   for (uint8_t& b : windowStack.area) b = 0;
@@ -70,7 +131,7 @@ void openWindow() {
   const int width = console.winRight - console.winLeft + 1;
   const int height = console.winBottom - console.winTop + 1;
   const int cellBytes = width * height * 2;
-  if (!rectangleOnPage() || node + 12 + cellBytes >= kWindowStackBytes) {
+  if (!rectangleOnPage() || node + 12 + cellBytes >= windowStackRoom()) {
     if (failedOpens[depth] < 0xFFFF) ++failedOpens[depth];
     mouseShow();
     return;
@@ -118,12 +179,11 @@ void closeWindow() {
   console.winRight = windowStack.area[node + 2];
   console.winBottom = windowStack.area[node + 3];
   int at = node + kHeaderBytes;
-  if (rectangleOnPage()) {
-    for (int r = console.winTop; r <= console.winBottom; ++r) {
-      for (int c = console.winLeft; c <= console.winRight; ++c, at += 2) screenCell(r, c) = savedCells[at / 2];
-    }
+  for (int r = console.winTop; r <= console.winBottom; ++r) {
+    for (int c = console.winLeft; c <= console.winRight; ++c, at += 2)
+      if (r < screenRows && c < screenCols) screenCell(r, c) = savedCells[at / 2];
   }
-  for (int i = node; i <= link && i < kWindowStackBytes; ++i) windowStack.area[i] = 0;
+  for (int i = node; i <= link && i < windowStackRoom(); ++i) windowStack.area[i] = 0;
   mouseShow();
 }
 

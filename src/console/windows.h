@@ -2,10 +2,22 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/video.h"
+
+// The room of the window stack on an 80x25 screen; a larger screen adds the bytes of its
+// further cells, so that a window the size of the screen always finds room.
 constexpr int kWindowStackBytes = 7470;
+constexpr int kWindowStackMostBytes = kWindowStackBytes + 2 * (kMaxScreenRows * kMaxScreenCols - 2000);
 struct WindowStack {
-  uint8_t area[kWindowStackBytes];
+  uint8_t area[kWindowStackMostBytes];
 };
+int windowStackRoom();
+// Around a change of the screen's size: the first keeps what each open window shows; after the
+// screen beneath them was drawn again in the new size, the second saves that screen beneath each
+// window again and shows each window's cells where it stood, from the top-left corner (the
+// cells that fall off a smaller screen are left out).
+void windowsBeforeResize();
+void windowsAfterResize();
 extern WindowStack windowStack;
 
 void openWindow();

@@ -15,7 +15,7 @@
 namespace {
 
 struct ScriptEvent {
-  enum Kind { key, typeAhead, mouse, wheel, step } kind;
+  enum Kind { key, typeAhead, mouse, wheel, step, resize } kind;
   std::vector<uint16_t> keys;
   int col, row;
   unsigned buttons;
@@ -25,6 +25,9 @@ struct ScriptEvent {
 };
 
 std::deque<ScriptEvent> script;
+// The scripted terminal's size, and the size notice shown while it is too small.
+int terminalCols = 80, terminalRows = 25;
+bool noticeUp = false;
 uint64_t virtualMs = 0;
 time_t clockBase = 0;         // the wall clock (as UTC fields) when virtualMs was clockBaseMs
 uint64_t clockBaseMs = 0;
@@ -53,6 +56,12 @@ void apply(const ScriptEvent& e) {
       break;
     case ScriptEvent::step:
       break;
+    case ScriptEvent::resize:
+      terminalCols = e.col;
+      terminalRows = e.row;
+      noticeUp = terminalCols < kMinScreenCols || terminalRows < kMinScreenRows;
+      if (!noticeUp) host::screenResizedTo(terminalCols, terminalRows);
+      break;
     case ScriptEvent::wheel:
       for (unsigned i = 0; i < e.buttons; ++i)
         host::mouseApplyReport({MouseReport::wheel, e.keys[0] != 0 ? 1 : 0, e.col, e.row});
@@ -72,6 +81,9 @@ void resetState() {
   clockBase = fieldsToTime(2026, 3, 14, 10, 30, 0);
   beeps = 0;
   busyPollHook = nullptr;
+  terminalCols = 80;
+  terminalRows = 25;
+  noticeUp = false;
 }
 
 // A wait for input with nothing left in the script ends the test's run at once.
@@ -84,6 +96,14 @@ void deliver() {
   if (script.empty()) throw HarnessInputExhausted{};
   ScriptEvent e = script.front();
   script.pop_front();
+  if (noticeUp && e.kind != ScriptEvent::resize) {
+    // The screen is not shown: keys and clicks are dropped, but q, Esc and Ctrl-C end the program.
+    virtualMs += 1;
+    if (e.kind == ScriptEvent::key || e.kind == ScriptEvent::typeAhead)
+      for (uint16_t k : e.keys)
+        if (quitsFromSizeNotice(k)) throw SizeNoticeQuit{};
+    return;
+  }
   apply(e);
   virtualMs += 1;
 }
@@ -133,7 +153,9 @@ void harnessReset() {
   if (host::terminalActive) host::terminalEnd();
   host::headlessSide = &scripted;
   host::headless = true;
-  for (Cell& cell : screenCells) cell = cp437Cell(0x20, 0x07);
+  setScreenSize(80, 25);
+  for (int i = 0; i < 80 * 25; ++i) screenCells[i] = cp437Cell(0x20, 0x07);
+  videoOnResize(nullptr);
   host::utf8Screen = true;
   host::cursorRow = 0;
   host::cursorCol = 0;
@@ -190,6 +212,26 @@ void harnessWheel(int col, int row, int notches) {
   script.push_back(e);
 }
 
+void harnessResize(int cols, int rows) {
+  ScriptEvent e{ScriptEvent::resize, {}, cols, rows, 0, false};
+  script.push_back(e);
+}
+
+void harnessSetScreenSize(int cols, int rows) {
+  terminalCols = cols;
+  terminalRows = rows;
+  noticeUp = false;
+  setScreenSize(cols, rows);
+  for (int i = 0; i < cols * rows; ++i) screenCells[i] = cp437Cell(0x20, 0x07);
+}
+
+bool harnessSizeNoticeShown() { return noticeUp; }
+
+std::vector<std::string> harnessSizeNotice() {
+  if (!noticeUp) return {};
+  return sizeNoticeLines(terminalCols, terminalRows);
+}
+
 void harnessSetMousePresent(bool present) { host::mouseAvailable = present; }
 
 void harnessSetColor(bool color) { host::colorDisplay = color; }
@@ -197,15 +239,15 @@ void harnessSetColor(bool color) { host::colorDisplay = color; }
 size_t harnessPendingInput() { return script.size(); }
 
 std::string harnessRowText(int row) {
-  std::string out(kScreenCols, ' ');
-  for (int c = 0; c < kScreenCols; ++c) out[c] = static_cast<char>(harnessChar(row, c));
+  std::string out(static_cast<size_t>(screenCols), ' ');
+  for (int c = 0; c < screenCols; ++c) out[c] = static_cast<char>(harnessChar(row, c));
   return out;
 }
 
 std::string harnessRowUtf8(int row) {
   std::string out;
-  if (row < 0 || row >= kScreenRows) return out;
-  for (int c = 0; c < kScreenCols; ++c) {
+  if (row < 0 || row >= screenRows) return out;
+  for (int c = 0; c < screenCols; ++c) {
     const Cell& cell = screenCell(row, c);
     if (cell.flags & kCellTail) continue;  // shown with the wide character on its left
     if (cell.ch == 0 || cell.ch == 0xA0) {
@@ -219,19 +261,19 @@ std::string harnessRowUtf8(int row) {
 
 const Cell& harnessCell(int row, int col) {
   static const Cell outside{0, 0, 0};
-  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return outside;
+  if (row < 0 || row >= screenRows || col < 0 || col >= screenCols) return outside;
   return screenCell(row, col);
 }
 
 void harnessSetUtf8Terminal(bool utf8) { host::utf8Screen = utf8; }
 
 uint8_t harnessChar(int row, int col) {
-  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return 0;
+  if (row < 0 || row >= screenRows || col < 0 || col >= screenCols) return 0;
   return cellByte(screenCell(row, col));
 }
 
 uint8_t harnessAttr(int row, int col) {
-  if (row < 0 || row >= kScreenRows || col < 0 || col >= kScreenCols) return 0;
+  if (row < 0 || row >= screenRows || col < 0 || col >= screenCols) return 0;
   return screenCell(row, col).attr;
 }
 

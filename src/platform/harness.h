@@ -44,12 +44,21 @@ void harnessClick(int col, int row, unsigned button = 1);  // press then release
 // and neither moves the pointer.
 // Wheel notches with the pointer over a cell: positive towards the user (down), negative away.
 void harnessWheel(int col, int row, int notches);
+// The terminal takes a new size while the program waits for input: at least 80x24, the program
+// is told and draws the screen in it; smaller, the size notice is up (harnessSizeNotice) and
+// every key is dropped but q, Esc and Ctrl-C, which throw SizeNoticeQuit as the terminal does.
+void harnessResize(int cols, int rows);
+// The screen's size from the start, as a terminal of that size would give it (before the
+// program draws; 80x25 after harnessReset).
+void harnessSetScreenSize(int cols, int rows);
+bool harnessSizeNoticeShown();
+std::vector<std::string> harnessSizeNotice();  // its lines while it is up
 void harnessSetMousePresent(bool present);  // before the program resets the driver
 void harnessSetColor(bool color);           // colour or monochrome display
 size_t harnessPendingInput();               // script events not yet delivered
 
 // The screen.
-std::string harnessRowText(int row);        // 80 characters as CP437 bytes (cellByte)
+std::string harnessRowText(int row);        // the row's characters as CP437 bytes (cellByte)
 std::string harnessRowUtf8(int row);        // the row's characters as UTF-8, a wide one once
 const Cell& harnessCell(int row, int col);
 // Whether the terminal shows UTF-8 (harnessReset: yes); no: a locale of another codeset.

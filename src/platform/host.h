@@ -12,6 +12,9 @@ extern bool terminalActive;
 extern bool terminalCannotAddress;  // the last start found a terminal without cursor addressing
 extern bool terminalNotAnsi;        // ... or one whose cursor addressing is not ANSI (a VT52)
 
+// The terminal took a size of at least the smallest screen: the program is told (videoOnResize).
+void screenResizedTo(int cols, int rows);
+
 // The video BIOS state.
 extern int cursorRow, cursorCol;
 extern uint8_t cursorStart, cursorEnd;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ void moveToCell(int col, int row) {
 }
 
 // A PC driver confines the pointer, so a press can only happen inside the limits; a terminal
-// reports the cell where it was made, which may lie outside them or beyond the 80x25 screen.
+// reports the cell where it was made, which may lie outside them or beyond the screen.
 bool insideLimits(int col, int row) {
-  if (col < 0 || row < 0 || col >= 80 || row >= 25) return false;
+  if (col < 0 || row < 0 || col >= screenCols || row >= screenRows) return false;
   const int x = col * 8, y = row * 8;
   return x >= driver.minX && x <= driver.maxX && y >= driver.minY && y <= driver.maxY;
 }
@@ -53,9 +54,9 @@ void resetDriverState() {
   driver = Driver{};
   driver.hide = 1;
   driver.minX = 0;
-  driver.maxX = 639;
+  driver.maxX = screenCols * 8 - 1;
   driver.minY = 0;
-  driver.maxY = 199;
+  driver.maxY = screenRows * 8 - 1;
   driver.screenMask = 0x77FF;
   driver.cursorMask = 0x7700;
   driver.buttons = buttons;
@@ -93,7 +94,7 @@ void mouseApplyReport(const MouseReport& report) {
   if (report.action == MouseReport::wheel) {
     // Anywhere on the screen, whatever the limits; the pointer does not move. Buttons 64 and 65
     // are the vertical wheel (up, down); 66 and 67 a horizontal one, not used.
-    const bool onScreen = report.col >= 0 && report.row >= 0 && report.col < 80 && report.row < 25;
+    const bool onScreen = report.col >= 0 && report.row >= 0 && report.col < screenCols && report.row < screenRows;
     if (onScreen && report.button == 0 && driver.wheel > -1000) --driver.wheel;
     if (onScreen && report.button == 1 && driver.wheel < 1000) ++driver.wheel;
     return;

@@ -307,14 +307,23 @@ Cell underPointer(const Cell& c, const ScreenImage& image) {
 }  // namespace
 
 void ScreenOutput::render(const ScreenImage& image, std::string& out) {
-  const bool pointer = image.pointerVisible && image.pointerRow >= 0 && image.pointerRow < 25 &&
-                       image.pointerCol >= 0 && image.pointerCol < 80;
-  const int pointerCell = pointer ? image.pointerRow * 80 + image.pointerCol : -1;
-  for (int cell = 0; cell < 2000; ++cell) {
-    const int row = cell / 80, col = cell % 80;
+  const int rows = image.rows, cols = image.cols;
+  if (rows != rows_ || cols != cols_) {
+    // A new size: nothing on the terminal is known.
+    rows_ = rows;
+    cols_ = cols;
+    sent_.assign(static_cast<size_t>(rows * cols), Cell{});
+    valid_ = false;
+    row_ = col_ = -1;
+  }
+  const bool pointer = image.pointerVisible && image.pointerRow >= 0 && image.pointerRow < rows &&
+                       image.pointerCol >= 0 && image.pointerCol < cols;
+  const int pointerCell = pointer ? image.pointerRow * cols + image.pointerCol : -1;
+  for (int cell = 0; cell < rows * cols; ++cell) {
+    const int row = cell / cols, col = cell % cols;
     Cell c = image.cells[cell];
     // A wide character and its tail are shown together; a half without the other is a blank.
-    const bool pair = (c.flags & kCellWide) && col < 79 && (image.cells[cell + 1].flags & kCellTail);
+    const bool pair = (c.flags & kCellWide) && col < cols - 1 && (image.cells[cell + 1].flags & kCellTail);
     if (pair) {
       if (cell == pointerCell || cell + 1 == pointerCell) {
         const Cell shown = underPointer(c, image);
@@ -361,7 +370,7 @@ void ScreenOutput::render(const ScreenImage& image, std::string& out) {
     } else {
       ++col_;
     }
-    if (col_ >= 80) {
+    if (col_ >= cols) {
       row_ = col_ = -1;  // the terminal waits to wrap: position unknown
     } else if (wide || c.ch >= kClusterIdBase) {
       col_ = kColumnLost;
@@ -370,8 +379,8 @@ void ScreenOutput::render(const ScreenImage& image, std::string& out) {
   valid_ = true;
   setAcs(false, out);
 
-  const bool cursorOn = image.cursorVisible && image.cursorRow >= 0 && image.cursorRow < 25 &&
-                        image.cursorCol >= 0 && image.cursorCol < 80;
+  const bool cursorOn = image.cursorVisible && image.cursorRow >= 0 && image.cursorRow < rows &&
+                        image.cursorCol >= 0 && image.cursorCol < cols;
   if (cursorOn) {
     moveTo(image.cursorRow, image.cursorCol, out);
     const int shape = image.cursorUnderline ? 1 : 0;

@@ -1,10 +1,11 @@
-// The 80×25 cell page to terminal bytes: only the cells that differ from what was last sent.
+// The cell page to terminal bytes: only the cells that differ from what was last sent.
 //
 // Cursor moves are CUP (or CHA/CUF within a row), attributes SGR sent only when they change;
 // these ECMA-48 forms are understood by xterm, tmux/screen and the Linux console alike.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/cells.h"
 
@@ -33,7 +34,8 @@ struct TermProfile {
 
 // What the program wants on the terminal.
 struct ScreenImage {
-  const Cell* cells;  // 2,000 cells, row by row
+  const Cell* cells;  // rows x cols cells, row by row
+  int rows = 25, cols = 80;
   bool pointerVisible;
   int pointerRow, pointerCol;
   uint16_t screenMask, cursorMask;  // the shown cell word (cellByte | attribute << 8) is
@@ -65,11 +67,11 @@ class ScreenOutput {
   void render(const ScreenImage& image, std::string& out);
   // The cell word (cellByte | attribute << 8) shown at a cell by the last render.
   uint16_t shownWord(int row, int col) const {
-    const Cell& c = sent_[row * 80 + col];
+    const Cell& c = sent_[static_cast<size_t>(row * cols_ + col)];
     return static_cast<uint16_t>(cellByte(c) | c.attr << 8);
   }
   // The cell shown by the last render (a broken wide pair is shown as blanks).
-  const Cell& shownCell(int row, int col) const { return sent_[row * 80 + col]; }
+  const Cell& shownCell(int row, int col) const { return sent_[static_cast<size_t>(row * cols_ + col)]; }
 
  private:
   void moveTo(int row, int col, std::string& out);
@@ -79,7 +81,8 @@ class ScreenOutput {
   void setAcs(bool on, std::string& out);
 
   TermProfile profile_;
-  Cell sent_[2000] = {};
+  std::vector<Cell> sent_ = std::vector<Cell>(2000);
+  int rows_ = 25, cols_ = 80;  // the size of the last render
   bool valid_ = false;
   int row_ = -1, col_ = -1;  // the terminal's cursor; -1 unknown
   CellStyle style_{};

@@ -337,26 +337,17 @@ void readSize() {
   }
 }
 
-// The notice, wrapped at word boundaries to the terminal's width (a word wider than that is cut)
-// and shown from the top left. Keys and clicks made while it is up are dropped (deliverDecoded).
+bool sizeTooSmall() { return termRows < kMinScreenRows || termCols < kMinScreenCols; }
+
+// The notice, in the form that fits the terminal, from the top left. While it is up, q, Esc and
+// Ctrl-C end the program and other keys and clicks are dropped (deliverDecoded).
 void showSizeNotice() {
-  const std::string notice = "Quillmark needs a terminal of at least 80x25 characters; this one is " +
-                             std::to_string(termCols) + "x" + std::to_string(termRows) +
-                             ". Keys and clicks are ignored until it is big enough.";
   std::string out = "\x1b[0m";
   out += capOr("clear", "\x1b[H\x1b[2J");
-  const size_t width = static_cast<size_t>(std::max(termCols, 1));
-  size_t at = 0;
-  for (int row = 0; row < termRows && at < notice.size(); ++row) {
-    size_t end = std::min(notice.size(), at + width);
-    if (end < notice.size()) {
-      const size_t space = notice.rfind(' ', end);
-      if (space != std::string::npos && space > at) end = space;
-    }
-    out += "\x1b[" + std::to_string(row + 1) + ";1H";
-    out.append(notice, at, end - at);
-    at = end;
-    while (at < notice.size() && notice[at] == ' ') ++at;
+  int row = 0;
+  for (const std::string& line : sizeNoticeLines(termCols, termRows)) {
+    out += "\x1b[" + std::to_string(++row) + ";1H";
+    out += line;
   }
   writeString(out);
   output.invalidate();
@@ -365,7 +356,7 @@ void showSizeNotice() {
 void handleResize() {
   resized = 0;
   readSize();
-  tooSmall = termRows < kScreenRows || termCols < kScreenCols;
+  tooSmall = sizeTooSmall();
   if (continued && tooSmall) {
     continued = 0;
     enterModes(false);
@@ -381,6 +372,7 @@ void handleResize() {
       writeString("\x1b[0m" + capOr("clear", "\x1b[H\x1b[2J"));
       output.invalidate();
     }
+    host::screenResizedTo(termCols, termRows);
     host::terminalFlush();
   }
 }
@@ -503,6 +495,7 @@ bool deliverDecoded() {
     while (decoder.pop(&e)) {
       if (e.isMouse && e.mouse.action == MouseReport::release)
         host::mouseApplyReport({MouseReport::release, -1, -1, -1});
+      if (!e.isMouse && quitsFromSizeNotice(e.key)) throw SizeNoticeQuit{};
     }
     return false;
   }
@@ -617,8 +610,9 @@ bool terminalStart() {
   installSignals();
   enterModes(true);
   readSize();
-  tooSmall = termRows < kScreenRows || termCols < kScreenCols;
+  tooSmall = sizeTooSmall();
   if (tooSmall) showSizeNotice();
+  else setScreenSize(termCols, termRows);
   return true;
 }
 
@@ -645,6 +639,8 @@ void terminalFlush() {
   if (tooSmall) return;
   ScreenImage image{};
   image.cells = screenCells;
+  image.rows = screenRows;
+  image.cols = screenCols;
   Pointer p = pointer();
   image.pointerVisible = p.visible && mouseAvailable;
   image.pointerRow = p.row;

@@ -5,7 +5,74 @@
 
 #include "platform/host.h"
 
-Cell screenCells[kScreenRows * kScreenCols];
+int screenRows = 25, screenCols = 80;
+Cell screenCells[kMaxScreenRows * kMaxScreenCols];
+
+void setScreenSize(int cols, int rows) {
+  cols = std::clamp(cols, 1, kMaxScreenCols);
+  rows = std::clamp(rows, 1, kMaxScreenRows);
+  // What stood at the top left stays where it was.
+  const std::vector<Cell> before(screenCells, screenCells + screenRows * screenCols);
+  const int oldRows = screenRows, oldCols = screenCols;
+  screenCols = cols;
+  screenRows = rows;
+  const Cell blank = cp437Cell(' ', 0x07);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      screenCell(r, c) = r < oldRows && c < oldCols ? before[static_cast<size_t>(r * oldCols + c)] : blank;
+}
+
+namespace {
+void (*resizeHandler)(int cols, int rows) = nullptr;
+
+// Words wrapped to the width; false when they need more rows than there are.
+bool wrapInto(const std::string& text, int cols, int rows, std::vector<std::string>* lines) {
+  lines->clear();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = std::min(text.size(), at + static_cast<size_t>(cols));
+    if (end < text.size()) {
+      const size_t space = text.rfind(' ', end);
+      if (space == std::string::npos || space <= at) return false;  // a word wider than the row
+      end = space;
+    }
+    lines->push_back(text.substr(at, end - at));
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  return static_cast<int>(lines->size()) <= rows;
+}
+}  // namespace
+
+void videoOnResize(void (*handler)(int cols, int rows)) { resizeHandler = handler; }
+
+namespace host {
+void screenResizedTo(int cols, int rows) {
+  if (resizeHandler) resizeHandler(cols, rows);
+  else setScreenSize(cols, rows);
+}
+}  // namespace host
+
+std::vector<std::string> sizeNoticeLines(int cols, int rows) {
+  const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+  const std::string needed = std::to_string(kMinScreenCols) + "x" + std::to_string(kMinScreenRows);
+  const std::string forms[] = {
+      "Quillmark needs a window of at least " + needed + " characters; this one is " + size +
+          ". Make it larger to go on, or press q, Esc or Ctrl-C to quit.",
+      "Quillmark needs at least " + needed + "; this is " + size + ". q, Esc or Ctrl-C quits.",
+      "Needs " + needed + " or more; this is " + size + ". q, Esc, ^C: quit",
+  };
+  std::vector<std::string> lines;
+  for (const std::string& form : forms)
+    if (wrapInto(form, cols, rows, &lines)) return lines;
+  lines.clear();
+  return lines;
+}
+
+bool quitsFromSizeNotice(uint16_t key) {
+  const uint8_t ch = static_cast<uint8_t>(key & 0xFF);
+  return ch == 'q' || ch == 'Q' || ch == 0x1B || ch == 0x03;
+}
 
 namespace host {
 int cursorRow = 0, cursorCol = 0;
@@ -61,8 +128,8 @@ void biosSetCursorShape(uint8_t startLine, uint8_t endLine) {
 namespace {
 
 void clampRect(uint8_t& bottom, uint8_t& right) {
-  bottom = std::min<uint8_t>(bottom, kScreenRows - 1);
-  right = std::min<uint8_t>(right, kScreenCols - 1);
+  bottom = static_cast<uint8_t>(std::min<int>(bottom, screenRows - 1));
+  right = static_cast<uint8_t>(std::min<int>(right, screenCols - 1));
 }
 
 void fillRow(int row, int left, int right, uint8_t attr) {
@@ -95,8 +162,8 @@ void biosScrollDown(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint
 }
 
 uint16_t biosReadCell() {
-  int row = std::clamp(host::cursorRow, 0, kScreenRows - 1);
-  int col = std::clamp(host::cursorCol, 0, kScreenCols - 1);
+  int row = std::clamp(host::cursorRow, 0, screenRows - 1);
+  int col = std::clamp(host::cursorCol, 0, screenCols - 1);
   const Cell& cell = screenCell(row, col);
   return static_cast<uint16_t>(cellByte(cell) | cell.attr << 8);
 }

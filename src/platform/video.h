@@ -6,14 +6,35 @@
 // pauses, and at most 50 ms apart during long work (videoTick).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/cells.h"
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenCols = 80;
+// The page is as large as the terminal, from 80x24 (80x25 where the terminal has no size) up to
+// 255x255; screenRows and screenCols hold its size, which only setScreenSize changes.
+constexpr int kMaxScreenRows = 255;
+constexpr int kMaxScreenCols = 255;
+extern int screenRows, screenCols;
 
-extern Cell screenCells[kScreenRows * kScreenCols];
-inline Cell& screenCell(int row, int col) { return screenCells[row * kScreenCols + col]; }
+extern Cell screenCells[kMaxScreenRows * kMaxScreenCols];
+inline Cell& screenCell(int row, int col) { return screenCells[row * screenCols + col]; }
+// The smallest screen the program is drawn on; a smaller terminal shows only the size notice.
+constexpr int kMinScreenRows = 24;
+constexpr int kMinScreenCols = 80;
+// A page of the size (clamped to the largest), all blank (0x20/0x07).
+void setScreenSize(int cols, int rows);
+// Called when the terminal takes a new size of at least the smallest one, from inside the wait
+// for input or a flush: the program sets the page to it (setScreenSize) and draws it again.
+// Without one the page is only set to the size.
+void videoOnResize(void (*handler)(int cols, int rows));
+// Thrown from the wait for input when q, Esc or Ctrl-C is typed while the size notice is up.
+struct SizeNoticeQuit {};
+// The notice shown on a terminal smaller than the smallest screen, as lines that fit its
+// width and height (the shortest form from 20x3 up; nothing below that).
+std::vector<std::string> sizeNoticeLines(int cols, int rows);
+// True for the keys that end the program from the size notice.
+bool quitsFromSizeNotice(uint16_t key);
 
 // Whether the terminal shows UTF-8 (the locale's codeset is UTF-8): otherwise text files and
 // names are shown through code page 437 as on the PC.

@@ -9,10 +9,12 @@
 #include "browser/drive_dir.h"
 #include "browser/file_ops.h"
 #include "browser/list_loop.h"
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "browser/viewer.h"
 #include "console/help.h"
 #include "console/input.h"
+#include "console/layout.h"
 #include "console/list_page.h"
 #include "console/main_frame.h"
 #include "console/messages.h"
@@ -21,6 +23,7 @@
 #include "console/windows.h"
 #include "platform/dos_files.h"
 #include "platform/platform.h"
+#include "platform/video.h"
 #include "print/page_formatter.h"
 #include "print/print_job.h"
 #include "print/print_menu.h"
@@ -51,6 +54,48 @@ bool changeToStart() {
   return dosChangeDir(path) == dosOk;
 }
 
+// The main screen is up (the first list was drawn): a resize draws it again.
+bool mainScreenUp;
+
+// The terminal took a new size: the main screen is drawn again in it from the list's model (the
+// page, the marks and the cursor's entry kept), the open windows where they stood, and a screen
+// that covers it all (the viewer) on top.
+void redrawInNewSize(int cols, int rows) {
+  const Console saved = console;
+  const bool inList = windowDepth() == 0;
+  windowsBeforeResize();
+  setLayout(cols, rows);
+  if (mainScreenUp) {
+    console.transparentSpaces = 0;
+    console.attr = settings.colorNormal;
+    setWindow(0, 0, layout.lastRow, layout.lastCol);
+    clearWindow();
+    drawTitleBox();
+    fitPageToGrid();
+    drawPageFromModel();
+    drawMenuBar();
+    drawTitleLine();
+    if (listState.pageFull) {
+      console.attr = settings.colorMark;
+      moveTo(layout.hintRow, 1);
+      printText("[~Page Dn~]");
+    }
+    if (listState.infoDisplay) {
+      placeCursor(listModel.cursor);
+      console.attr = settings.colorCursor;
+      drawInfoLine();
+    }
+  }
+  windowsAfterResize();
+  if (redrawCoveringScreen) redrawCoveringScreen();
+  console = saved;
+  if (console.winRight > layout.lastCol) console.winRight = layout.lastCol;
+  if (console.winBottom > layout.lastRow) console.winBottom = layout.lastRow;
+  if (mainScreenUp && inList && !redrawCoveringScreen) placeCursor(listModel.cursor);
+  if (mouse.mousePresent && inList && !redrawCoveringScreen) mouseMainLimits();
+  locate();
+}
+
 // The program-wide state as a fresh program finds it, so that a run never sees what an earlier
 // run in the same process left behind.
 void resetProgramState() {
@@ -59,6 +104,12 @@ void resetProgramState() {
   resetConsole();
   resetBrowser();
   resetPrintEngine();
+  mainScreenUp = false;
+  redrawCoveringScreen = nullptr;
+  setLayout(screenCols, screenRows);
+  console.winRight = layout.lastCol;
+  console.winBottom = layout.lastRow;
+  videoOnResize(redrawInNewSize);
   quitChosen = false;
   settingsLost = false;
   rebuildWanted = false;
@@ -96,7 +147,7 @@ bool readAndDrawList() {
   menuColor = settings.colorMark;
   console.transparentSpaces = 0;
   console.attr = settings.colorNormal;
-  setWindow(0, 0, 24, 79);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
   clearWindow();
   drawTitleBox();
   readDirectory();
@@ -123,6 +174,7 @@ bool rebuildScreen() {
   drawMenuBar();
   drawTitleLine();
   moveTo(layout.listTop, layout.listLeft);
+  mainScreenUp = true;
   mouseMainLimits();
   if (mouse.mousePresent) {
     mouseRead();
@@ -362,8 +414,13 @@ void diskFullBox() {
 
 int runQuillmark() {
   resetProgramState();
-  startUp();
-  bool quit = commandLoop();
+  bool quit = true;
+  try {
+    startUp();
+    quit = commandLoop();
+  } catch (const SizeNoticeQuit&) {
+    // q, Esc or Ctrl-C at the size notice: the program ends as Quit ends it.
+  }
   shutDown();
   return quit && !settingsLost ? 0 : 1;  // 9: lost settings are a failure too
 }

@@ -31,7 +31,7 @@ class ConsoleTest : public ::testing::Test {
 
   // Fills the page with a pattern no routine draws: character and attribute from the cell number.
   static void fillPattern() {
-    for (int i = 0; i < kScreenRows * kScreenCols; ++i) {
+    for (int i = 0; i < screenRows * screenCols; ++i) {
       screenCells[i] = cp437Cell(static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(i % 251));
     }
   }

@@ -39,6 +39,7 @@ int demo() {
   if (mouse) mouseDriverShow();
   uint16_t lastButtons = 0;
   int changes = 0;
+  try {
   for (;;) {
     uint16_t key = 0;
     if (biosTakeKeyDropRest(&key)) {
@@ -63,6 +64,10 @@ int demo() {
       }
     }
     waitForInput(20);
+  }
+  } catch (const SizeNoticeQuit&) {
+    platformEnd();
+    return 4;  // ended from the size notice
   }
   text(4, 0, "BYE     ", 0x07);
   platformEnd();
@@ -219,12 +224,12 @@ TEST_F(TerminalSession, NoColorMakesTheDisplayMonochrome) {
 }
 
 // The notice fits the width (wrapped at words) and says the size; what is typed or clicked while
-// it is up is dropped, so nothing acts on the hidden screen.
+// it is up is dropped, so nothing acts on the hidden screen, but q ends the program.
 TEST_F(TerminalSession, ASmallTerminalShowsANoticeUntilItGrows) {
   for (int cols : {20, 40, 79}) {
     ASSERT_TRUE(startDemo(cols, 12));
-    ASSERT_TRUE(session.waitForText("at least", 10000)) << session.capture();
-    ASSERT_TRUE(session.waitForText("enough.", 2000)) << session.capture();
+    ASSERT_TRUE(session.waitForText("80x24", 10000)) << session.capture();
+    ASSERT_TRUE(session.waitForText("quit", 2000)) << session.capture();
     std::string joined;
     for (int r = 0; r < 12; ++r) {
       const std::string row = session.row(r);
@@ -233,8 +238,9 @@ TEST_F(TerminalSession, ASmallTerminalShowsANoticeUntilItGrows) {
       if (!joined.empty()) joined += ' ';
       joined += row;
     }
-    EXPECT_EQ(joined, "Quillmark needs a terminal of at least 80x25 characters; this one is " +
-                          std::to_string(cols) + "x12. Keys and clicks are ignored until it is big enough.");
+    std::string notice;
+    for (const std::string& line : sizeNoticeLines(cols, 12)) notice += (notice.empty() ? "" : " ") + line;
+    EXPECT_EQ(joined, notice);
     EXPECT_EQ(session.capture().find("TERMINAL CHECK"), std::string::npos);
     session.sendKeys({"Up"});
     session.sendText("\x1b[<0;3;3M\x1b[<0;3;3m");
@@ -246,6 +252,14 @@ TEST_F(TerminalSession, ASmallTerminalShowsANoticeUntilItGrows) {
     EXPECT_EQ(session.capture().find("BUTTONS"), std::string::npos) << cols << "\n" << session.capture();
     session.sendKeys({"q"});
     ASSERT_TRUE(session.waitForExit(5000));
+    EXPECT_TRUE(session.restored());
+  }
+  for (const char* quit : {"q", "Escape", "C-c"}) {
+    ASSERT_TRUE(startDemo(79, 24));
+    ASSERT_TRUE(session.waitForText("80x24", 10000)) << session.capture();
+    session.sendKeys({quit});
+    ASSERT_TRUE(session.waitForExit(5000)) << quit;
+    EXPECT_EQ(session.exitStatus(), 4) << quit;
     EXPECT_TRUE(session.restored());
   }
 }

@@ -1,0 +1,284 @@
+// quillmark on screens of other sizes than 80x25, in the headless harness: the main screen, a
+// dialog, the viewer and the help screen at each size against stored screens; a resize with
+// marks and a dialog open; clicks on grid cells beyond column 80 and row 24; the size notice.
+//
+// The stored screens are in tests/shell/goldens; QM_UPDATE_GOLDENS=1 writes them anew.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "browser/list_model.h"
+#include "console/input.h"
+#include "console/layout.h"
+#include "console/list_page.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/dos_files.h"
+#include "platform/harness.h"
+#include "platform/platform.h"
+#include "platform/video.h"
+#include "settings/settings_record.h"
+#include "shell/quillmark.h"
+#include "support/test_files.h"
+
+namespace {
+
+constexpr uint16_t kTitleKey = keySpace;
+
+// The screen as text (UTF-8) and its colours in runs, row by row; the free space of the host's
+// disk (row 1, the 13 columns before the right frame) is masked.
+std::string screenImage() {
+  std::string s;
+  for (int row = 0; row < screenRows; ++row) {
+    std::string text = harnessRowUtf8(row);
+    if (row == 1 && harnessRowText(0).find("QUILLMARK") != std::string::npos) {
+      // The free space stands in 13 columns before the frame column of an 80-column box.
+      std::string bytes = harnessRowText(row);
+      bytes.replace(66, 13, 13, '.');
+      text.clear();
+      for (unsigned char ch : bytes) text += ch < 0x80 ? std::string(1, static_cast<char>(ch)) : "?";
+    }
+    s += text + "\n";
+  }
+  for (int row = 0; row < screenRows; ++row) {
+    std::ostringstream runs;
+    int col = 0;
+    while (col < screenCols) {
+      const uint8_t attr = harnessAttr(row, col);
+      int n = 1;
+      while (col + n < screenCols && harnessAttr(row, col + n) == attr) ++n;
+      char run[16];
+      std::snprintf(run, sizeof run, "%02X*%d ", attr, n);
+      runs << run;
+      col += n;
+    }
+    s += runs.str() + "\n";
+  }
+  return s;
+}
+
+std::string goldenPath(const std::string& name) {
+  return std::string(QM_SOURCE_DIR) + "/tests/shell/goldens/" + name + ".txt";
+}
+
+void expectGolden(const std::string& name) {
+  const std::string now = screenImage();
+  if (std::getenv("QM_UPDATE_GOLDENS")) {
+    std::ofstream(goldenPath(name), std::ios::binary) << now;
+    return;
+  }
+  std::ifstream in(goldenPath(name), std::ios::binary);
+  ASSERT_TRUE(in.good()) << "no stored screen " << name;
+  std::stringstream stored;
+  stored << in.rdbuf();
+  EXPECT_EQ(now, stored.str()) << name;
+}
+
+class ScreenSizeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = makeTempDir("drive");
+    data = makeTempDir("data");
+    ASSERT_FALSE(root.empty());
+    ASSERT_FALSE(data.empty());
+    ASSERT_EQ(::mkdir((root + "/SUB").c_str(), 0755), 0);
+    for (int i = 0; i < 130; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/F%03d.TXT", i);
+      file("SUB" + std::string(name), "line one of " + std::string(name + 1) + "\r\nline two\r\n");
+    }
+    std::string longText;
+    for (int i = 1; i <= 80; ++i)
+      longText += "line " + std::to_string(i) + " " + std::string(static_cast<size_t>(i * 3 % 170), '=') + "|\r\n";
+    file("SUB/A.TXT", longText);
+    setenv("QUILDATA", data.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("QUILDATA");
+    harnessResetDrives();
+    platformEnd();
+    std::string cmd = "rm -rf '" + root + "' '" + data + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  }
+  void file(const std::string& rel, const std::string& content) {
+    {
+      std::ofstream out(root + "/" + rel, std::ios::binary | std::ios::trunc);
+      out << content;
+    }
+    harnessSetFileTime(root + "/" + rel, 2020, 1, 2, 3, 4, 6);
+  }
+  // A fresh harness on a terminal of the size, with the user in C:\SUB.
+  void fresh(int cols, int rows) {
+    harnessReset();
+    platformStart(PlatformMode::headless);
+    harnessSetScreenSize(cols, rows);
+    harnessMapDrive('C', root);
+    harnessSelectStart('C', "\\SUB");
+  }
+  void keys(std::initializer_list<uint16_t> list) {
+    for (uint16_t k : list) harnessKey(k);
+  }
+  static bool stopsWaiting() {
+    try {
+      runQuillmark();
+    } catch (const HarnessInputExhausted&) {
+      return true;
+    }
+    return false;
+  }
+  std::string settingsFile() const { return data + "/quil58.dat"; }
+  static std::string cellName(int cell) {
+    char name[13];
+    ::cellName(static_cast<uint16_t>(cell), name);
+    return name;
+  }
+
+  std::string root, data;
+};
+
+struct Size {
+  int cols, rows;
+};
+constexpr Size kSizes[] = {{80, 24}, {80, 25}, {100, 30}, {132, 43}, {200, 60}};
+
+std::string sizeName(const Size& s) { return std::to_string(s.cols) + "x" + std::to_string(s.rows); }
+
+// The main screen, the Make Directory dialog, the viewer and the help screen at each size.
+TEST_F(ScreenSizeTest, EachScreenIsWholeAtEverySize) {
+  struct Screen {
+    const char* name;
+    std::initializer_list<uint16_t> keys;
+  };
+  const Screen screens[] = {
+      {"main", {kTitleKey}},
+      {"dialog", {kTitleKey, keyF5}},
+      {"viewer", {kTitleKey, keyDown, keyDown, 'V', 'V'}},
+      {"help", {kTitleKey, keyF1, 'H'}},
+  };
+  for (const Size& size : kSizes) {
+    for (const Screen& screen : screens) {
+      SCOPED_TRACE(sizeName(size) + " " + screen.name);
+      fresh(size.cols, size.rows);
+      keys(screen.keys);
+      ASSERT_TRUE(stopsWaiting());
+      EXPECT_EQ(layout.cols, size.cols);
+      EXPECT_EQ(layout.rows, size.rows);
+      expectGolden(std::string(screen.name) + "_" + sizeName(size));
+    }
+  }
+}
+
+// Three files marked, the Make Directory dialog open, the terminal grows to 132x43 and back: the
+// list is drawn in each size with the marks and the cursor's entry, the dialog stays open where
+// it stood and takes the typed name, and the marks are still there when it closes.
+TEST_F(ScreenSizeTest, AResizeKeepsTheMarksTheCursorAndTheOpenDialog) {
+  fresh(80, 25);
+  keys({kTitleKey, keyDown, keyDown, keySpace, keyDown, keySpace, keyDown, keySpace, keyF5});
+  std::string dialog;
+  auto checkScreen = [&](int cols, int rows) {
+    EXPECT_EQ(screenCols, cols);
+    EXPECT_EQ(screenRows, rows);
+    for (int cell : {2, 3, 4}) EXPECT_EQ(cellState(static_cast<uint16_t>(cell)), statusMarked) << cell;
+    EXPECT_EQ(listModel.cursor, 4) << "the cursor stays on F001.TXT";
+    // The dialog's rows, unchanged from where it opened.
+    std::string now;
+    for (int r = 7; r <= 14; ++r) now += harnessRowText(r).substr(7, 67);
+    if (dialog.empty()) dialog = now;
+    EXPECT_EQ(now, dialog);
+    EXPECT_EQ(harnessRowText(layout.statusRow).substr(0, 7), "\xBA Pmode");
+  };
+  harnessRun([&] { checkScreen(80, 25); });
+  harnessResize(132, 43);
+  harnessRun([&] { checkScreen(132, 43); });
+  harnessResize(80, 25);
+  harnessRun([&] { checkScreen(80, 25); });
+  harnessKey(keyEsc);
+  harnessRun([&] {
+    for (int cell : {2, 3, 4}) {
+      uint8_t row = 0, col = 0;
+      ASSERT_TRUE(cellPlace(static_cast<uint16_t>(cell), &row, &col));
+      EXPECT_EQ(harnessChar(row, col + 12), statusMarked) << cell;
+    }
+    EXPECT_EQ(harnessAttr(9, 1), settings.colorCursor);
+  });
+  ASSERT_TRUE(stopsWaiting());
+}
+
+// A click on a grid cell beyond column 80 and below row 24 moves the cursor there; a second
+// click on it opens it as Enter does.
+TEST_F(ScreenSizeTest, AClickOnACellBeyondTheOldScreenActsOnThatCell) {
+  for (int i = 0; i < 600; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SUB/G%03d.TXT", i);
+    file(name, "g\r\n");
+  }
+  fresh(200, 60);
+  keys({kTitleKey});
+  const ScreenLayout grid = layoutFor(200, 60);
+  const int cell = 10 * grid.listRows() + 40;  // column 10 (from column 131), row 45
+  const uint8_t row = static_cast<uint8_t>(grid.listTop + 40), col = grid.listColumn(10);
+  ASSERT_GT(col, 80);
+  ASSERT_GT(row, 24);
+  harnessClick(col + 3, row);
+  harnessRun([&] {
+    EXPECT_EQ(listModel.cursor, cell);
+    EXPECT_EQ(console.cursorRow, row);
+    EXPECT_EQ(console.cursorCol, col);
+    EXPECT_EQ(harnessAttr(row, col), settings.colorCursor);
+  });
+  harnessKey(keySpace);
+  harnessRun([&] { EXPECT_EQ(cellState(static_cast<uint16_t>(cell)), statusMarked); });
+  ASSERT_TRUE(stopsWaiting()) << screenImage();
+}
+
+// Below 80x24 only the size notice is up, in a form that fits; q, Esc and Ctrl-C end the program
+// as Quit does, with the settings written; a window that grows again gets the screen back.
+TEST_F(ScreenSizeTest, TheSizeNoticeFitsAndItsKeysEndTheProgram) {
+  for (const Size& size : {Size{20, 3}, Size{60, 20}, Size{79, 24}}) {
+    const std::vector<std::string> lines = sizeNoticeLines(size.cols, size.rows);
+    ASSERT_FALSE(lines.empty()) << sizeName(size);
+    EXPECT_LE(static_cast<int>(lines.size()), size.rows);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(static_cast<int>(line.size()), size.cols) << line;
+      joined += line + " ";
+    }
+    EXPECT_NE(joined.find("80x24"), std::string::npos) << joined;
+    EXPECT_NE(joined.find(sizeName(size)), std::string::npos) << joined;
+    for (uint16_t quit : {uint16_t{0x1071}, uint16_t{keyEsc}, uint16_t{0x2E03}}) {
+      SCOPED_TRACE(sizeName(size) + " key " + std::to_string(quit));
+      ::unlink(settingsFile().c_str());
+      fresh(80, 25);
+      keys({kTitleKey, keyDown});
+      harnessResize(size.cols, size.rows);
+      harnessRun([&] { EXPECT_TRUE(harnessSizeNoticeShown()); });
+      harnessKey(keyDown);  // dropped
+      harnessKey(quit);
+      EXPECT_EQ(runQuillmark(), 0);
+      EXPECT_EQ(harnessPendingInput(), 0u);
+      struct stat st;
+      EXPECT_EQ(::stat(settingsFile().c_str(), &st), 0) << "the settings are written";
+    }
+  }
+  // Growing again brings the list back as it was, the cursor on the same entry.
+  fresh(80, 25);
+  keys({kTitleKey, keyDown, keyDown});
+  harnessResize(60, 20);
+  harnessKey(keyDown);  // dropped while the notice is up
+  harnessResize(80, 24);
+  harnessRun([&] {
+    EXPECT_FALSE(harnessSizeNoticeShown());
+    EXPECT_EQ(listModel.cursor, 2);
+    EXPECT_EQ(harnessRowText(23).substr(0, 7), "\xBA Pmode");
+    EXPECT_EQ(harnessAttr(7, 1), settings.colorCursor);
+  });
+  ASSERT_TRUE(stopsWaiting());
+}
+
+}  // namespace

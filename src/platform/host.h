@@ -1,5 +1,8 @@
 // The pieces of the platform that talk to each other (not for program code).
 #pragma once
+#include <vector>
+
+#include "platform/screen_output.h"
 #include <cstdint>
 
 #include "platform/key_decoder.h"
@@ -14,6 +17,9 @@ extern bool terminalNotAnsi;        // ... or one whose cursor addressing is not
 
 // The terminal took a size of at least the smallest screen: the program is told (videoOnResize).
 void screenResizedTo(int cols, int rows);
+
+// The scrolls of whole rows made on the page since the terminal was last brought up to date.
+std::vector<RowScroll>& pendingScrolls();
 
 // The video BIOS state.
 extern int cursorRow, cursorCol;

@@ -1,5 +1,7 @@
 #include "platform/screen_output.h"
 
+#include <algorithm>
+
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -306,6 +308,36 @@ Cell underPointer(const Cell& c, const ScreenImage& image) {
 
 }  // namespace
 
+void ScreenOutput::scroll(const RowScroll& s, std::string& out) {
+  const int n = s.lines < 0 ? -s.lines : s.lines;
+  const int height = s.bottom - s.top + 1;
+  if (s.top < 0 || s.bottom >= rows_ || n == 0 || n >= height) return;
+  // The scroll costs the region, a move and a byte a line; a band that moved by more than a
+  // third of its rows is cheaper sent again.
+  if (n * 3 > height) return;
+  setAcs(false, out);
+  const CellStyle fill = styleOf(s.fill, profile_.depth);
+  const bool blankFill = profile_.backColorErase && !fill.underline && !fill.reverse;
+  if (blankFill) setStyle(fill, out);
+  out += "\x1b[" + std::to_string(s.top + 1) + ";" + std::to_string(s.bottom + 1) + "r";
+  row_ = col_ = 0;  // setting the region puts the cursor home
+  regionSet_ = true;  // the whole screen is the region again at the end of the render
+  moveTo(s.lines > 0 ? s.bottom : s.top, 0, out);
+  for (int i = 0; i < n; ++i) out += s.lines > 0 ? profile_.index : profile_.reverseIndex;
+  // What the terminal shows now: the rows moved, the new ones blank in the fill (or unknown).
+  Cell unknown{};
+  unknown.flags = 0xFF;  // never a cell of the page
+  const Cell blank = blankFill ? cp437Cell(' ', s.fill) : unknown;
+  auto rowAt = [&](int r) { return sent_.begin() + static_cast<std::ptrdiff_t>(r * cols_); };
+  if (s.lines > 0) {
+    std::move(rowAt(s.top + n), rowAt(s.bottom + 1), rowAt(s.top));
+    std::fill(rowAt(s.bottom + 1 - n), rowAt(s.bottom + 1), blank);
+  } else {
+    std::move_backward(rowAt(s.top), rowAt(s.bottom + 1 - n), rowAt(s.bottom + 1));
+    std::fill(rowAt(s.top), rowAt(s.top + n), blank);
+  }
+}
+
 void ScreenOutput::render(const ScreenImage& image, std::string& out) {
   const int rows = image.rows, cols = image.cols;
   if (rows != rows_ || cols != cols_) {
@@ -316,6 +348,8 @@ void ScreenOutput::render(const ScreenImage& image, std::string& out) {
     valid_ = false;
     row_ = col_ = -1;
   }
+  if (valid_ && profile_.scrollRegion)
+    for (int i = 0; i < image.scrollCount; ++i) scroll(image.scrolls[i], out);
   const bool pointer = image.pointerVisible && image.pointerRow >= 0 && image.pointerRow < rows &&
                        image.pointerCol >= 0 && image.pointerCol < cols;
   const int pointerCell = pointer ? image.pointerRow * cols + image.pointerCol : -1;
@@ -378,6 +412,11 @@ void ScreenOutput::render(const ScreenImage& image, std::string& out) {
   }
   valid_ = true;
   setAcs(false, out);
+  if (regionSet_) {
+    out += "\x1b[r";
+    row_ = col_ = 0;
+    regionSet_ = false;
+  }
 
   const bool cursorOn = image.cursorVisible && image.cursorRow >= 0 && image.cursorRow < rows &&
                         image.cursorCol >= 0 && image.cursorCol < cols;

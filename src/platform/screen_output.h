@@ -30,6 +30,19 @@ struct TermProfile {
   std::string showCursor = "\x1b[?25h";
   std::string underlineCursor;  // cursor shape strings (DECSCUSR); empty when the terminal has none
   std::string blockCursor;
+  // Scrolling a band of whole rows: the scroll region (terminfo csr, sent in its ECMA-48 form
+  // CSI top;bottom r) with index and reverse index; empty when the terminal has them not.
+  // With backColorErase the rows a scroll brings in take the current background colour.
+  std::string index, reverseIndex;
+  bool scrollRegion = false;
+  bool backColorErase = false;
+};
+
+// Rows top-bottom (whole rows) moved up (lines > 0) or down (lines < 0), the rows that come in
+// blank in the attribute fill.
+struct RowScroll {
+  int top, bottom, lines;
+  uint8_t fill;
 };
 
 // What the program wants on the terminal.
@@ -44,6 +57,10 @@ struct ScreenImage {
   bool cursorVisible;
   int cursorRow, cursorCol;
   bool cursorUnderline;  // else a block
+  // The scrolls made on the page since the last render, in their order: the terminal is scrolled
+  // the same way first, so that only what differs after them is sent.
+  const RowScroll* scrolls = nullptr;
+  int scrollCount = 0;
 };
 
 // One cell's look on the terminal.
@@ -79,6 +96,7 @@ class ScreenOutput {
   void glyph(uint8_t ch, std::string& out);
   void character(const Cell& cell, bool wide, std::string& out);
   void setAcs(bool on, std::string& out);
+  void scroll(const RowScroll& s, std::string& out);
 
   TermProfile profile_;
   std::vector<Cell> sent_ = std::vector<Cell>(2000);
@@ -88,6 +106,7 @@ class ScreenOutput {
   CellStyle style_{};
   bool styleKnown_ = false;
   bool acsOn_ = false;
+  bool regionSet_ = false;   // a scroll region stands until the render ends
   int cursorShown_ = -1;     // -1 unknown, 0 hidden, 1 shown
   int cursorShape_ = -1;     // -1 unknown, 0 block, 1 underline
 };

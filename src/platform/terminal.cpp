@@ -434,6 +434,16 @@ TermProfile buildProfile(bool utf8) {
   }
   p.hideCursor = capOr("civis", "");
   p.showCursor = capOr("cnorm", "");
+  // Scrolling: the region in its ECMA-48 form only, with index and reverse index.
+  const char* csr = cap("csr");
+  const char* ind = cap("ind");
+  const char* ri = cap("ri");
+  if (csr && std::strncmp(csr, "\x1b[", 2) == 0 && ind && ri) {
+    p.scrollRegion = true;
+    p.index = ind;
+    p.reverseIndex = ri;
+    p.backColorErase = tigetflag(const_cast<char*>("bce")) > 0;
+  }
   if (const char* ss = cap("Ss")) {
     // DECSCUSR: 3 a blinking underline, 1 a blinking block, as the PC cursor blinks.
     p.underlineCursor = sendable(tiparm(ss, 3));
@@ -641,6 +651,8 @@ void terminalFlush() {
   image.cells = screenCells;
   image.rows = screenRows;
   image.cols = screenCols;
+  image.scrolls = host::pendingScrolls().data();
+  image.scrollCount = static_cast<int>(host::pendingScrolls().size());
   Pointer p = pointer();
   image.pointerVisible = p.visible && mouseAvailable;
   image.pointerRow = p.row;
@@ -653,6 +665,7 @@ void terminalFlush() {
   image.cursorUnderline = cursorUnderline();
   outBuffer.clear();
   output.render(image, outBuffer);
+  host::pendingScrolls().clear();
   writeString(outBuffer);
 }
 

@@ -16,6 +16,7 @@ void setScreenSize(int cols, int rows) {
   const int oldRows = screenRows, oldCols = screenCols;
   screenCols = cols;
   screenRows = rows;
+  host::pendingScrolls().clear();
   const Cell blank = cp437Cell(' ', 0x07);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c)
@@ -143,11 +144,29 @@ void copyRow(int to, int from, int left, int right) {
 
 }  // namespace
 
+namespace host {
+std::vector<RowScroll>& pendingScrolls() {
+  static std::vector<RowScroll> scrolls;
+  return scrolls;
+}
+}  // namespace host
+
+namespace {
+// A scroll of whole rows is kept for the terminal, which can scroll the same way.
+void noteScroll(int top, int bottom, int left, int right, int lines, uint8_t attr) {
+  std::vector<RowScroll>& scrolls = host::pendingScrolls();
+  if (scrolls.size() >= 64) scrolls.clear();  // no terminal takes them (the harness)
+  if (left != 0 || right != screenCols - 1 || lines == 0 || lines == bottom - top + 1 || lines == top - bottom - 1) return;
+  scrolls.push_back({top, bottom, lines, attr});
+}
+}  // namespace
+
 void biosScrollUp(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right) {
   clampRect(bottom, right);
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines == 0 || lines >= height) lines = static_cast<uint8_t>(height);
+  noteScroll(top, bottom, left, right, lines, attr);
   for (int r = top; r + lines <= bottom; ++r) copyRow(r, r + lines, left, right);
   for (int r = bottom - lines + 1; r <= bottom; ++r) fillRow(r, left, right, attr);
 }
@@ -157,6 +176,7 @@ void biosScrollDown(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines == 0 || lines >= height) lines = static_cast<uint8_t>(height);
+  noteScroll(top, bottom, left, right, -lines, attr);
   for (int r = bottom; r - lines >= top; --r) copyRow(r, r - lines, left, right);
   for (int r = top; r < top + lines; ++r) fillRow(r, left, right, attr);
 }

@@ -88,3 +88,56 @@ TEST(BrowseEndToEnd, GridTitleMoveMarkAndQuit) {
   std::string cleanup = "rm -rf '" + root + "' '" + data + "'";
   EXPECT_EQ(std::system(cleanup.c_str()), 0);
 }
+
+// An 80x24 window (tmux in an 80x25 terminal): the whole screen with the status bar on the last
+// row, a mark (of a today file), a resize to 132x43 and back with the mark kept, the size notice when the window
+// shrinks to 60x20, and q there ends the program with the settings written.
+TEST(BrowseEndToEnd, An80x24WindowGetsTheWholeScreenAndResizesKeepTheMarks) {
+  const std::string root = makeTempDir("root");
+  const std::string data = makeTempDir("data");
+  ASSERT_FALSE(root.empty());
+  ASSERT_FALSE(data.empty());
+  const std::string work = root + "/WORK";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  for (int i = 0; i < 40; ++i) writeFile(work + "/F" + std::to_string(100 + i) + ".TXT", "f\n");
+
+  TmuxSession s;
+  TmuxOptions o;
+  o.cols = 80;
+  o.rows = 24;
+  o.command = QM_BINARY_DIR "/quillmark";
+  o.env = {"QUILDRIVES=C=" + root, "QUILDATA=" + data};
+  o.dir = work;
+  ASSERT_TRUE(s.start(o));
+  ASSERT_TRUE(s.waitForText("Press a key", 5000)) << s.capture();
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitForText("PATH:C:\\WORK", 5000)) << s.capture();
+  ASSERT_TRUE(s.waitForRow(23, "Pmode:", 5000)) << s.capture();
+  EXPECT_EQ(cellText(s.row(22), 1), "F115.TXT");  // the list's last row, 18 rows from row 5
+  EXPECT_NE(s.row(5).find("\u2551F116.TXT"), std::string::npos) << s.row(5);
+  s.sendKeys({"Down", "Down"});
+  ASSERT_TRUE(s.waitForRow(1, "F100.TXT", 5000)) << s.row(1);
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(s.waitForRow(7, "F100.TXT    \u2190", 5000)) << s.row(7);
+
+  s.resize(132, 43);
+  ASSERT_TRUE(s.waitForRow(42, "Pmode:", 5000)) << s.capture();
+  EXPECT_NE(s.row(7).find("F100.TXT    \u2190"), std::string::npos) << s.row(7);
+  EXPECT_EQ(cellText(s.row(41), 1), "F134.TXT");
+  s.resize(80, 24);
+  ASSERT_TRUE(s.waitForRow(23, "Pmode:", 5000)) << s.capture();
+  EXPECT_NE(s.row(7).find("F100.TXT    \u2190"), std::string::npos) << s.row(7);
+
+  s.resize(60, 20);
+  ASSERT_TRUE(s.waitForText("80x24", 5000)) << s.capture();
+  s.sendKeys({"q"});
+  ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+  EXPECT_TRUE(s.restored());
+  struct stat st;
+  EXPECT_EQ(::stat((data + "/quil58.dat").c_str(), &st), 0);
+
+  s.kill();
+  std::string cleanup = "rm -rf '" + root + "' '" + data + "'";
+  EXPECT_EQ(std::system(cleanup.c_str()), 0);
+}

@@ -23,6 +23,32 @@ struct TermModel {
   int row = 0, col = 0;
   std::string current = "0";
   bool cursorOn = true;
+  int top = 0, bottom = 24;  // the scroll region
+
+  // Rows of the region move up (n > 0) or down; the rows that come in are blank.
+  void scrollRegion(int n) {
+    auto blankRow = [&](int r) {
+      for (int c = 0; c < 80; ++c) {
+        glyph[r][c] = U' ';
+        marks[r][c].clear();
+        sgr[r][c] = current;
+      }
+    };
+    auto copyRow = [&](int to, int from) {
+      for (int c = 0; c < 80; ++c) {
+        glyph[to][c] = glyph[from][c];
+        marks[to][c] = marks[from][c];
+        sgr[to][c] = sgr[from][c];
+      }
+    };
+    if (n > 0) {
+      for (int r = top; r < bottom; ++r) copyRow(r, r + 1);
+      blankRow(bottom);
+    } else {
+      for (int r = bottom; r > top; --r) copyRow(r, r - 1);
+      blankRow(top);
+    }
+  }
 
   TermModel() {
     for (auto& r : glyph)
@@ -33,6 +59,19 @@ struct TermModel {
     size_t i = 0;
     while (i < bytes.size()) {
       unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == '\n') {  // index
+        if (col == 80) col = 79;
+        if (row == bottom) scrollRegion(1);
+        else if (row < 24) ++row;
+        ++i;
+        continue;
+      }
+      if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == 'M') {  // reverse index
+        if (row == top) scrollRegion(-1);
+        else if (row > 0) --row;
+        i += 2;
+        continue;
+      }
       if (b == 0x1b) {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
@@ -99,6 +138,11 @@ struct TermModel {
       case 'm': current = (p.empty() || p.rfind("0", 0) == 0) ? p : current + ";" + p; break;
       case 'h': if (p == "?25") cursorOn = true; break;
       case 'l': if (p == "?25") cursorOn = false; break;
+      case 'r':
+        top = num(0, 1) - 1;
+        bottom = num(1, 25) - 1;
+        row = col = 0;
+        break;
       default: FAIL() << "unexpected CSI final " << f;
     }
   }
@@ -455,6 +499,66 @@ TEST(ScreenOutput, WithoutUtf8ACharacterBeyondThePageShowsAsAQuestionMark) {
   std::string bytes;
   plain.render(page.image(), bytes);
   EXPECT_NE(bytes.find("a?? \x1b[5Gz"), std::string::npos) << bytes.substr(0, 40);
+}
+
+}  // namespace
+
+namespace {
+
+// The page moved by whole rows, as the viewer scrolls it: the terminal is scrolled the same way
+// (scroll region, index, reverse index) and only the new row is sent, and what the terminal
+// shows is the page, also after scrolls of several rows both ways and other changes between.
+TEST(ScreenOutput, RowsThatMoveAreScrolledOnTheTerminal) {
+  for (bool bce : {false, true}) {
+    std::mt19937 rng(11);
+    TermProfile profile = profileOf(ColorDepth::c16);
+    profile.scrollRegion = true;
+    profile.index = "\n";
+    profile.reverseIndex = "\x1bM";
+    profile.backColorErase = bce;
+    Page page;
+    for (int r = 0; r < 24; ++r)
+      for (int c = 0; c < 80; ++c) page.put(r, c, static_cast<uint8_t>('a' + (r + c) % 26), 0x1F);
+    ScreenOutput out;
+    out.setProfile(profile);
+    TermModel term;
+    std::string bytes;
+    out.render(page.image(), bytes);
+    term.apply(bytes);
+    size_t oneLine = 0;
+    for (int round = 0; round < 60; ++round) {
+      const int lines = round == 0 ? 1 : static_cast<int>(rng() % 5) - 2;
+      if (lines == 0) continue;
+      const int top = round == 0 ? 0 : static_cast<int>(rng() % 6), bottom = round == 0 ? 23 : 18 + static_cast<int>(rng() % 7);
+      const int n = lines < 0 ? -lines : lines;
+      // The page's own move, then the rows that come in written with new text.
+      Cell moved[2000];
+      std::copy(std::begin(page.cells), std::end(page.cells), moved);
+      for (int r = top; r <= bottom; ++r) {
+        const int from = r + lines;
+        for (int c = 0; c < 80; ++c)
+          page.cells[r * 80 + c] = from >= top && from <= bottom ? moved[from * 80 + c] : cp437Cell(' ', 0x1F);
+      }
+      const int first = lines > 0 ? bottom - n + 1 : top;
+      for (int r = first; r < first + n; ++r)
+        for (int c = 0; c < 30; ++c) page.put(r, c, static_cast<uint8_t>('A' + static_cast<int>(rng() % 26)), 0x1F);
+      if (round % 7 == 3) page.put(static_cast<int>(rng() % 25), static_cast<int>(rng() % 80), '#', 0x4E);
+      const RowScroll scroll{top, bottom, lines, 0x1F};
+      ScreenImage image = page.image();
+      image.scrolls = &scroll;
+      image.scrollCount = 1;
+      bytes.clear();
+      out.render(image, bytes);
+      if (round == 0) oneLine = bytes.size();
+      term.apply(bytes);
+      if (::testing::Test::HasFatalFailure()) return;
+      for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c)
+          ASSERT_EQ(term.glyph[r][c], cp437ToUnicode(page.byte(r, c))) << round << ": " << r << "," << c;
+    }
+    // One row of 30 characters came in; the 23 that moved are not sent again.
+    EXPECT_LT(oneLine, bce ? 70u : 130u) << bce;
+  }
 }
 
 }  // namespace

@@ -92,9 +92,9 @@ first_screen() {  # COMMAND TEXT [KEY-AFTER-START]
   echo "$(( (t1 - t0) / 1000000 )) $(( $(size "$out") - a ))"
   tmux -S "$sock" kill-server 2>/dev/null || true
 }
-read -r qm_ms qm_resize < <(first_screen "$qm_cmd" "F69999.TXT\|F00050.TXT" Enter)
+read -r qm_ms qm_resize < <(first_screen "$qm_cmd" "F00040.TXT" Enter)
 if command -v mc >/dev/null; then
-  read -r mc_ms mc_resize < <(first_screen "HOME='$work' exec mc -u" "F00050.TXT")
+  read -r mc_ms mc_resize < <(first_screen "HOME='$work' exec mc -u" "F00040.TXT")
   echo "first screen, 70,000 entries at 200x60: quillmark $qm_ms ms, mc $mc_ms ms, ratio $(ratio "$qm_ms" "$mc_ms")"
   echo "redraw after a resize to 200x60:        quillmark $qm_resize bytes, mc $mc_resize bytes, ratio $(ratio "$qm_resize" "$mc_resize")"
 else

@@ -304,10 +304,28 @@ void toggleInfoDisplay() {
 
 uint8_t topBarClick() {
   if (!mouse.leftDown || pointerRow() > 3) return 0;
-  static const uint16_t kRightEdge[] = {56, 120, 176, 296, 376, 424, 480, 536, 624};
-  static const char kLetters[] = "VPFRXDSHQ";
-  for (int i = 0; i < 9; ++i)
-    if (mouse.mouseX <= kRightEdge[i]) return static_cast<uint8_t>(kLetters[i]);
+  // The item drawn in the pointer's column of the menu bar: an item runs from the divider before
+  // it up to the next one, and answers with its highlighted letter.
+  const int col = mouse.mouseX / 8;
+  int at = 0;
+  uint8_t letter = 0;
+  bool highlight = false;
+  for (const char* p = kMenuItems; *p; ++p) {
+    const uint8_t ch = static_cast<uint8_t>(*p);
+    if (ch == 0x01) {
+      highlight = true;
+      continue;
+    }
+    if (ch == 0xBA && at > 0) {
+      if (col < at) return letter;
+      letter = 0;
+    }
+    if (highlight) {
+      letter = ch;
+      highlight = false;
+    }
+    ++at;
+  }
   return 0;
 }
 

@@ -178,7 +178,9 @@ void keyHelpScreen(uint8_t kind) {
   ConsoleView view = saveView();
   helpKind = kind;
   mouseHide();
-  setWindow(10, 12, 23, kind == keyHelpMouse ? 79 : 68);
+  // Rows 10-23, above the status bar; on a screen one row short, one row higher.
+  const uint8_t top = layout.rows < 25 ? 9 : 10;
+  setWindow(top, 12, static_cast<uint8_t>(top + 13), kind == keyHelpMouse ? 79 : 68);
   console.attr = menuColor;
   openWindow();
   console.attr = settings.colorHighlight;
@@ -187,7 +189,7 @@ void keyHelpScreen(uint8_t kind) {
   const char* text = kind == keyHelpMouse ? mouseKeysText
                      : kind == keyHelpCtrl ? ctrlKeysText
                                            : altKeysText;
-  textAt(10, 14, text);
+  textAt(top, 14, text);
 
   holdUntilKeyOrClick();
   closeWindow();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/listing.h"
+#include "console/layout.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
@@ -117,11 +118,13 @@ void showCreateError(uint16_t error) {
   console.attr = savedAttr;
 }
 
-// The source file: "File not found!  Press a key" on rows 23-24, the system's reason on row 24.
+// The source file: "File not found!  Press a key" on the last two rows, the system's reason on
+// the last one.
 void showSourceError(uint16_t error) {
   const uint8_t savedAttr = console.attr;
-  openFailureBox({23, 0, 24, 79, kAttrSourceError, kAttrSourceError, false, 23, 1, kMsgFileNotFound, 24,
-                  dosReasonFor(error)});
+  const uint8_t top = static_cast<uint8_t>(layout.lastRow - 1);
+  openFailureBox({top, 0, layout.lastRow, layout.lastCol, kAttrSourceError, kAttrSourceError, false, top, 1,
+                  kMsgFileNotFound, layout.lastRow, dosReasonFor(error)});
   beep();
   waitKeyOrClick();
   closeWindow();

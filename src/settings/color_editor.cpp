@@ -1,5 +1,6 @@
 // The colour editor: a 16 by 16 grid of every attribute, a marker moved over it, and the five
 // colour roles of the settings record.
+#include "console/layout.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -48,7 +49,7 @@ const char colorEditorText[] =
     "then press [Enter].     [Esc] to leave.";
 
 void drawColorScreen() {
-  setWindow(0, 0, 24, 79);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
   console.attr = settings.colorNormal;
   clearWindow();
   for (uint8_t r = kGridTop; r <= kGridBottom; ++r) {
@@ -63,7 +64,7 @@ void drawColorScreen() {
   textAt(1, 1, colorEditorText);
   textAt(7, 4, roleNames[role]);
   textAt(2, 50, roleNames[role]);
-  setWindow(0, 0, 24, 79);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
 }
 
 void drawMarker() {
@@ -100,7 +101,7 @@ void restoreGridCell() {
 void colorEditor() {
   refreshRequested = 1;
   ConsoleView view = saveView();
-  setWindow(0, 0, 24, 79);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
   console.attr = settings.colorNormal;
   openWindow();
   gridPos = {kGridTop, kGridLeft};

@@ -1,5 +1,6 @@
 // The printer model table (F4) and the printer code editor: the seven code slots of the settings
 // record typed in code by code as decimal numbers.
+#include "console/layout.h"
 #include "console/input.h"
 #include "console/run_state.h"
 #include "console/screen.h"
@@ -106,7 +107,7 @@ uint8_t* slotBytes(uint8_t slot) {
 
 void choosePrinterModel() {
   ConsoleView view = saveView();
-  openFramedWindow(0, 0, 24, 79, settings.colorNormal, settings.colorNormal);
+  openFramedWindow(0, 0, layout.lastRow, layout.lastCol, settings.colorNormal, settings.colorNormal);
   textAt(2, 2, modelMenuText);
   for (;;) {
     uint16_t key = readKey();

@@ -149,8 +149,8 @@ constexpr Size kSizes[] = {{80, 24}, {80, 25}, {100, 30}, {132, 43}, {200, 60}};
 
 std::string sizeName(const Size& s) { return std::to_string(s.cols) + "x" + std::to_string(s.rows); }
 
-// The main screen, the Make Directory dialog, the viewer, the help screen and the Ctrl-key help
-// at each size.
+// The main screen, the Make Directory dialog, the viewer, the help screen, the Ctrl-key help, the
+// colour editor and the printer models at each size.
 TEST_F(ScreenSizeTest, EachScreenIsWholeAtEverySize) {
   struct Screen {
     const char* name;
@@ -162,6 +162,8 @@ TEST_F(ScreenSizeTest, EachScreenIsWholeAtEverySize) {
       {"viewer", {kTitleKey, keyDown, keyDown, 'V', 'V'}},
       {"help", {kTitleKey, keyF1, 'H'}},
       {"ctrlkeys", {kTitleKey, 0x1E01}},  // Ctrl-A: the key help above the status bar
+      {"colors", {kTitleKey, keyAltC}},
+      {"printers", {kTitleKey, keyF4}},
   };
   for (const Size& size : kSizes) {
     for (const Screen& screen : screens) {

@@ -122,11 +122,13 @@ TEST(BrowseEndToEnd, An80x24WindowGetsTheWholeScreenAndResizesKeepTheMarks) {
 
   s.resize(132, 43);
   ASSERT_TRUE(s.waitForRow(42, "Pmode:", 5000)) << s.capture();
-  EXPECT_NE(s.row(7).find("F100.TXT    \u2190"), std::string::npos) << s.row(7);
+  EXPECT_NE(s.row(7).find("F100.TXT    \u2190"), std::string::npos) << s.capture();
   EXPECT_EQ(cellText(s.row(41), 1), "F134.TXT");
+  // Shrinking, tmux keeps the bottom of the old screen until the program has drawn the new one.
   s.resize(80, 24);
-  ASSERT_TRUE(s.waitForRow(23, "Pmode:", 5000)) << s.capture();
-  EXPECT_NE(s.row(7).find("F100.TXT    \u2190"), std::string::npos) << s.row(7);
+  ASSERT_TRUE(s.waitForRow(7, "F100.TXT    \u2190", 5000)) << s.capture();
+  EXPECT_NE(s.row(23).find("Pmode:"), std::string::npos) << s.capture();
+  EXPECT_EQ(cellText(s.row(22), 1), "F115.TXT");
 
   s.resize(60, 20);
   ASSERT_TRUE(s.waitForText("80x24", 5000)) << s.capture();

@@ -217,6 +217,11 @@ void harnessResize(int cols, int rows) {
   script.push_back(e);
 }
 
+void harnessResizeWhileBusy(int cols, int rows) {
+  ScriptEvent e{ScriptEvent::resize, {}, cols, rows, 0, true};
+  script.push_back(e);
+}
+
 void harnessSetScreenSize(int cols, int rows) {
   terminalCols = cols;
   terminalRows = rows;

@@ -48,6 +48,8 @@ void harnessWheel(int col, int row, int notches);
 // is told and draws the screen in it; smaller, the size notice is up (harnessSizeNotice) and
 // every key is dropped but q, Esc and Ctrl-C, which throw SizeNoticeQuit as the terminal does.
 void harnessResize(int cols, int rows);
+// The same while the program is busy (at its next keyboard poll, as harnessKeyWhileBusy).
+void harnessResizeWhileBusy(int cols, int rows);
 // The screen's size from the start, as a terminal of that size would give it (before the
 // program draws; 80x25 after harnessReset).
 void harnessSetScreenSize(int cols, int rows);

@@ -247,13 +247,13 @@ struct WaitNote {
   uint8_t row = 0, col = 0, attr = 0;
   std::string text;  // code page 437; "" none
   bool shown = false;
-  Cell under[kScreenCols];
+  Cell under[kMaxScreenCols];
 };
 WaitNote waitNote;
 
 void showWaitNote() {
   if (waitNote.shown || waitNote.text.empty()) return;
-  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(kScreenCols - waitNote.col));
+  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(screenCols - waitNote.col));
   for (size_t i = 0; i < n; ++i) {
     Cell& cell = screenCell(waitNote.row, waitNote.col + static_cast<int>(i));
     waitNote.under[i] = cell;
@@ -265,7 +265,7 @@ void showWaitNote() {
 // The server has answered (or the wait was given up): the note goes.
 void serverRequestDone() {
   if (!waitNote.shown) return;
-  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(kScreenCols - waitNote.col));
+  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(screenCols - waitNote.col));
   for (size_t i = 0; i < n; ++i) screenCell(waitNote.row, waitNote.col + static_cast<int>(i)) = waitNote.under[i];
   waitNote.shown = false;
   videoFlush();
@@ -1457,8 +1457,8 @@ const char* prnFailureReason() { return failureReason; }
 
 void prnSetServerWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text) {
   serverRequestDone();
-  waitNote.row = row < kScreenRows ? row : kScreenRows - 1;
-  waitNote.col = col < kScreenCols ? col : kScreenCols - 1;
+  waitNote.row = row < screenRows ? row : screenRows - 1;
+  waitNote.col = col < screenCols ? col : screenCols - 1;
   waitNote.attr = attr;
   waitNote.text = text ? text : "";
 }

@@ -9,6 +9,7 @@
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
+#include "console/layout.h"
 #include "console/main_frame.h"
 #include "console/messages.h"
 #include "console/run_state.h"
@@ -92,6 +93,20 @@ void showEndingStatus() {
   videoFlush();
 }
 
+// The page count of the file being printed, while its status line is up.
+const FormatterState* statusPage = nullptr;
+
+// After a resize the status line is drawn again over the new screen, with the page reached.
+void redrawPrintStatus() {
+  if (!statusPage || !statusPage->showRow) return;
+  const Console saved = console;
+  showPrintStatus();
+  console.attr = settings.colorHighlight;
+  moveTo(2, 30);
+  writeNumber(statusPage->pageNumber, 5, 1);
+  console = saved;
+}
+
 // A file that cannot be opened: the screen is rebuilt afterwards.
 void fileNotFoundBox(uint16_t error) {
   const uint8_t savedAttr = console.attr;
@@ -153,6 +168,8 @@ FileResult printOneFile(PrintJob& job, FormatterState& page) {
     page.showCol = 30;
     page.showAttr = settings.colorHighlight;
     page.showZeros = 1;
+    statusPage = &page;
+    redrawCoveringScreen = redrawPrintStatus;
     videoFlush();  // the status window shows at once, however slowly the printer takes the bytes
     job.fileStartsAt = prnBytesHanded();
     if (settings.headerOff == 0) printHeader(jobFileName);
@@ -417,6 +434,8 @@ void runPrintJob() {
 
   closeJobFile(job);
   page.showRow = 0;
+  if (redrawCoveringScreen == redrawPrintStatus) redrawCoveringScreen = nullptr;
+  statusPage = nullptr;
   // The silence of a page range ends with the job: a range cancelled at its dialog, or one that
   // starts after the file's last page, still gets its end code, and the next form feed from the
   // Print menu goes out.

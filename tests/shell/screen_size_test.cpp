@@ -285,4 +285,24 @@ TEST_F(ScreenSizeTest, TheSizeNoticeFitsAndItsKeysEndTheProgram) {
   ASSERT_TRUE(stopsWaiting());
 }
 
+// A resize while a file prints: the status line of the job is drawn again at once in the new size,
+// with the page it has reached, and the job goes on to its end.
+TEST_F(ScreenSizeTest, APrintJobsStatusLineIsDrawnAgainAfterAResize) {
+  fresh(80, 25);
+  keys({kTitleKey, keyDown, keyDown, 'P', 'P', keyEnter});
+  harnessResizeWhileBusy(132, 43);
+  bool seen = false;
+  harnessOnBusyPoll([&] {
+    if (seen || screenCols != 132) return;
+    seen = true;
+    EXPECT_NE(harnessRowText(2).find(" PAGE # : "), std::string::npos) << harnessRowText(2);
+    EXPECT_NE(harnessRowText(2).find("A.TXT"), std::string::npos) << harnessRowText(2);
+    EXPECT_EQ(harnessRowText(42).substr(0, 7), "\xBA Pmode");
+  });
+  ASSERT_TRUE(stopsWaiting());
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(harnessPrinterBytes().empty());
+  EXPECT_EQ(screenCols, 132);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/list_model.h"
 #include "bench_ratios.h"
 #include "bench_text.h"
 #include "browser/viewer.h"
@@ -117,9 +118,8 @@ void viewer(benchmark::State& state, const std::vector<uint16_t>& keys) {
     mouse = MouseState{};
     mouseReset();
     harnessMapDrive('C', dir);
-    for (int i = 0; i < 12; ++i) pokeCell(kListTopRow, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(name[i]), 0x07);
-    pokeCell(kListTopRow, 13, statusPlain, 0x07);
-    moveTo(kListTopRow, 1);
+    setPageEntry(0, name, statusPlain, 0x07);
+    placeCursor(0);
     for (uint16_t k : keys) harnessKey(k);
     ScreenOutput out;
     out.setProfile(TermProfile{});

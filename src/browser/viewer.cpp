@@ -403,7 +403,7 @@ bool drawScreen() {
   const bool clusters = view.charset == charsetUtf8 && screenShowsUtf8();
   auto showCluster = [&](const Grapheme& g) {
     if (g.columns == 0) return;
-    if (col + g.columns > kScreenCols) {
+    if (col + g.columns > layout.viewCols) {
       passOver = true;
       return;
     }

@@ -47,8 +47,7 @@ struct RowScroll {
 
 // What the program wants on the terminal.
 struct ScreenImage {
-  const Cell* cells;  // rows x cols cells, row by row
-  int rows = 25, cols = 80;
+  const Cell* cells;  // rows x cols cells, row by row (the size below)
   bool pointerVisible;
   int pointerRow, pointerCol;
   uint16_t screenMask, cursorMask;  // the shown cell word (cellByte | attribute << 8) is
@@ -57,6 +56,7 @@ struct ScreenImage {
   bool cursorVisible;
   int cursorRow, cursorCol;
   bool cursorUnderline;  // else a block
+  int rows = 25, cols = 80;
   // The scrolls made on the page since the last render, in their order: the terminal is scrolled
   // the same way first, so that only what differs after them is sent.
   const RowScroll* scrolls = nullptr;

@@ -610,22 +610,10 @@ bool nextMarkedEntry() {
 uint16_t markedEntries(char first[13]) {
   uint16_t count = 0;
   first[0] = 0;
-  const uint8_t row0 = console.cursorRow, col0 = console.cursorCol;
-  char saved[sizeof currentFileName];
-  std::memcpy(saved, currentFileName, sizeof saved);
-  for (const uint8_t col : kListColumns) {
-    for (uint8_t row = kListTopRow; row <= kListBottomRow; ++row) {
-      const uint8_t status = cellChar(row, static_cast<uint8_t>(col + 12));
-      if (status != statusMarked && status != statusMarkedToday) continue;
-      if (count++ == 0) {
-        moveTo(row, col);
-        nameUnderCursor();
-        std::memcpy(first, currentFileName, sizeof currentFileName);
-      }
-    }
+  for (uint16_t cell = 0; cell < listModel.pageCount; ++cell) {
+    if (!isMarkedState(cellState(cell))) continue;
+    if (count++ == 0) cellName(cell, first);
   }
-  std::memcpy(currentFileName, saved, sizeof saved);
-  moveTo(row0, col0);
   return count;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/input.h"
+#include "console/layout.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
@@ -216,7 +217,7 @@ void openFailureBox(const FailureBox& box) {
   int bottom = box.bottom;
   const int missing = box.reasonRow + rows - 1 - lastFree;
   if (rows > 0 && missing > 0) bottom += missing;
-  if (bottom > 24) bottom = 24;
+  if (bottom > layout.lastRow) bottom = layout.lastRow;
   setWindow(box.top, box.left, static_cast<uint8_t>(bottom), box.right);
   console.attr = box.fill;
   openWindow();

@@ -84,6 +84,10 @@ void redrawInNewSize(int cols, int rows) {
       placeCursor(listModel.cursor);
       console.attr = settings.colorCursor;
       drawInfoLine();
+      // The information line's divider, as every pass of the list draws it.
+      console.attr = settings.colorNormal;
+      moveTo(1, 38);
+      putCell(0xBA);
     }
   }
   windowsAfterResize();

@@ -7,10 +7,10 @@
 
 #include "platform/text_charset.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QM_RUNS_AVX2 1
+#include "platform/simd.h"
+#if QM_AVX2
 #include <immintrin.h>
-#elif defined(__SSE2__)
+#elif QM_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -64,7 +64,7 @@ bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limi
   bool whole = true;
   while (i < limit) {
     // ASCII as it is, sixteen bytes a step (the bytes stored past it are written over).
-#if defined(__SSE2__)
+#if QM_SSE2
     while (i + 16 <= n) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), x);
@@ -109,7 +109,7 @@ bool runPortable(const RunTable& table, const uint8_t* in, size_t n, size_t limi
   return whole;
 }
 
-#if QM_RUNS_AVX2
+#if QM_AVX2
 
 // Where an 8-byte group goes when the bytes its mask names are left out: the kept bytes' places,
 // then 0x80 (a zero byte).
@@ -286,7 +286,7 @@ size_t runOf(const uint8_t* in, size_t n, uint8_t* out, size_t* taken, RunEscape
   escapes.count = 0;
   size_t i = 0;
   size_t o = 0;
-#if QM_RUNS_AVX2
+#if QM_AVX2
   if (steps && kAvx2) {
     while (i + 68 <= n) {
       runAvx2(table, in, n, out, &o, &i, escapes, 0, 0);

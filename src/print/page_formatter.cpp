@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "platform/simd.h"
+#if QM_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -316,7 +317,7 @@ struct BlockTables {
 template <bool kEscapes>
 inline uint32_t scanPlainRunOf(const uint8_t* src, uint32_t room, const BlockTables& t) {
   uint32_t j = 0;
-#if defined(__SSE2__)
+#if QM_SSE2
   const __m128i escape = _mm_set1_epi8(static_cast<char>(kRunEscape));
   if (t.filterOn) {
     const __m128i below = _mm_set1_epi8(0x1F);
@@ -352,6 +353,7 @@ inline uint32_t scanPlainRun(const uint8_t* src, uint32_t room, const BlockTable
   return t.escapes ? scanPlainRunOf<true>(src, room, t) : scanPlainRunOf<false>(src, room, t);
 }
 
+#if QM_SSE2
 // Bits set in a 16-bit mask.
 inline uint32_t bitsIn(uint32_t m) {
   m = m - ((m >> 1) & 0x5555u);
@@ -359,13 +361,14 @@ inline uint32_t bitsIn(uint32_t m) {
   m = (m + (m >> 4)) & 0x0F0Fu;
   return (m + (m >> 8)) & 0x1Fu;
 }
+#endif
 
 // scanPlainRun for UTF-8 text, counting on the way the continuation bytes of the run (they take
 // no column).
 inline uint32_t scanPlainRunUtf8(const uint8_t* src, uint32_t room, const BlockTables& t, uint32_t* continuations) {
   uint32_t j = 0;
   uint32_t cont = 0;
-#if defined(__SSE2__)
+#if QM_SSE2
   if (t.filterOn) {
     const __m128i below = _mm_set1_epi8(0x1F);
     const __m128i tab = _mm_set1_epi8(kTab);
@@ -459,7 +462,7 @@ inline uint32_t wholeCharacters(const uint8_t* p, uint32_t n) { return utf8Whole
 inline uint32_t columnsOf(const uint8_t* p, uint32_t n) {
   uint32_t c = n;
   uint32_t i = 0;
-#if defined(__SSE2__)
+#if QM_SSE2
   const __m128i below = _mm_set1_epi8(-64);  // 0x80-0xBF, as signed bytes
   __m128i count = _mm_setzero_si128();
   for (; i + 16 <= n && i < 16 * 255; i += 16) {

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need (as root), or prints the line to run.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
-      libbenchmark-dev libutf8proc-dev tmux clang libclang-rt-14-dev groff-base dpkg-dev file
+      libbenchmark-dev libutf8proc-dev tmux clang libclang-rt-14-dev groff-base mandoc dpkg-dev file
       libcairo2-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core fonts-urw-base35)
 # The private print server of the printing tests (with the Generic PDF printer of cups-filters),
 # poppler's tools that read the printed sheets back, and the peers of the PDF benchmark; without

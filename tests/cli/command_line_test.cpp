@@ -343,11 +343,16 @@ TEST(BuildOptions, WarningsAreErrorsByDefaultAndAPackagersReleaseFlagsWin) {
 
 TEST(ManualPages, RenderWithoutAWarning) {
   ASSERT_TRUE(have("groff")) << "groff is missing: scripts/deps.sh installs groff-base";
+  ASSERT_TRUE(have("mandoc")) << "mandoc is missing: scripts/deps.sh installs it";
   for (const char* page : {"quillmark.1", "qmcl.1"}) {
     const std::string path = std::string(QM_SOURCE_DIR) + "/man/" + page;
     const Ran r = shell("groff -man -ww -z '" + path + "'");
     EXPECT_EQ(r.status, 0) << page;
     EXPECT_EQ(r.err, "") << page;
+    // mandoc's checks, warnings and worse (its style hints aside).
+    const Ran lint = shell("mandoc -Tlint -Wwarning '" + path + "'");
+    EXPECT_EQ(lint.status, 0) << page << "\n" << lint.out << lint.err;
+    EXPECT_EQ(lint.out + lint.err, "") << page;
     const std::string text = readFile(path);
     for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH ENVIRONMENT",
                                 ".SH FILES", ".SH EXIT STATUS", ".SH EXAMPLES", ".SH SEE ALSO"})

@@ -1,9 +1,13 @@
-// qmcl: prints one text file with the stored settings, through the same formatter, header and
-// code sender as quillmark, on its own status-tested printer channel.
+// qmcl: prints the files named on its command line with the stored settings, each as a job of
+// its own, through the same formatter, header and code sender as quillmark, on its own
+// status-tested printer channel.
 #include "companion/companion.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -24,6 +28,8 @@
 
 char fileName[dosPathRoom];
 
+std::string companionMessages;
+
 namespace {
 
 constexpr uint16_t kReadBlock = 32768;
@@ -31,6 +37,8 @@ constexpr uint16_t kSettingsBytesRead = 513;
 constexpr uint8_t kBuiltInHighlight = 0x31;
 constexpr uint8_t kFormFeed = 0x0C;
 constexpr uint8_t kEsc = 0x1B;
+// The name standard input ("-") is printed and titled with.
+constexpr const char* kStandardInputName = "(stdin)";
 // Bytes of the file formatted between two readings of the status register (and, on a terminal,
 // two looks at the keyboard for Esc). The slice stays well below the printer buffer, whose bytes
 // reach the printer only when it is written out, so the register is read before every write.
@@ -40,6 +48,9 @@ uint8_t readBuffer[kReadBlock];
 uint8_t windowsOpen;
 bool interactiveRun;
 bool printerMessageWritten;
+// The file was opened and its set-up codes went out: the job is the file's own. A file that
+// cannot be read sends nothing, not even the End code, so that it makes no job of its own.
+bool jobBegun;
 
 // Only the first 513 bytes of the settings file are read over the defaults; a missing file
 // leaves the defaults without a sound.
@@ -57,11 +68,17 @@ void waitKeyAndClose() {
   closeWindow();
 }
 
-void fileNotFoundBox(uint8_t colour) {
+// A file that cannot be printed: "qmcl: FILE: REASON" on standard error (in a terminal once the
+// screen is given back), and in a terminal the box, when nothing follows it that a key would hold
+// up (`mayWait`).
+void fileNotFoundBox(uint8_t colour, const char* reason, bool mayWait) {
+  std::string line = std::string("qmcl: ") + fileName + ": " + reason + "\n";
   if (!interactiveRun) {
-    std::fputs("File not found.\n", stderr);
+    std::fputs(line.c_str(), stderr);
     return;
   }
+  companionMessages += line;
+  if (!mayWait) return;
   openFramedWindow(8, 20, 12, 60, colour, colour);
   textAt(10, 23, "Error!");
   textAt(11, 23, "File not found.");
@@ -117,12 +134,12 @@ int ending(int status, uint8_t startRow, uint8_t startCol, bool giveUp = false) 
   prnStatusTested = 1;
   // A print server given up with Esc takes nothing more, and its status is not looked at again.
   const bool serverGivenUp = giveUp && prnGivenUp();
-  if (!serverGivenUp) sendEndCode();
+  if (!serverGivenUp && jobBegun) sendEndCode();
   const bool ended = interactiveRun ? prnFinishJob(giveUp) : prnEndJob() == dosOk;
   if (serverGivenUp) prnStatusError = 0;
   if (interactiveRun && prnCodesGivenUp) codesGivenUpBox();
   if (!ended || prnStatusError != 0) {
-    if (status == companionPrinted) status = companionPrinterFailed;
+    if (status == companionPrinted || status == companionStopped) status = companionPrinterFailed;
   }
   // Without a terminal a failed printer is told on standard error, as the box would tell it.
   if (status == companionPrinterFailed && !interactiveRun) printerMessage();
@@ -155,15 +172,23 @@ void setUpChannel() {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The name the header prints: the typed one, or, when some part of it is not an 8.3 name, the
-// typed path with its last part as it is on disk (UTF-8 for a plain-text queue, `text`).
-const char* headerName(bool text) {
+// typed path with its last part as it is on disk (UTF-8 for a plain-text queue, `text`). A name
+// the host opened as typed (`host`) is that name already: only its characters are turned into
+// what the printer shows, and no directory is read.
+const char* headerName(bool text, bool host) {
   static char named[dosPathRoom];
+  if (std::strcmp(fileName, "-") == 0) return kStandardInputName;
   if (dosAll83(fileName)) return fileName;
   size_t keep = std::strlen(fileName);
   while (keep > 0 && fileName[keep - 1] != '/' && fileName[keep - 1] != '\\' &&
          !(keep == 2 && fileName[1] == ':'))
     --keep;
   std::memcpy(named, fileName, keep);
+  if (host) {
+    if (text) dosTextHostName(fileName + keep, named + keep, sizeof named - keep);
+    else dosShowHostName(fileName + keep, named + keep, sizeof named - keep);
+    return named;
+  }
   const uint16_t found = text ? dosTextHostNameOf(fileName, named + keep, sizeof named - keep, nullptr)
                               : dosHostName(fileName, named + keep, sizeof named - keep, nullptr);
   if (found != dosOk)
@@ -171,32 +196,66 @@ const char* headerName(bool text) {
   return named;
 }
 
-}  // namespace
-
-void takeFileName(int argc, const char* const* argv) {
-  fileName[0] = 0;
-  if (argc == 2) {
-    uint16_t attribute = 0;
-    if (std::strlen(argv[1]) < sizeof fileName && dosGetAttributes(argv[1], &attribute) == dosOk &&
-        (attribute & dosAttrDirectory) == 0) {
-      std::strcpy(fileName, argv[1]);
-      return;
-    }
-  }
-  // The command line as typed: the arguments with one blank between them; the name is that line
-  // with every blank removed.
-  size_t n = 0;
-  for (int a = 1; a < argc; ++a)
-    for (const char* p = argv[a]; *p != 0 && n + 1 < sizeof fileName; ++p)
-      if (!isBlank(*p)) fileName[n++] = *p;
-  fileName[n] = 0;
+// A file (not a directory) of that name, by the host's name or as a DOS path.
+bool namesFile(const std::string& name) {
+  uint16_t attribute = 0;
+  return name.size() < sizeof fileName && dosGetAttributes(name.c_str(), &attribute) == dosOk &&
+         (attribute & dosAttrDirectory) == 0;
 }
 
-int runCompanion(bool interactive) {
+// The run's overrides of the stored settings (and of what qmcl otherwise leaves out: line
+// numbers, a page range), in the record in memory only.
+void applyRequest(const QmclRequest& request) {
+  if (request.mode >= 0) settings.printMode = static_cast<uint8_t>(request.mode);
+  if (request.header >= 0) settings.headerOff = request.header ? 0 : 1;
+  if (request.lineNumbers) settings.lineNumbers = 1;
+}
+
+// The page range of the request, on the job's formatter state and its layout.
+void applyPageRange(const QmclRequest& request, FormatterState& page, PrintLayout& layout) {
+  if (!request.pageRange) return;
+  layout.pageRange = 1;
+  page.startPage = request.firstPage;
+  page.lastPage = request.lastPage;
+  suppressOutput = request.firstPage > 1;
+}
+
+// The job's title: -t, or the file's name without its directory ("(stdin)" for "-").
+std::string jobTitle(const QmclRequest& request) {
+  if (!request.title.empty()) return request.title;
+  if (std::strcmp(fileName, "-") == 0) return kStandardInputName;
+  const char* base = fileName;
+  for (const char* p = fileName; *p != 0; ++p)
+    if ((*p == '/' || *p == '\\') && p[1] != 0) base = p + 1;
+  return base;
+}
+
+// Where the job goes and what the print server is told of it, before its first byte.
+void applyJobAttributes(const QmclRequest& request) {
+  (void)jobTitle(request);
+}
+
+}  // namespace
+
+void takeFileNames(QmclRequest& request) {
+  std::vector<std::string>& files = request.files;
+  for (const std::string& f : files)
+    if (f == "-" || namesFile(f)) return;
+  // None names a file: the words as typed, with one blank between them, and every blank
+  // removed may (the PC's rule: QMCL my doc.txt prints mydoc.txt).
+  std::string joined;
+  for (const std::string& f : files)
+    for (char c : f)
+      if (!isBlank(c)) joined += c;
+  if (!joined.empty() && namesFile(joined)) files = {joined};
+}
+
+int runCompanion(const QmclRequest& request, bool interactive, bool mayWait) {
   resetSettings();
   resetPrintEngine();
   interactiveRun = interactive;
   printerMessageWritten = false;
+  jobBegun = false;
   windowsOpen = 0;
   const uint8_t startRow = console.cursorRow, startCol = console.cursorCol;
   detectVideo();
@@ -207,26 +266,46 @@ int runCompanion(bool interactive) {
   // In the status window's free row, while the print server keeps the job waiting.
   prnSetServerWaitNote(13, 17, kBuiltInHighlight, "Waiting for the print server. [Esc] gives up");
 
-  FindData found;
-  dosSetDta(&found);
-  // A pipe or a device named here is printed too (it carries the System attribute).
-  const bool exists = fileName[0] != 0 && dosFindFirst(fileName, dosAttrSystem) == dosOk;
-  dosSetDta(nullptr);
-  if (!exists) {
-    fileNotFoundBox(kBuiltInHighlight);
-    return ending(companionFileNotFound, startRow, startCol);
+  // The name opened as the host has it, reading no directory ("-" is standard input); a name
+  // the host does not know may still be a DOS path: a drive, backslashes, an 8.3 alias, another
+  // case. A name neither knows is told in the host's words.
+  uint16_t file = 0;
+  FileStamp stamp{};
+  const char* reason = "";
+  const uint16_t opened = dosOpenHostStream(fileName, &file, &stamp, &reason);
+  const bool host = opened == dosOk;
+  if (!host) {
+    const bool mayBeDos = std::strcmp(fileName, "-") != 0 &&
+                          (opened == dosErrFileNotFound || opened == dosErrPathNotFound);
+    FindData found;
+    dosSetDta(&found);
+    // A pipe or a device named here is printed too (it carries the System attribute).
+    const bool exists = mayBeDos && fileName[0] != 0 && dosFindFirst(fileName, dosAttrSystem) == dosOk;
+    dosSetDta(nullptr);
+    uint16_t attribute = 0;
+    if (mayBeDos && !exists && dosGetAttributes(fileName, &attribute) == dosOk && (attribute & dosAttrDirectory))
+      reason = std::strerror(EISDIR);
+    if (!exists) {
+      fileNotFoundBox(kBuiltInHighlight, reason, mayWait);
+      return ending(companionFileNotFound, startRow, startCol);
+    }
   }
 
   takeDateTimeSnapshot();
-  startDrive = dosGetDrive();
-  dosGetCurrentDir(0, startDir);
+  if (!host) {
+    startDrive = dosGetDrive();
+    dosGetCurrentDir(0, startDir);
+  }
 
   const bool settingsRead = readCompanionSettings();
   setUpChannel();
+  applyRequest(request);
+  applyJobAttributes(request);
 
   prnStatusError = printerStatusError();
   if (prnStatusError != 0) {
-    if (escGaveUp()) return ending(companionPrinted, startRow, startCol, true);
+    if (host) dosClose(file);
+    if (escGaveUp()) return ending(companionStopped, startRow, startCol, true);
     printerBox();
     return ending(companionPrinterFailed, startRow, startCol);
   }
@@ -253,42 +332,41 @@ int runCompanion(bool interactive) {
     flushKeys();
   }
 
-  uint16_t file = 0;
   // Read once, from start to end: a pipe has no size, no date and no seek.
-  if (dosOpenStream(fileName, &file) != dosOk) {
-    fileNotFoundBox(boxColour);
-    return ending(companionFileNotFound, startRow, startCol);
+  if (!host) {
+    if (dosOpenStream(fileName, &file) != dosOk) {
+      fileNotFoundBox(boxColour, "Permission denied", mayWait);
+      return ending(companionFileNotFound, startRow, startCol);
+    }
+    stamp = readFileStamp(fileName);
   }
 
-  // The job is named after the file, unless the command line named it.
-  if (prnJobAttributes().title.empty()) {
-    PrnJobAttributes attributes = prnJobAttributes();
-    attributes.title = fileName;
-    const size_t slash = attributes.title.find_last_of("/\\");
-    if (slash != std::string::npos) attributes.title.erase(0, slash + 1);
-    prnSetJobAttributes(attributes);
-  }
+  jobBegun = true;
   sendSetupCodes();
   takeDateTimeSnapshot();
-  // Every page of the companion starts its count afresh (companionPaging); there is no range.
+  // Every page of the companion starts its count afresh (companionPaging).
   FormatterState page{};
   page.lastPage = 0xFFFF;
   page.companionPaging = 1;
+  PrintLayout layout = layoutFromSettings();
+  applyPageRange(request, page, layout);
   if (settings.headerOff == 0) {
     const bool text = prnTakesUnicode() && !dosAll83(fileName);
-    printHeaderWith(headerName(text), readFileStamp(fileName), " File:D/T ", !dosAll83(fileName), text);
+    const bool keepCase = !dosAll83(fileName) || std::strcmp(fileName, "-") == 0;
+    printHeaderWith(headerName(text, host), stamp, " File:D/T ", keepCase, text);
   }
-  startFile(page, layoutFromSettings());
+  startFile(page, layout);
 
   // The body goes through the formatter's block routine on the buffered route, in slices: the
   // status register is read before each slice, and a failed write stops the formatter at the byte
   // that met it. The status-tested channel serves the codes, the header and the form feeds.
   uint8_t lastByte = 0;
+  bool rangeEnded = false;
   for (;;) {
     uint16_t got = 0;
     if (dosRead(file, readBuffer, kReadBlock, &got) != dosOk) {
       dosClose(file);
-      fileNotFoundBox(boxColour);
+      fileNotFoundBox(boxColour, "Input/output error", mayWait);
       return ending(companionFileNotFound, startRow, startCol);
     }
     if (got == 0) break;
@@ -299,7 +377,7 @@ int runCompanion(bool interactive) {
       prnStatusError = printerStatusError();
       if (prnStatusError != 0) {
         dosClose(file);
-        if (escGaveUp()) return ending(companionPrinted, startRow, startCol, true);
+        if (escGaveUp()) return ending(companionStopped, startRow, startCol, true);
         return ending(companionPrinterFailed, startRow, startCol);
       }
       const uint32_t slice = got - i < kSlice ? got - i : kSlice;
@@ -312,6 +390,11 @@ int runCompanion(bool interactive) {
         dosClose(file);
         return ending(companionPrinterFailed, startRow, startCol);
       }
+      // The last page of --pages has ended, with its form feed.
+      if (page.stopAfterPage) {
+        rangeEnded = true;
+        break;
+      }
       if (interactive) {
         videoTick();
         const uint16_t key = pollKey();
@@ -322,31 +405,57 @@ int runCompanion(bool interactive) {
           endFileText(page);
           prnPutChar(kFormFeed);
           dosClose(file);
-          return ending(companionPrinted, startRow, startCol, true);
+          return ending(companionStopped, startRow, startCol, true);
         }
       }
     }
-    if (got < kReadBlock) break;
+    if (rangeEnded || got < kReadBlock) break;
   }
 
   dosClose(file);
-  endFileText(page);
-  // The last page goes out when something stands on it; a page that has just ended gets no second
-  // form feed.
-  if (page.pageUsed && (page.layout.mode != 0 || lastByte != kFormFeed)) prnPutChar(kFormFeed);
-  dosSelectDrive(startDrive);
-  char back[sizeof startDir + 1] = "\\";
-  std::memcpy(back + 1, startDir, sizeof startDir);
-  dosChangeDir(back);
+  if (!rangeEnded) {
+    endFileText(page);
+    // The last page goes out when something stands on it; a page that has just ended gets no
+    // second form feed.
+    if (page.pageUsed && (page.layout.mode != 0 || lastByte != kFormFeed)) prnPutChar(kFormFeed);
+  }
+  if (!host) {
+    dosSelectDrive(startDrive);
+    char back[sizeof startDir + 1] = "\\";
+    std::memcpy(back + 1, startDir, sizeof startDir);
+    dosChangeDir(back);
+  }
   return ending(prnStatusError != 0 ? companionPrinterFailed : companionPrinted, startRow, startCol);
 }
 
-int qmclMain(int argc, const char* const* argv) {
-  takeFileName(argc, argv);
+int runCompanionFiles(const QmclRequest& request, bool interactive) {
+  int status = companionPrinted;
+  for (size_t i = 0; i < request.files.size(); ++i) {
+    const std::string& name = request.files[i];
+    if (name.size() >= sizeof fileName) {
+      const std::string line = "qmcl: " + name.substr(0, 60) + "...: " + std::strerror(ENAMETOOLONG) + "\n";
+      if (interactive) companionMessages += line;
+      else std::fputs(line.c_str(), stderr);
+      status = companionFileNotFound;
+      continue;
+    }
+    std::strcpy(fileName, name.c_str());
+    const bool last = i + 1 == request.files.size();
+    const int one = runCompanion(request, interactive, interactive && last);
+    if (one == companionStopped) break;
+    if (one == companionPrinterFailed) return companionPrinterFailed;
+    if (one == companionFileNotFound) status = companionFileNotFound;
+  }
+  return status;
+}
+
+int qmclMain(QmclRequest& request) {
+  takeFileNames(request);
   // A terminal that cannot be set up is treated as none: the file is still printed.
-  const bool interactive =
-      platformHasTerminal() && platformStart(PlatformMode::terminal);
-  const int status = runCompanion(interactive);
+  const bool interactive = platformHasTerminal() && platformStart(PlatformMode::terminal);
+  companionMessages.clear();
+  const int status = runCompanionFiles(request, interactive);
   if (interactive) platformEnd();
+  std::fputs(companionMessages.c_str(), stderr);
   return status;
 }

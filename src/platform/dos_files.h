@@ -118,6 +118,13 @@ uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle);
 // and no seek (dosReadAhead gives 0 on it). A named pipe without a writer blocks until one
 // opens it. A terminal, a socket or a block device gives 5.
 uint16_t dosOpenStream(const char* path, uint16_t* handle);
+// A host path opened as it is, relative to the program's working directory and not through the
+// drives, reading no directory; "-" is standard input. As dosOpenStream it takes a regular file, a
+// pipe or a character device (not a terminal) and reads it once from start to end. `stamp`: a
+// regular file's last write (valid 0 for anything else). `reason`: why it failed, in the
+// system's words ("No such file or directory", "Permission denied", "Is a directory").
+struct FileStamp;
+uint16_t dosOpenHostStream(const char* hostPath, uint16_t* handle, FileStamp* stamp, const char** reason);
 // Creates or truncates; the new name is made exactly as typed.
 uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle);
 uint16_t dosRead(uint16_t handle, void* buffer, uint16_t count, uint16_t* got);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -145,6 +146,48 @@ uint16_t dosOpenStream(const char* path, uint16_t* handle) {
   if (fstat(fd, &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) || isatty(fd)) {
     close(fd);
     return dosErrAccessDenied;
+  }
+  return allocate(fd, 0, handle);
+}
+
+uint16_t dosOpenHostStream(const char* hostPath, uint16_t* handle, FileStamp* stamp, const char** reason) {
+  *handle = 0;
+  *stamp = FileStamp{};
+  *reason = "";
+  const bool standardInput = std::strcmp(hostPath, "-") == 0;
+  int fd;
+  if (standardInput) {
+    fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
+  } else {
+    // A pipe waits here for its writer, as any reader of a named pipe does.
+    do fd = open(hostPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+  }
+  if (fd < 0) {
+    const uint16_t rc = errnoToDos(errno, dosErrFileNotFound);
+    *reason = strerror(errno);
+    return rc;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *reason = strerror(errno);
+    close(fd);
+    return dosErrAccessDenied;
+  }
+  const char* refused = nullptr;
+  if (S_ISDIR(st.st_mode)) refused = strerror(EISDIR);
+  else if (isatty(fd)) refused = "a terminal is not read as a file";
+  else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
+    refused = "not a file, a pipe or a character device";
+  if (refused) {
+    *reason = refused;
+    close(fd);
+    return dosErrAccessDenied;
+  }
+  if (S_ISREG(st.st_mode)) {
+    uint16_t time = 0, date = 0;
+    packHostTime(st.st_mtime, &time, &date);
+    *stamp = decodeFileStamp(date, time);
   }
   return allocate(fd, 0, handle);
 }

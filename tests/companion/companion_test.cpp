@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -19,8 +21,17 @@
 #include "print/page_formatter.h"
 #include "print/printer_channel.h"
 #include "settings/settings_record.h"
+#include "support/test_files.h"
 
 namespace {
+
+// One file printed as `qmcl NAME` prints it, on the started platform.
+int printNamed(const std::string& name, bool interactive) {
+  QmclRequest request;
+  request.files = {name};
+  std::strcpy(fileName, name.c_str());
+  return runCompanion(request, interactive, true);
+}
 
 class Companion : public ::testing::Test {
  protected:
@@ -44,11 +55,7 @@ class Companion : public ::testing::Test {
   void storeSettings(const SettingsRecord& record) {
     write("quil58.dat", std::string(reinterpret_cast<const char*>(&record), sizeof record));
   }
-  int print(const char* name, bool interactive = true) {
-    const char* argv[] = {"qmcl", name};
-    takeFileName(2, argv);
-    return runCompanion(interactive);
-  }
+  int print(const char* name, bool interactive = true) { return printNamed(name, interactive); }
   static std::string lines(int count) {
     std::string s;
     for (int i = 1; i <= count; ++i) s += "L" + std::to_string(i) + "\r\n";
@@ -189,8 +196,12 @@ TEST_F(Companion, EscStopsWithOneFormFeed) {
   record.printMode = 0;  // no form feeds at the page ends
   storeSettings(record);
   write("A.TXT", lines(1000));
+  write("B.TXT", "second file\r\n");
   harnessKeyWhileBusy(keyEsc);
-  EXPECT_EQ(print("A.TXT"), companionPrinted);
+  // Esc ends the run as printed: the files after the stopped one are not printed.
+  QmclRequest request;
+  request.files = {"A.TXT", "B.TXT"};
+  EXPECT_EQ(runCompanionFiles(request, true), companionPrinted);
   // The keyboard is looked at between slices of the file: the job stops early, with one form feed
   // and nothing after it.
   const std::string out = harnessPrinterBytes();
@@ -265,9 +276,7 @@ TEST_F(Companion, LongPathsAndDeepDirectoriesPrint) {
   for (const Case& c : cases) {
     harnessResetPrinter();
     harnessSelectStart('C', c.startDir);
-    const char* argv[] = {"qmcl", c.typed.c_str()};
-    takeFileName(2, argv);
-    EXPECT_EQ(runCompanion(false), companionPrinted) << c.what;
+        EXPECT_EQ(printNamed(c.typed.c_str(), false), companionPrinted) << c.what;
     EXPECT_EQ(harnessPrinterBytes(), c.printed) << c.what;
     char cwd[dosMaxDir + 1];
     ASSERT_EQ(dosGetCurrentDir(0, cwd), dosOk);
@@ -290,9 +299,7 @@ TEST_F(Companion, TheHeaderShowsTheNameOnDiskUnlessEveryPartIsAnEightThreeName) 
   };
   for (const Case& c : cases) {
     harnessResetPrinter();
-    const char* argv[] = {"qmcl", c.typed.c_str()};
-    takeFileName(2, argv);
-    EXPECT_EQ(runCompanion(false), companionPrinted) << c.typed;
+        EXPECT_EQ(printNamed(c.typed.c_str(), false), companionPrinted) << c.typed;
     const std::string out = harnessPrinterBytes();
     const size_t at = out.find("Filename:     \xB3 ");
     ASSERT_NE(at, std::string::npos) << c.typed;
@@ -354,9 +361,7 @@ TEST_F(Companion, APipeOrADeviceNamedOnTheCommandLinePrints) {
     } else {
       typed = "/dev/null";
     }
-    const char* argv[] = {"qmcl", typed.c_str()};
-    takeFileName(2, argv);
-    EXPECT_EQ(runCompanion(false), companionPrinted) << c.what;
+        EXPECT_EQ(printNamed(typed.c_str(), false), companionPrinted) << c.what;
     // A reader of its own lets the named pipe's writer go when the job never opened the pipe.
     const int spare = std::string(c.kind) == "fifo" ? ::open((root + "/PIPE.TXT").c_str(), O_RDONLY | O_NONBLOCK) : -1;
     if (writer.joinable()) writer.join();
@@ -388,9 +393,7 @@ TEST_F(Companion, AMissingFileShowsTheBoxAndExitsOne) {
 }
 
 TEST_F(Companion, AMissingFileBoxStandsInTheBuiltInHighlight) {
-  const char* argv[] = {"qmcl", "NOPE.TXT"};
-  takeFileName(2, argv);
-  EXPECT_THROW(runCompanion(true), HarnessInputExhausted);
+    EXPECT_THROW(printNamed("NOPE.TXT", true), HarnessInputExhausted);
   EXPECT_EQ(harnessRowText(10).substr(23, 6), "Error!");
   EXPECT_EQ(harnessRowText(11).substr(23, 15), "File not found.");
   EXPECT_EQ(harnessAttr(10, 23), 0x31);
@@ -439,36 +442,127 @@ TEST_F(Companion, APrinterFailingMidJobStopsAtOnceAndExitsTwo) {
   EXPECT_LE(harnessPrinterBytes().size(), 20u);
 }
 
+// Each file is a job of its own, in the order given; one that cannot be read is told in the
+// system's words and skipped, whether it is named as a host path or as a DOS path on a drive.
+TEST_F(Companion, EachFilePrintsInOrderAsItsOwnJobAndAnUnreadableOneIsToldAndSkipped) {
+  write("A.TXT", "alpha\r\n");
+  write("B.TXT", "beta\r\n");
+  ASSERT_EQ(mkdir((root + "/DIR").c_str(), 0755), 0);
+  QmclRequest request;
+  request.files = {root + "/A.TXT", root + "/NOPE.TXT", root + "/DIR", "NOPE.TXT", "DIR",
+                   root + "/A.TXT/X", "B.TXT"};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runCompanionFiles(request, false), companionFileNotFound);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "qmcl: " + root + "/NOPE.TXT: No such file or directory\n"
+            "qmcl: " + root + "/DIR: Is a directory\n"
+            "qmcl: NOPE.TXT: No such file or directory\n"
+            "qmcl: DIR: Is a directory\n"
+            "qmcl: " + root + "/A.TXT/X: Not a directory\n");
+  const std::string out = harnessPrinterBytes();
+  const size_t alpha = out.find("alpha\r\n"), beta = out.find("beta\r\n");
+  ASSERT_NE(alpha, std::string::npos);
+  ASSERT_NE(beta, std::string::npos);
+  EXPECT_LT(alpha, beta);
+  EXPECT_EQ(harnessPrinterJobsEnded(), 2) << "the files that could not be read make no job";
+  // Both files printed whole, each with its header and its last form feed.
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), 2);
+  EXPECT_NE(out.find(root + "/A.TXT"), std::string::npos) << "the header names the file as typed";
+}
+
+// In a terminal a file that cannot be read holds nothing up when more files follow: no box waits
+// for a key (the harness has none to give), and the message waits for the terminal's end.
+TEST_F(Companion, InATerminalOnlyTheLastFilesBoxWaitsForAKey) {
+  write("A.TXT", "alpha\r\n");
+  QmclRequest request;
+  request.files = {"NOPE.TXT", "A.TXT"};
+  companionMessages.clear();
+  EXPECT_EQ(runCompanionFiles(request, true), companionFileNotFound);
+  EXPECT_NE(harnessPrinterBytes().find("alpha"), std::string::npos);
+  EXPECT_EQ(companionMessages, "qmcl: NOPE.TXT: No such file or directory\n");
+  request.files = {"A.TXT", "NOPE.TXT"};
+  EXPECT_THROW(runCompanionFiles(request, true), HarnessInputExhausted);
+  EXPECT_EQ(harnessRowText(11).substr(23, 15), "File not found.");
+  companionMessages.clear();
+}
+
+// The options change what the stored settings say for this run only.
+TEST_F(Companion, TheRequestOverridesTheStoredSettings) {
+  SettingsRecord record = builtInSettings;
+  record.headerOff = 1;
+  storeSettings(record);
+  write("A.TXT", "a\r\n\r\n\r\nb\r\n");
+  write("L.TXT", lines(200));
+  struct Case {
+    const char* what;
+    const char* file;
+    void (*change)(QmclRequest&);
+    bool (*holds)(const std::string& out);
+  } cases[] = {
+      {"stored: no header, mode 1", "A.TXT", [](QmclRequest&) {},
+       [](const std::string& o) { return o.find("Filename:") == std::string::npos && o.find("a\r\n\n\nb\r\n") != std::string::npos; }},
+      {"-m 2 squeezes the blank lines", "A.TXT", [](QmclRequest& r) { r.mode = 2; },
+       [](const std::string& o) { return o.find("a\r\n\nb\r\n") != std::string::npos; }},
+      {"--header", "A.TXT", [](QmclRequest& r) { r.header = 1; },
+       [](const std::string& o) { return o.find("Filename:") != std::string::npos; }},
+      {"--line-numbers", "A.TXT", [](QmclRequest& r) { r.lineNumbers = true; },
+       [](const std::string& o) { return o.find("    1 a\r\n") != std::string::npos && o.find("    4 b\r\n") != std::string::npos; }},
+      {"--pages=2-2: lines 61 to 120", "L.TXT", [](QmclRequest& r) { r.pageRange = true; r.firstPage = 2; r.lastPage = 2; },
+       [](const std::string& o) {
+         return o.rfind("L61\r\n", 0) == 0 && o.find("L120\r\n\f") != std::string::npos && o.back() == '\f' &&
+                o.find("L121") == std::string::npos && o.find("L60\r") == std::string::npos;
+       }},
+  };
+  for (const Case& c : cases) {
+    harnessResetPrinter();
+    QmclRequest request;
+    request.files = {c.file};
+    c.change(request);
+    EXPECT_EQ(runCompanionFiles(request, false), companionPrinted) << c.what;
+    EXPECT_TRUE(c.holds(harnessPrinterBytes())) << c.what << "\n" << harnessPrinterBytes().substr(0, 300);
+  }
+  EXPECT_EQ(readFile(root + "/quil58.dat").size(), sizeof record) << "the settings file is left as it was";
+}
+
 TEST_F(Companion, WithoutATerminalNothingWaits) {
   EXPECT_EQ(print("NOPE.TXT", false), companionFileNotFound);
   write("A.TXT", "hello\r\n");
   EXPECT_EQ(print("A.TXT", false), companionPrinted);
 }
 
-TEST(CompanionName, TheCommandLineLosesItsBlanksUnlessOneArgumentNamesAFile) {
+// The words are joined with their blanks removed only when none of them names a file (or is
+// standard input) and the joined name does.
+TEST(CompanionName, TheWordsAreJoinedOnlyWhenNoneNamesAFileAndTheJoinedOneDoes) {
   harnessReset();
   const std::string root = harnessMapTempDrive('C');
   harnessSelectStart('C', "\\");
-  std::ofstream(root + "/my doc.txt") << "x";
+  for (const char* name : {"my doc.txt", "mydoc.txt", "a.txt", "b.txt"}) std::ofstream(root + "/" + name) << "x";
   struct Case {
-    std::vector<const char*> args;
-    const char* name;
+    std::vector<std::string> words;
+    std::vector<std::string> files;
   } cases[] = {
-      {{"qmcl", "my", "doc.txt"}, "mydoc.txt"},
-      {{"qmcl", "my doc.txt"}, "my doc.txt"},
-      {{"qmcl", "a b.txt"}, "ab.txt"},
-      {{"qmcl"}, ""},
-      {{"qmcl", "C:\\DIR\\X.TXT"}, "C:\\DIR\\X.TXT"},
+      {{"my", "doc.txt"}, {"mydoc.txt"}},
+      {{"my doc.txt"}, {"my doc.txt"}},
+      {{"a.txt", "b.txt"}, {"a.txt", "b.txt"}},
+      {{"a.txt", "nope.txt"}, {"a.txt", "nope.txt"}},
+      {{"a", ".txt"}, {"a.txt"}},
+      {{"no", "such.txt"}, {"no", "such.txt"}},
+      {{"-", "a", ".txt"}, {"-", "a", ".txt"}},
+      {{"C:\\A.TXT"}, {"C:\\A.TXT"}},
   };
   for (const Case& c : cases) {
-    takeFileName(static_cast<int>(c.args.size()), c.args.data());
-    EXPECT_STREQ(fileName, c.name);
+    QmclRequest request;
+    request.files = c.words;
+    takeFileNames(request);
+    EXPECT_EQ(request.files, c.files) << c.words[0];
   }
-  // No length limit: a 300-character name, with blanks dropped, is taken whole.
-  const std::string longName(150, 'a'), more(150, 'b');
-  const char* argv[] = {"qmcl", longName.c_str(), more.c_str()};
-  takeFileName(3, argv);
-  EXPECT_EQ(std::string(fileName), longName + more);
+  // No length limit but the host's: a 200-character name split in two is taken whole.
+  const std::string longName(100, 'a'), more(100, 'b');
+  std::ofstream(root + "/" + longName + more) << "x";
+  QmclRequest request;
+  request.files = {longName, more};
+  takeFileNames(request);
+  EXPECT_EQ(request.files, std::vector<std::string>{longName + more});
   harnessResetDrives();
 }
 

@@ -573,3 +573,40 @@ uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize) {
   std::memcpy(out, dos.c_str(), dos.size() + 1);
   return dosOk;
 }
+
+uint16_t dosStartPlace(const char* typed, char* dir, size_t dirSize, char* name, size_t nameSize,
+                       const char** reason) {
+  *reason = "";
+  if (dirSize) dir[0] = '\0';
+  if (nameSize) name[0] = '\0';
+  struct stat st;
+  if (stat(typed, &st) != 0) {
+    *reason = strerror(errno);
+    return errnoToDos(errno, dosErrPathNotFound);
+  }
+  // A file's own name is kept as typed (a link stays the link), its directory made absolute.
+  std::string parent = typed, last;
+  if (!S_ISDIR(st.st_mode)) {
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    last = slash == std::string::npos ? parent : parent.substr(slash + 1);
+    parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : parent.substr(0, slash));
+    if (last.size() + 1 > nameSize) {
+      *reason = strerror(ENAMETOOLONG);
+      return dosErrPathNotFound;
+    }
+  }
+  char* real = realpath(parent.c_str(), nullptr);
+  if (!real) {
+    *reason = strerror(errno);
+    return errnoToDos(errno, dosErrPathNotFound);
+  }
+  const uint16_t rc = dosFromHostPath(real, dir, dirSize);
+  std::free(real);
+  if (rc != dosOk) {
+    *reason = "not on a drive of QUILDRIVES";
+    return rc;
+  }
+  std::memcpy(name, last.c_str(), last.size() + 1);
+  return dosOk;
+}

@@ -73,6 +73,13 @@ uint16_t dosFreeSpaceAt(const char* path, uint64_t* freeBytes);
 // its longest prefix ("C:\home\ann\.config\quillmark"; host names are kept, the resolver
 // finds them exactly). 3 when no drive holds it or the result does not fit `outSize`.
 uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize);
+// Where a program told to start at a host path starts: `typed` (relative to the working
+// directory) when it is a directory, or the directory of the file it names, as a DOS path on its
+// drive as dosFromHostPath writes it ("C:\home\ann\docs"); `name` the file's host name as typed
+// ("" for a directory). 2 or 3 when the path does not exist or lies on no drive, with `reason`
+// in the system's words ("No such file or directory") or naming QUILDRIVES.
+uint16_t dosStartPlace(const char* typed, char* dir, size_t dirSize, char* name, size_t nameSize,
+                       const char** reason);
 // Maps the drives from QUILDRIVES again and starts where the working directory is (the first
 // DOS call does this by itself; the harness maps its own drives instead).
 void dosMapDrivesFromEnvironment();

@@ -1,7 +1,8 @@
-// quillmark's command line: it takes no arguments, only --help and --version.
+// quillmark's command line: an optional directory or file to start at, --help and --version.
 #pragma once
 
-// -1: no arguments, run the program. Otherwise the exit status after handling them: --help
-// prints the usage and --version the version on standard output (0); anything else prints the
-// usage on standard error (2).
+// -1: run the program (startPlace set when a path was given). Otherwise the exit status: --help
+// and --version written on standard output (0, or 1 when it cannot be written); an unknown
+// option, more than one path, or a path that does not exist or lies on no drive: the reason on
+// standard error (2), before anything is drawn.
 int quillmarkOptions(int argc, const char* const* argv);

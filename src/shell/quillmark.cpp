@@ -34,6 +34,7 @@
 #include "settings/settings_record.h"
 
 char shellStopMessage[96];
+StartPlace startPlace;
 
 namespace {
 
@@ -133,6 +134,11 @@ void startUp() {
   hideCursor();          // 7
   takeDateTimeSnapshot();  // 8
   clearScreen();           // 9
+  if (startPlace.dir[0]) {
+    // The place the command line named is the start: the list shows it, and the run ends there.
+    dosSelectDrive(static_cast<uint8_t>(startPlace.dir[0] - 'A'));
+    dosChangeDir(startPlace.dir);
+  }
   startDrive = dosGetDrive();  // 10
   dosSelectDrive(startDrive);
   if (dosGetCurrentDir(0, startDir) != dosOk) startDir[0] = 0;  // 11
@@ -332,8 +338,31 @@ void previewUnderCursor() {
 }
 
 // The command loop; false when it ended because no directory could be read.
+// `quillmark FILE`: the page that holds FILE is shown with the cursor on it, once, at the start.
+// A file the list does not show leaves the first page as it is.
+bool cursorOnStartFile() {
+  FindData found;
+  dosSetDta(&found);
+  const bool known = dosFindFirst(startPlace.file, dosAttrSystem | dosAttrHidden) == dosOk;
+  dosSetDta(nullptr);
+  startPlace.file[0] = 0;
+  if (!known) return true;
+  for (;;) {
+    moveTo(kListTopRow, kListColumns[0]);
+    do {
+      if (cellEmpty(console.cursorRow, console.cursorCol)) break;
+      nameUnderCursor();
+      if (std::strcmp(currentFileName, found.name) == 0) return true;
+    } while (stepToNextCell());
+    if (listState.nextIndex > listState.totalCount) break;
+    showNextPage();
+  }
+  return rebuildScreen();
+}
+
 bool commandLoop() {
   if (!rebuildScreen()) return false;
+  if (startPlace.file[0] && !cursorOnStartFile()) return false;
   for (;;) {
     // A delete, rename or overwrite found another file behind a listed name: the list is read
     // again, so that the screen shows what the directory holds.

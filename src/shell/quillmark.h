@@ -2,6 +2,17 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/dos_files.h"
+
+// Where the run starts when the command line names a place: the directory as a DOS path
+// ("C:\home\ann\docs"), and the host name of a file in it to put the cursor on ("" for none).
+// An empty `dir`: the working directory, as ever.
+struct StartPlace {
+  char dir[dosPathRoom];
+  char file[256];
+};
+extern StartPlace startPlace;
+
 // The program: "quillmark: needs a terminal" and 1 when standard input or output is not a
 // terminal; otherwise the terminal is set up, the run made, the terminal restored, and the exit
 // code returned.

@@ -116,15 +116,26 @@ TEST_F(CommandLine, HelpVersionAndOtherArgumentsGiveTheirStatusOnTheirStream) {
   } cases[] = {
       {&kQuillmark, {"--help"}, 0, "Usage: quillmark", ""},
       {&kQuillmark, {"--version"}, 0, "quillmark ", ""},
-      {&kQuillmark, {"-h"}, 2, "", "Usage: quillmark"},
-      {&kQuillmark, {"file.txt"}, 2, "", "Usage: quillmark"},
-      {&kQuillmark, {"--help", "--version"}, 2, "", "Usage: quillmark"},
+      {&kQuillmark, {"--help", "--version"}, 0, "Usage: quillmark", ""},
+      {&kQuillmark, {"-h"}, 2, "", "quillmark: unknown option '-h'\nTry 'quillmark --help'"},
+      {&kQuillmark, {"file.txt"}, 2, "", "quillmark: file.txt: No such file or directory\n"},
+      {&kQuillmark, {".", "x"}, 2, "", "quillmark: more than one place to start: 'x'\nTry 'quillmark --help'"},
       {&kQuillmark, {}, 1, "", "needs a terminal"},
+      {&kQuillmark, {"."}, 1, "", "needs a terminal"},
       {&kQmcl, {"--help"}, 0, "Usage: qmcl", ""},
       {&kQmcl, {"--version"}, 0, "qmcl (quillmark ", ""},
-      {&kQmcl, {}, 1, "", "Usage: qmcl"},
-      {&kQmcl, {"NOSUCH.TXT"}, 1, "", "File not found."},
-      {&kQmcl, {"--bogus"}, 1, "", "File not found."},
+      {&kQmcl, {}, 2, "", "qmcl: no file named\nTry 'qmcl --help'"},
+      {&kQmcl, {"NOSUCH.TXT"}, 1, "", "qmcl: NOSUCH.TXT: No such file or directory\n"},
+      {&kQmcl, {"--bogus"}, 2, "", "qmcl: unknown option '--bogus'\nTry 'qmcl --help'"},
+      {&kQmcl, {"-x", "a.txt"}, 2, "", "qmcl: unknown option '-x'\nTry 'qmcl --help'"},
+      {&kQmcl, {"a.txt", "-n"}, 2, "", "qmcl: option '-n' needs a value\n"},
+      {&kQmcl, {"-n", "0", "a.txt"}, 2, "", "qmcl: copies must be a number from 1 to 9999, not '0'\n"},
+      {&kQmcl, {"-#x", "a.txt"}, 2, "", "qmcl: copies must be a number from 1 to 9999, not 'x'\n"},
+      {&kQmcl, {"-m", "4", "a.txt"}, 2, "", "qmcl: the print mode must be 0, 1, 2 or 3, not '4'\n"},
+      {&kQmcl, {"--pages=3-1", "a.txt"}, 2, "", "qmcl: pages must be FIRST-LAST"},
+      {&kQmcl, {"--pages", "a.txt"}, 2, "", "qmcl: pages must be FIRST-LAST"},
+      {&kQmcl, {"-o", "=x", "a.txt"}, 2, "", "qmcl: option '-o' needs NAME=VALUE, not '=x'\n"},
+      {&kQmcl, {"-d", "", "a.txt"}, 2, "", "qmcl: option '-d' needs a queue name\n"},
   };
   for (const Case& c : cases) {
     std::string line = *c.program;
@@ -183,15 +194,45 @@ TEST_F(CommandLine, AnUnknownQuilcharsetStopsBothProgramsBeforeTheyDoAnything) {
   }
 }
 
-TEST_F(CommandLine, AFileNamedLikeAnOptionIsPrinted) {
-  for (const char* name : {"--help", "--version"}) {
-    writeFile(work + "/" + name, std::string("text of ") + name + "\r\n");
-    const Ran r = run(kQmcl, {name}, work, env);
-    EXPECT_EQ(r.status, 0) << name << "\n" << r.err;
-    EXPECT_EQ(r.out, "") << name;
-    EXPECT_NE(readFile(work + "/out.prn").find(std::string("text of ") + name), std::string::npos) << name;
+// A word that looks like an option is one, whatever files exist; after "--", or with a path in
+// front, it is a file like any other.
+TEST_F(CommandLine, AFileNamedLikeAnOptionIsPrintedAfterTheEndOfTheOptions) {
+  for (const char* name : {"--help", "--version", "-n"}) writeFile(work + "/" + name, std::string("text of ") + name + "\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<const char*> printed;  // the files whose text reaches the printer, in order
+  } cases[] = {
+      {{"--help"}, 0, {}},
+      {{"-n"}, 2, {}},
+      {{"--", "--help"}, 0, {"--help"}},
+      {{"--", "-n", "--version"}, 0, {"-n", "--version"}},
+      {{"./-n"}, 0, {"-n"}},
+  };
+  for (const Case& c : cases) {
+    const Ran r = run(kQmcl, c.args, work, env);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << "\n" << r.err;
+    const std::string printed = readFile(work + "/out.prn");
+    size_t at = 0;
+    for (const char* name : c.printed) {
+      at = printed.find(std::string("text of ") + name + "\r\n", at);
+      EXPECT_NE(at, std::string::npos) << c.args.back() << ": " << name;
+    }
+    if (c.printed.empty()) {
+      EXPECT_EQ(printed, "") << c.args.back();
+    }
     unlink((work + "/out.prn").c_str());
   }
+}
+
+// --help and --version that cannot be written fail, as any output that is lost.
+TEST_F(CommandLine, HelpAndVersionFailWhenTheirOutputCannotBeWritten) {
+  for (const std::string* program : {&kQuillmark, &kQmcl})
+    for (const char* option : {"--help", "--version"}) {
+      const Ran r = shell("'" + *program + "' " + option + " > /dev/full");
+      EXPECT_EQ(r.status, 1) << *program << " " << option;
+      EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
 }
 
 // A pipe named on the command line prints as a file would: the shell's `cmd | qmcl /dev/stdin`

@@ -471,15 +471,15 @@ TEST_F(QmclEndToEnd, WithoutASettingsFileTheBuiltInDefaultsPrint) {
 TEST_F(QmclEndToEnd, AMissingFileExitsOneAndSaysSoOnStandardError) {
   const QmclRun run = runQmcl(root, env(out), "NOPE.TXT");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "File not found.\n");
+  EXPECT_EQ(run.err, "qmcl: NOPE.TXT: No such file or directory\n");
   EXPECT_FALSE(exists(out));
-  // No argument at all and no terminal: the usage; a name of blanks only is still a name.
+  // No argument at all: a usage error; a name of blanks only is still a name.
   const QmclRun none = runQmcl(root, env(out), "");
-  EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err.rfind("qmcl: no file named\nUsage: qmcl FILE\n", 0), 0u) << none.err;
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "qmcl: no file named\nTry 'qmcl --help' for more information.\n");
   const QmclRun blank = runQmcl(root, env(out), "' '");
   EXPECT_EQ(blank.status, 1);
-  EXPECT_EQ(blank.err, "File not found.\n");
+  EXPECT_EQ(blank.err, "qmcl:  : No such file or directory\n");
 }
 
 // A printer that fails, at the start or in the middle of the job: exit status 2 and the reason,
@@ -587,6 +587,8 @@ TEST_F(QmclEndToEnd, OnATerminalAMissingFileShowsTheBoxUntilAKey) {
   ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
   EXPECT_EQ(s.exitStatus(), 1);
   EXPECT_TRUE(s.restored());
+  // Once the screen is given back, the reason stands in the terminal.
+  EXPECT_NE(s.capture().find("qmcl: NOPE.TXT: No such file or directory"), std::string::npos) << s.capture();
 }
 
 // A print server that takes connections and never answers them: a loopback listener that keeps

@@ -196,11 +196,13 @@ const char* headerName(bool text, bool host) {
   return named;
 }
 
-// A file (not a directory) of that name, by the host's name or as a DOS path.
+// A file (not a directory) of that name, by the host's name (reading no directory) or else as a
+// DOS path.
 bool namesFile(const std::string& name) {
+  if (name.size() >= sizeof fileName) return false;
+  if (dosHostPathIsFile(name.c_str())) return true;
   uint16_t attribute = 0;
-  return name.size() < sizeof fileName && dosGetAttributes(name.c_str(), &attribute) == dosOk &&
-         (attribute & dosAttrDirectory) == 0;
+  return dosGetAttributes(name.c_str(), &attribute) == dosOk && (attribute & dosAttrDirectory) == 0;
 }
 
 // The run's overrides of the stored settings (and of what qmcl otherwise leaves out: line

@@ -131,6 +131,9 @@ uint16_t dosOpenStream(const char* path, uint16_t* handle);
 // regular file's last write (valid 0 for anything else). `reason`: why it failed, in the
 // system's words ("No such file or directory", "Permission denied", "Is a directory").
 struct FileStamp;
+// True when a host path (as dosOpenHostStream takes it) names something that is not a
+// directory; no directory is read.
+bool dosHostPathIsFile(const char* hostPath);
 uint16_t dosOpenHostStream(const char* hostPath, uint16_t* handle, FileStamp* stamp, const char** reason);
 // Creates or truncates; the new name is made exactly as typed.
 uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle);

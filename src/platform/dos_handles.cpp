@@ -150,6 +150,11 @@ uint16_t dosOpenStream(const char* path, uint16_t* handle) {
   return allocate(fd, 0, handle);
 }
 
+bool dosHostPathIsFile(const char* hostPath) {
+  struct stat st;
+  return stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 uint16_t dosOpenHostStream(const char* hostPath, uint16_t* handle, FileStamp* stamp, const char** reason) {
   *handle = 0;
   *stamp = FileStamp{};

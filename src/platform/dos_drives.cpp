@@ -176,8 +176,8 @@ std::string Resolved::hostPath() const {
   return joinHost(hostParent(), {last});
 }
 
-void resetAll() {
-  closeAllHandles();
+// The drives' state as before the first mapping, open handles aside.
+void resetDriveState() {
   clearSearches();
   clearCaches();
   State& s = state();
@@ -188,8 +188,14 @@ void resetAll() {
   writeBudget = -1;
 }
 
-void loadDrivesFromEnvironment() {
-  resetAll();
+void resetAll() {
+  closeAllHandles();
+  resetDriveState();
+}
+
+void loadDrivesFromEnvironment(bool closeHandles) {
+  if (closeHandles) resetAll();
+  else resetDriveState();
   State& s = state();
   s.initialised = true;
   const char* spec = std::getenv("QUILDRIVES");
@@ -239,7 +245,9 @@ void loadDrivesFromEnvironment() {
 }
 
 void ensureDrives() {
-  if (!state().initialised) loadDrivesFromEnvironment();
+  // The first mapping finds no handle of the drives open; a host file opened before it
+  // (dosOpenHostStream maps no drive) stays open.
+  if (!state().initialised) loadDrivesFromEnvironment(false);
 }
 
 uint8_t driveCount() {

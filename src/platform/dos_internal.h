@@ -63,7 +63,7 @@ struct State {
 State& state();
 void ensureDrives();
 // Reads QUILDRIVES and the working directory (the terminal mode).
-void loadDrivesFromEnvironment();
+void loadDrivesFromEnvironment(bool closeHandles = true);
 void resetAll();                    // drives, handles, searches, caches
 
 // Drive count: the number of the highest mapped letter.

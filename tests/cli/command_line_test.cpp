@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -340,7 +341,9 @@ TEST_F(CommandLine, TheInstalledTreeRunsFromAnyPrefix) {
   const Ran install = shell("cmake --install '" QM_BINARY_DIR "' --prefix '" + prefix + "'");
   ASSERT_EQ(install.status, 0) << install.out << install.err;
   for (const char* file : {"bin/quillmark", "bin/qmcl", "share/man/man1/quillmark.1",
-                           "share/man/man1/qmcl.1", "share/doc/quillmark/README.md"})
+                           "share/man/man1/qmcl.1", "share/doc/quillmark/README.md",
+                           "share/bash-completion/completions/quillmark",
+                           "share/bash-completion/completions/qmcl"})
     EXPECT_EQ(access((prefix + "/" + file).c_str(), F_OK), 0) << file;
   EXPECT_EQ(access((prefix + "/bin/qmcl").c_str(), X_OK), 0);
 
@@ -353,6 +356,41 @@ TEST_F(CommandLine, TheInstalledTreeRunsFromAnyPrefix) {
   const std::string printed = readFile(work + "/out.prn");
   EXPECT_NE(printed.find("first line\r\nsecond line\r\n"), std::string::npos) << printed;
   EXPECT_EQ(printed.back(), '\f');
+}
+
+// The bash completion offers each option that the help names, the print modes after -m, and
+// files only after "--"; quillmark is offered its own options.
+TEST(BashCompletion, OffersTheOptionsTheHelpNames) {
+  if (!have("bash")) GTEST_SKIP() << "no bash";
+  const std::string file = std::string(QM_SOURCE_DIR) + "/completions/quillmark.bash";
+  auto complete = [&](const std::string& words) {
+    // COMP_WORDS as bash makes them: the words typed, the last one being completed.
+    const Ran r = shell("bash -c 'source \"" + file + "\"; COMP_WORDS=(" + words +
+                        "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); complete -p qmcl quillmark >/dev/null && "
+                        "_${COMP_WORDS[0]}; printf \"%s\\n\" \"${COMPREPLY[@]}\"'");
+    EXPECT_EQ(r.status, 0) << words << "\n" << r.err;
+    return r.out;
+  };
+  const std::string options = complete("qmcl -");
+  const std::string help = shell("'" + kQmcl + "' --help").out;
+  // Each option of the help's option lines ("  -d QUEUE, -P QUEUE  what it does"): the words
+  // before the description that start with a dash.
+  size_t lines = 0;
+  const std::regex option("(^|[ ,])(-#|--?[a-z][a-z-]*=?)");
+  for (size_t at = help.find("\n  -"); at != std::string::npos; at = help.find("\n  -", at + 1)) {
+    ++lines;
+    std::string names = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+    names = names.substr(0, names.find("  ", 2));
+    for (std::sregex_iterator m(names.begin(), names.end(), option), end; m != end; ++m) {
+      const std::string name = (*m)[2];
+      if (name == "-#") continue;  // -#COPIES: the value follows at once
+      EXPECT_NE(options.find(name + "\n"), std::string::npos) << name << "\n" << options;
+    }
+  }
+  EXPECT_GE(lines, 10u) << help;
+  EXPECT_EQ(complete("qmcl -m \"\""), "0\n1\n2\n3\n");
+  EXPECT_NE(complete("quillmark --h").find("--help\n"), std::string::npos);
+  EXPECT_EQ(complete("qmcl --li"), "--line-numbers\n");
 }
 
 // The compile line of the first source of a fresh configure with `options` (and a second

@@ -230,6 +230,16 @@ struct RouteOps {
 };
 const RouteOps& routeOps(Route r);
 
+// The destination the environment names for a job without a queue, as the CUPS library takes it:
+// "LPDEST=NAME", else "PRINTER=NAME" (its value "lp" stands for the default), else "".
+std::string userDestination() {
+  const char* lpdest = getenv("LPDEST");
+  if (lpdest && *lpdest) return std::string("LPDEST=") + lpdest;
+  const char* printer = getenv("PRINTER");
+  if (printer && *printer && strcmp(printer, "lp") != 0) return std::string("PRINTER=") + printer;
+  return "";
+}
+
 // A queue is being looked up (see keepTerminalWhileServerWaits).
 bool lookingUp = false;
 
@@ -323,6 +333,9 @@ cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
     }
     if (status != IPP_STATUS_ERROR_NOT_FOUND) {
       setReason("%s: %s", t.label.c_str(), why.c_str());
+    } else if (queue.empty() && !userDestination().empty()) {
+      // The library took the destination from the environment, as every CUPS client does.
+      setReason("%s: %s names no queue on the print server", t.label.c_str(), userDestination().c_str());
     } else if (queue.empty()) {
       setReason("%s: no default printer (set %s:QUEUE, or lpoptions -d QUEUE)", t.label.c_str(), t.label.c_str());
     } else {

@@ -234,7 +234,13 @@ std::string jobTitle(const QmclRequest& request) {
 
 // Where the job goes and what the print server is told of it, before its first byte.
 void applyJobAttributes(const QmclRequest& request) {
-  (void)jobTitle(request);
+  PrnJobAttributes job;
+  job.title = jobTitle(request);
+  job.copies = request.copies;
+  job.options = request.cupsOptions;
+  job.queue = request.queue;
+  job.raw = request.raw;
+  prnSetJobAttributes(job);
 }
 
 }  // namespace

@@ -335,9 +335,10 @@ int runCompanion(const QmclRequest& request, bool interactive, bool mayWait) {
       else textAt(20, 8, settingsPath);
       boxColour = settings.colorMark;
     }
-    // The windows stand on the terminal while the file prints.
-    videoFlush();
+    // The keys typed before the windows stood on the terminal are dropped; an Esc typed once they
+    // show stops the job.
     flushKeys();
+    videoFlush();
   }
 
   // Read once, from start to end: a pipe has no size, no date and no seek.

@@ -231,7 +231,8 @@ TEST_F(Companion, EscOnASlowOrStalledPrinterEndsWithTheFormFeedAndTheEndCode) {
     harnessPrinterStallAtByte(2000, c.stallWaits);
     harnessKeyAfterPrinted(keyEsc, 2000);
     if (c.stallWaits > 0) {
-      EXPECT_EQ(print("A.TXT"), companionPrinted);
+      // Esc ended the file: the run still ends as printed.
+      EXPECT_EQ(print("A.TXT"), companionStopped);
     } else {
       // The box waits for a key that nobody types.
       EXPECT_THROW(print("A.TXT"), HarnessInputExhausted);

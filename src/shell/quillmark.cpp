@@ -348,7 +348,7 @@ bool cursorOnStartFile() {
   startPlace.file[0] = 0;
   if (!known) return true;
   for (;;) {
-    moveTo(kListTopRow, kListColumns[0]);
+    moveTo(layout.listTop, layout.listColumn(0));
     do {
       if (cellEmpty(console.cursorRow, console.cursorCol)) break;
       nameUnderCursor();

@@ -82,9 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   platformStart(PlatformMode::headless);
   harnessMapDrive('C', root);
   harnessSelectStart('C', "\\");
-  const char* argv[] = {"qmcl", "sample.txt"};
-  takeFileName(2, argv);
-  runCompanion(false);
+  QmclRequest request;
+  request.files = {"sample.txt"};
+  runCompanionFiles(request, false);
   platformEnd();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "console/input.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "browser/list_model.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
 #include "scratch_dir.h"
@@ -57,10 +58,8 @@ std::string redirected(const uint8_t* setup, size_t lead, const uint8_t* text, s
   harnessMapDrive('C', root);
   harnessSelectStart('C', "\\");
   // The entry under the cursor as the listing draws it: the name, then its status character.
-  const char* name = "SRC.TXT     ";
-  for (uint8_t i = 0; i < 12; ++i) pokeCell(5, static_cast<uint8_t>(1 + i), static_cast<uint8_t>(name[i]), 0x07);
-  pokeCell(5, 13, 0xB3, 0x07);
-  moveTo(5, 1);
+  setPageEntry(0, "SRC.TXT     ", statusPlain, 0x07);
+  placeCursor(0);
   harnessText("OUT.TXT");
   harnessKey(keyEnter);
   try {

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/unicode_text.h"
 
 using namespace dosfs;
 
@@ -15,35 +16,8 @@ constexpr char kMark = static_cast<char>(0xFE);  // the small square, as in the 
 // The length of the well-formed UTF-8 sequence at `p` (up to `end`) and its character; 0 when
 // the byte there does not start one.
 size_t utf8At(const unsigned char* p, const unsigned char* end, char32_t* cp) {
-  const unsigned char c = p[0];
-  size_t want;
-  char32_t value;
-  if (c < 0x80) {
-    *cp = c;
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    want = 2;
-    value = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    want = 3;
-    value = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    want = 4;
-    value = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (size_t(end - p) < want) return 0;
-  for (size_t k = 1; k < want; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (p[k] & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if ((want == 3 && value < 0x800) || (want == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-      (value >= 0xD800 && value <= 0xDFFF))
-    return 0;
-  *cp = value;
-  return want;
+  size_t broken;
+  return decodeUtf8(p, static_cast<size_t>(end - p), cp, &broken);
 }
 
 }  // namespace

@@ -246,9 +246,11 @@ bool PageRenderer::open(const SheetGeometry& sheet, Sink sink, void* context, st
   fonts_ = std::make_unique<Fonts>();
   sheet_ = sheet;
   // cairo allocates and frees a page's worth of buffers for every sheet: the heap keeps them
-  // rather than give them back to the system and ask again each time.
+  // rather than give them back to the system and ask again each time. The mapping threshold is
+  // left to the allocator: the document's index (an entry for every object of every page) grows
+  // by doubling, and a mapped block grows in place where a block of the heap leaves its old copy
+  // behind.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  mallopt(M_MMAP_THRESHOLD, 16 << 20);
   // fontconfig's configuration lives until the program ends, and is given back then.
   static const bool fontconfigEnds = std::atexit([] { FcFini(); }) == 0;
   (void)fontconfigEnds;

@@ -84,10 +84,15 @@ struct Job {
   std::unique_ptr<PageRenderer> renderer;
   std::string pdf;
   size_t pdfAt = 0;
+  bool pdfEnding = false;      // the renderer is ending the document
+  bool pdfEndGivenUp = false;  // Esc gave up the wait for the route at the document's end
   SheetGeometry sheet;
   std::string path, temporary;  // pdf:PATH: the file, and the one written beside it
 };
 Job job;
+
+// The most of the document that is kept while the route does not take it.
+constexpr size_t kPdfHeld = 64 * 1024;
 
 // The reason for the last failure (see prnFailureReason).
 char failureReason[512];
@@ -605,9 +610,26 @@ bool openCupsTarget(const Target& t) {
   return true;
 }
 
-// The PDF's bytes, as the renderer makes them: kept until the route hands them on.
+bool pushPdf();
+void waitForTarget(int ms);
+
+// The PDF's bytes, as the renderer makes them: handed on as the route takes them, and kept while
+// it does not. At the document's end, cairo writes the page tree, the fonts and the cross
+// reference (their size grows with the pages): those are handed on as they come, waiting for the
+// route, so that they are never held whole. False when the route refused or the wait was given
+// up with Esc.
 bool keepPdf(void*, const uint8_t* data, size_t count) {
   job.pdf.append(reinterpret_cast<const char*>(data), count);
+  if (job.pdf.size() - job.pdfAt < kPdfHeld) return true;
+  if (!pushPdf()) return false;
+  while (job.pdfEnding && job.pdf.size() - job.pdfAt >= kPdfHeld) {
+    if (job.givenUp || escWaiting()) {
+      job.pdfEndGivenUp = true;
+      return false;
+    }
+    waitForTarget(100);
+    if (!pushPdf()) return false;
+  }
   return true;
 }
 
@@ -1141,8 +1163,15 @@ bool finishCups() {
 // The document's last sheet and its end, handed on whole (waiting as long as the route takes).
 bool finishPdfDocument() {
   std::string why;
-  if (!job.renderer || !job.renderer->finish(&why)) {
-    setReason("%s: %s", job.label.c_str(), why.c_str());
+  job.pdfEnding = true;
+  const bool finished = job.renderer && job.renderer->finish(&why);
+  job.pdfEnding = false;
+  if (job.pdfEndGivenUp) {
+    setReason("%s: the end of the document was given up with Esc", job.label.c_str());
+    return false;
+  }
+  if (!finished) {
+    if (!job.failed && failureReason[0] == 0) setReason("%s: %s", job.label.c_str(), why.c_str());
     return false;
   }
   for (;;) {

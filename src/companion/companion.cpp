@@ -138,6 +138,8 @@ int ending(int status, uint8_t startRow, uint8_t startCol, bool giveUp = false) 
   const bool ended = interactiveRun ? prnFinishJob(giveUp) : prnEndJob() == dosOk;
   if (serverGivenUp) prnStatusError = 0;
   if (interactiveRun && prnCodesGivenUp) codesGivenUpBox();
+  // A job whose end failed (a command that exited badly or was ended with Esc) says why.
+  else if (interactiveRun && !ended) printerBox();
   if (!ended || prnStatusError != 0) {
     if (status == companionPrinted || status == companionStopped) status = companionPrinterFailed;
   }
@@ -273,6 +275,7 @@ int runCompanion(const QmclRequest& request, bool interactive, bool mayWait) {
   setUpChannel();
   // In the status window's free row, while the print server keeps the job waiting.
   prnSetServerWaitNote(13, 17, kBuiltInHighlight, "Waiting for the print server. [Esc] gives up");
+  prnSetCommandWaitNote(13, 17, kBuiltInHighlight, "Waiting for the command to end. [Esc] ends it");
 
   // The name opened as the host has it, reading no directory ("-" is standard input); a name
   // the host does not know may still be a DOS path: a drive, backslashes, an 8.3 alias, another

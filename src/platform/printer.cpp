@@ -19,9 +19,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "platform/child_group.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/cups_library.h"
@@ -255,8 +257,9 @@ constexpr int kServerAnswerSeconds = 15;
 uint64_t serverWaitSince = 0;
 bool serverTimedOut = false;
 
-// The note shown on a terminal while the print server keeps a request waiting (prnSetServerWaitNote),
-// and the cells it covers while it is shown.
+// A note shown on a terminal while a wait goes on for more than a moment, and the cells it covers
+// while it is shown: the print server keeping a request waiting (prnSetServerWaitNote), a command
+// that has not ended when its input closed (prnSetCommandWaitNote).
 constexpr int kNoteAfterMs = 300;
 struct WaitNote {
   uint8_t row = 0, col = 0, attr = 0;
@@ -264,27 +267,37 @@ struct WaitNote {
   bool shown = false;
   Cell under[kMaxScreenCols];
 };
-WaitNote waitNote;
+WaitNote waitNote, commandNote;
 
-void showWaitNote() {
-  if (waitNote.shown || waitNote.text.empty()) return;
-  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(screenCols - waitNote.col));
+void showWaitNote(WaitNote& note) {
+  if (note.shown || note.text.empty()) return;
+  const size_t n = std::min(note.text.size(), static_cast<size_t>(screenCols - note.col));
   for (size_t i = 0; i < n; ++i) {
-    Cell& cell = screenCell(waitNote.row, waitNote.col + static_cast<int>(i));
-    waitNote.under[i] = cell;
-    cell = cp437Cell(static_cast<uint8_t>(waitNote.text[i]), waitNote.attr);
+    Cell& cell = screenCell(note.row, note.col + static_cast<int>(i));
+    note.under[i] = cell;
+    cell = cp437Cell(static_cast<uint8_t>(note.text[i]), note.attr);
   }
-  waitNote.shown = true;
+  note.shown = true;
+}
+
+void hideWaitNote(WaitNote& note) {
+  if (!note.shown) return;
+  const size_t n = std::min(note.text.size(), static_cast<size_t>(screenCols - note.col));
+  for (size_t i = 0; i < n; ++i) screenCell(note.row, note.col + static_cast<int>(i)) = note.under[i];
+  note.shown = false;
+  videoFlush();
+}
+
+void setWaitNote(WaitNote& note, uint8_t row, uint8_t col, uint8_t attr, const char* text) {
+  hideWaitNote(note);
+  note.row = row < screenRows ? row : static_cast<uint8_t>(screenRows - 1);
+  note.col = col < screenCols ? col : static_cast<uint8_t>(screenCols - 1);
+  note.attr = attr;
+  note.text = text ? text : "";
 }
 
 // The server has answered (or the wait was given up): the note goes.
-void serverRequestDone() {
-  if (!waitNote.shown) return;
-  const size_t n = std::min(waitNote.text.size(), static_cast<size_t>(screenCols - waitNote.col));
-  for (size_t i = 0; i < n; ++i) screenCell(waitNote.row, waitNote.col + static_cast<int>(i)) = waitNote.under[i];
-  waitNote.shown = false;
-  videoFlush();
-}
+void serverRequestDone() { hideWaitNote(waitNote); }
 
 void startServerRequest() {
   serverRequestDone();
@@ -408,7 +421,14 @@ bool openPipeTarget(const std::string& command) {
   std::string cmd = command;
   char* argv[] = {sh, dashC, cmd.data(), nullptr};
   pid_t pid = -1;
+  // No ending signal comes between the start and the note of the command's group.
+  sigset_t ending, oldMask;
+  sigemptyset(&ending);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, sig);
+  sigprocmask(SIG_BLOCK, &ending, &oldMask);
   int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  if (rc == 0) childGroupNote(pid);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(fds[0]);
@@ -436,7 +456,7 @@ int keepTerminalWhileServerWaits(http_t*, void*) {
   const uint64_t now = host::realMs();
   if (serverWaitSince == 0) serverWaitSince = now;
   if (host::terminalActive) {
-    if (now - serverWaitSince >= kNoteAfterMs) showWaitNote();
+    if (now - serverWaitSince >= kNoteAfterMs) showWaitNote(waitNote);
     host::terminalPump(0);
     videoFlush();
   } else if (now - serverWaitSince >= static_cast<uint64_t>(kServerAnswerSeconds) * 1000) {
@@ -785,6 +805,7 @@ void writeFailed(int error) {
     int status = 0;
     if (waitpid(job.pid, &status, WNOHANG) == job.pid) {
       job.pid = -1;
+      childGroupNote(0);
       if (commandEndedWell(job.label, status))
         setReason("%s: the command ended before it had read everything", job.label.c_str());
       return;
@@ -950,40 +971,47 @@ int waitDescriptor() {
   return routeOps(job.route).waitFd();
 }
 
-// The command's exit status: true when it ended well.
+// Stops a command that is given up on (it may never read or end by itself) and everything it
+// started: SIGTERM to its process group, SIGKILL after a short grace to what is left; the shell is
+// reaped.
+void stopCommand() {
+  if (job.pid <= 0) return;
+  childGroupEnd(job.pid);
+  childGroupNote(0);
+  job.pid = -1;
+}
+
+// The command's exit status: true when it ended well. Its input has closed; a command that goes on
+// running after that is waited for as long as it takes, but on a terminal the wait is shown after
+// a moment and an Esc ends the command (the Esc is taken).
 bool reapCommand() {
   if (job.pid <= 0) return true;
   int status = 0;
   pid_t r;
-  do r = waitpid(job.pid, &status, 0);
-  while (r < 0 && errno == EINTR);
+  if (host::terminalActive) {
+    const uint64_t since = host::realMs();
+    for (;;) {
+      r = waitpid(job.pid, &status, WNOHANG);
+      if (r != 0 && !(r < 0 && errno == EINTR)) break;
+      if (host::realMs() - since >= kNoteAfterMs) showWaitNote(commandNote);
+      host::terminalPump(20);
+      videoFlush();
+      if (escWaiting()) {
+        biosReadKey();
+        hideWaitNote(commandNote);
+        stopCommand();
+        setReason("%s: the command had not ended when its input closed (ended with Esc)", job.label.c_str());
+        return false;
+      }
+    }
+    hideWaitNote(commandNote);
+  } else {
+    do r = waitpid(job.pid, &status, 0);
+    while (r < 0 && errno == EINTR);
+  }
+  childGroupNote(0);
   job.pid = -1;
   return r > 0 && commandEndedWell(job.label, status);
-}
-
-// Stops a command that is given up on (it may never read or end by itself) and everything it
-// started: SIGTERM to its process group, SIGKILL after a short grace to what is left; the shell is
-// reaped.
-constexpr int kCommandGraceMs = 500;
-
-void stopCommand() {
-  if (job.pid <= 0) return;
-  const pid_t group = job.pid;
-  kill(-group, SIGTERM);
-  bool reaped = false;
-  for (int waited = 0; waited < kCommandGraceMs; waited += 5) {
-    int status = 0;
-    if (!reaped && waitpid(job.pid, &status, WNOHANG) == job.pid) reaped = true;
-    if (reaped && kill(-group, 0) != 0) break;  // nothing of the group is left
-    usleep(5000);
-  }
-  kill(-group, SIGKILL);
-  if (!reaped) {
-    int status = 0;
-    while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  job.pid = -1;
 }
 
 // Closes the target; `finish` false abandons it. True when it closed well.
@@ -1498,11 +1526,11 @@ const char kPrintServerHelp[] = "  CUPS_SERVER  the CUPS server the cups routes 
 const char* prnFailureReason() { return failureReason; }
 
 void prnSetServerWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text) {
-  serverRequestDone();
-  waitNote.row = row < screenRows ? row : screenRows - 1;
-  waitNote.col = col < screenCols ? col : screenCols - 1;
-  waitNote.attr = attr;
-  waitNote.text = text ? text : "";
+  setWaitNote(waitNote, row, col, attr, text);
+}
+
+void prnSetCommandWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text) {
+  setWaitNote(commandNote, row, col, attr, text);
 }
 
 bool prnGivenUp() { return statusGivenUp || (job.open && job.givenUp); }

@@ -129,6 +129,9 @@ const char* prnFailureReason();
 // (code page 437) stands at row/col in `attr` over what is there, and goes when it answers or the
 // wait is given up with Esc. Set before printing; "" shows nothing.
 void prnSetServerWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text);
+// The same while a |COMMAND whose input has closed at the job's end has not ended yet; an Esc then
+// ends it (its process group, as an abort does) and the job's end fails with the reason.
+void prnSetCommandWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text);
 // The usage lines that name the printer routes QUILPRN takes and the print server they reach,
 // for a program's --help.
 extern const char kPrinterRoutesHelp[];

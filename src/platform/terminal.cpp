@@ -15,6 +15,7 @@
 #include <langinfo.h>
 #include <string>
 
+#include "platform/child_group.h"
 #include "platform/host.h"
 #include "platform/screen_output.h"
 #include "platform/temp_files.h"
@@ -137,6 +138,8 @@ void onFatalSignal(int sig) {
   int saved = errno;
   // The hidden file of a new content being written goes first: nothing is left beside its target.
   tempFilesRemoveNow();
+  // A printer command running for the program ends with it, not as an orphan.
+  childGroupEndNow();
   restoreFromSignal();
   restoreLen = 0;
   haveSavedTermios = false;

@@ -370,9 +370,12 @@ bool askPageRange() {
 
 // Shown over the menu bar while the print server keeps the job waiting.
 constexpr char kServerWaitNote[] = " Waiting for the print server. [Esc] gives up ";
+// ... and while a printer command that has been given the whole job has not ended.
+constexpr char kCommandWaitNote[] = " Waiting for the printer command to end. [Esc] ends it ";
 
 void runPrintJob() {
   prnSetServerWaitNote(3, 2, settings.colorHighlight, kServerWaitNote);
+  prnSetCommandWaitNote(3, 2, settings.colorHighlight, kCommandWaitNote);
   PrintJob job{};
   FormatterState& page = printState;
   page.stopAfterPage = 0;

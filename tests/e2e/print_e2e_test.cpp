@@ -1,6 +1,7 @@
 // Printing end to end: quillmark on a real terminal (tmux) printing two marked files to a file
 // target, and the real qmcl binary on fixture files with a settings file that quillmark wrote,
 // checked by its printed bytes, its exit status, its standard error and its screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -680,4 +682,195 @@ TEST_F(QmclEndToEnd, OnATerminalTheWaitForASilentPrintServerIsShownAndEscEndsIt)
   s.sendKeys({"Escape"});
   ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
   EXPECT_TRUE(s.restored());
+}
+
+namespace {
+
+// A process that runs (a zombie has ended).
+bool processLives(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Every pid in the file has ended within a second.
+void expectEnded(const std::string& pidFile) {
+  std::istringstream in(readFile(pidFile));
+  int count = 0;
+  for (long pid = 0; in >> pid; ++count) {
+    bool lives = processLives(pid);
+    for (int i = 0; i < 100 && lives; ++i) {
+      usleep(10000);
+      lives = processLives(pid);
+    }
+    EXPECT_FALSE(lives) << pid;
+  }
+  EXPECT_GT(count, 0) << "no pid in " << pidFile;
+}
+
+bool waitForLine(const std::string& path, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (readFile(path).find('\n') != std::string::npos) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// Printer commands that do not end when their input closes: one that never reads, one that reads
+// everything and then goes on with a child of its own. PIDS: where each writes the pids to end.
+struct LingeringCommand {
+  const char* name;
+  const char* command;
+};
+const LingeringCommand kLingering[] = {
+    {"never reads", "echo $$ > PIDS; exec sleep 1000"},
+    {"reads, then sleeps", "cat > /dev/null; sleep 1000 & echo $$ $! > PIDS; wait"},
+};
+std::string withPidFile(const char* command, const std::string& pidFile) {
+  std::string c = command;
+  c.replace(c.find("PIDS"), 4, "'" + pidFile + "'");
+  return "|" + c;
+}
+
+}  // namespace
+
+// At a job's normal end qmcl waits for its command to end; on a terminal the wait is shown, and
+// Esc ends the command and everything it started, with the reason.
+TEST_F(QmclEndToEnd, OnATerminalEscEndsACommandThatDoesNotEndAtTheJobsEnd) {
+  writeFile(root + "/A.TXT", "a line\r\n");
+  for (const LingeringCommand& c : kLingering) {
+    SCOPED_TRACE(c.name);
+    const std::string pids = root + "/PIDS";
+    ::unlink(pids.c_str());
+    TmuxSession s;
+    TmuxOptions o;
+    o.command = QM_BINARY_DIR "/qmcl A.TXT";
+    o.env = env(withPidFile(c.command, pids));
+    o.dir = root;
+    ASSERT_TRUE(s.start(o));
+    ASSERT_TRUE(s.waitForText("Waiting for the command to end. [Esc] ends it", 5000)) << s.capture();
+    ASSERT_TRUE(waitForLine(pids, 5000));
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(s.waitForText("ended with Esc", 5000)) << s.capture();
+    expectEnded(pids);
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+    EXPECT_EQ(s.exitStatus(), 2);
+    EXPECT_TRUE(s.restored());
+  }
+}
+
+// quillmark's status window says it waits for the command, and Esc ends it with the reason.
+TEST_F(PrintEndToEnd, TheStatusWindowWaitsForACommandThatDoesNotEndAndEscEndsIt) {
+  const std::string work = root + "/WORK";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  writeFile(work + "/A.TXT", "a line\r\n");
+  const std::string pids = work + "/PIDS";
+  TmuxSession s;
+  ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + withPidFile(kLingering[1].command, pids)}))
+      << s.capture();
+  ASSERT_TRUE(s.waitForRow(7, "A.TXT", 5000)) << s.capture();
+  s.sendKeys({"Down", "Down"});
+  ASSERT_TRUE(s.waitForRow(1, "A.TXT", 5000)) << s.row(1);
+  const std::string before = s.row(7);
+  s.sendKeys({"Space"});
+  ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+  s.sendKeys({"p"});
+  ASSERT_TRUE(s.waitForRow(3, "Waiting for the printer command to end. [Esc] ends it", 5000)) << s.capture();
+  ASSERT_TRUE(waitForLine(pids, 5000));
+  s.sendKeys({"Escape"});
+  ASSERT_TRUE(s.waitForText("ended with Esc", 5000)) << s.capture();
+  EXPECT_NE(s.capture().find("PRINTER NOT READY"), std::string::npos) << s.capture();
+  expectEnded(pids);
+  s.sendKeys({"Enter"});
+  ASSERT_TRUE(s.waitForRow(3, "Redirect>file", 5000)) << s.capture();
+  ASSERT_TRUE(quitQuillmark(s)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
+// qmcl without a terminal, ended by a signal while its command runs (waiting for it to read, or
+// for it to end): the command and what it started end too, and qmcl ends on the signal.
+TEST_F(QmclEndToEnd, WithoutATerminalASignalEndsTheCommandWithQmcl) {
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "line " + std::to_string(i) + " of the report\r\n";
+  writeFile(root + "/BIG.TXT", big);
+  writeFile(root + "/A.TXT", "a line\r\n");
+  struct Wait {
+    const char* name;
+    const char* file;
+    const char* command;
+  } waits[] = {
+      {"for it to read", "BIG.TXT", "echo $$ > PIDS; exec sleep 1000"},
+      {"for it to end", "A.TXT", "cat > /dev/null; sleep 1000 & echo $$ $! > PIDS; wait"},
+  };
+  for (const Wait& w : waits) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(w.name) + " " + strsignal(sig));
+      const std::string pids = root + "/PIDS";
+      ::unlink(pids.c_str());
+      std::vector<std::string> e = env(withPidFile(w.command, pids));
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) ::signal(s, SIG_DFL);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int outFd = ::open("/dev/null", O_WRONLY);
+        ::dup2(in, 0);
+        ::dup2(outFd, 1);
+        ::dup2(outFd, 2);
+        if (::chdir(root.c_str()) != 0) _exit(126);
+        for (const std::string& v : e) ::putenv(const_cast<char*>(v.c_str()));
+        ::execl(QM_BINARY_DIR "/qmcl", "qmcl", w.file, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ASSERT_TRUE(waitForLine(pids, 5000));
+      usleep(200000);  // qmcl is in its wait
+      ASSERT_EQ(::kill(child, sig), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << std::hex << status;
+      expectEnded(pids);
+    }
+  }
+}
+
+// quillmark ended by a signal while its command runs ends the command too.
+TEST_F(PrintEndToEnd, ASignalEndsTheCommandWithQuillmark) {
+  const std::string work = root + "/WORK";
+  ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+  writeFile(work + "/A.TXT", "a line\r\n");
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string pids = work + "/PIDS";
+    ::unlink(pids.c_str());
+    TmuxSession s;
+    ASSERT_TRUE(startQuillmark(s, root, work, {"QUILDATA=" + data, "QUILPRN=" + withPidFile(kLingering[1].command, pids)}))
+        << s.capture();
+    ASSERT_TRUE(s.waitForRow(7, "A.TXT", 5000)) << s.capture();
+    s.sendKeys({"Down", "Down"});
+    ASSERT_TRUE(s.waitForRow(1, "A.TXT", 5000)) << s.row(1);
+    const std::string before = s.row(7);
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(waitForChange(s, 7, before, 5000)) << s.row(7);
+    s.sendKeys({"p"});
+    ASSERT_TRUE(s.waitForText("Preview # of Printed Pages", 5000)) << s.capture();
+    s.sendKeys({"p"});
+    ASSERT_TRUE(waitForLine(pids, 5000));
+    // quillmark is the parent of the command's shell (the first pid written).
+    const long shell = std::atol(readFile(pids).c_str());
+    std::ifstream stat("/proc/" + std::to_string(shell) + "/stat");
+    std::string line;
+    ASSERT_TRUE(std::getline(stat, line));
+    const long parent = std::atol(line.substr(line.rfind(')') + 4).c_str());
+    ASSERT_GT(parent, 1);
+    ASSERT_EQ(::kill(static_cast<pid_t>(parent), sig), 0);
+    ASSERT_TRUE(s.waitForExit(5000)) << s.capture();
+    EXPECT_EQ(s.exitStatus(), 128 + sig);
+    EXPECT_TRUE(s.restored());
+    expectEnded(pids);
+  }
 }

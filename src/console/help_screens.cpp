@@ -132,12 +132,13 @@ void helpMenu() {
   closePullDown();
 }
 
-void helpScreen() {
-  ConsoleView view = saveView();
-  mouseHide();
+namespace {
+
+// The help screen over the whole screen, in the screen's size.
+void drawHelpScreen() {
   setWindow(0, 0, layout.lastRow, layout.lastCol);
   console.attr = settings.colorNormal;
-  openWindow();
+  clearWindow();
   drawFrame();
   if (layout.rows > 24) {
     textAt(1, 2, helpScreenText);
@@ -166,6 +167,38 @@ void helpScreen() {
   textAt(11, 61, "F1\r\rF4\r\rF5\r\rF10");
   console.attr = settings.colorNormal;
   textAt(11, 65, "Help\r\rPick Printer\r\rMake Directory\r\rMouse Help");
+}
+
+// The key-help window of helpKind: rows 10-23, above the status bar; on a screen one row short,
+// one row higher.
+void placeKeyHelp() {
+  const uint8_t top = layout.rows < 25 ? 9 : 10;
+  setWindow(top, 12, static_cast<uint8_t>(top + 13), helpKind == keyHelpMouse ? 79 : 68);
+}
+
+void drawKeyHelp() {
+  placeKeyHelp();
+  console.attr = menuColor;
+  clearWindow();
+  console.attr = settings.colorHighlight;
+  drawFrame();
+  console.attr = menuColor;
+  const char* text = helpKind == keyHelpMouse ? mouseKeysText
+                     : helpKind == keyHelpCtrl ? ctrlKeysText
+                                               : altKeysText;
+  textAt(console.winTop, 14, text);
+}
+
+}  // namespace
+
+void helpScreen() {
+  ConsoleView view = saveView();
+  mouseHide();
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
+  console.attr = settings.colorNormal;
+  openWindow();
+  setWindowRedraw(nullptr, drawHelpScreen);
+  drawHelpScreen();
 
   holdUntilKeyOrClick();
   closeWindow();
@@ -178,18 +211,11 @@ void keyHelpScreen(uint8_t kind) {
   ConsoleView view = saveView();
   helpKind = kind;
   mouseHide();
-  // Rows 10-23, above the status bar; on a screen one row short, one row higher.
-  const uint8_t top = layout.rows < 25 ? 9 : 10;
-  setWindow(top, 12, static_cast<uint8_t>(top + 13), kind == keyHelpMouse ? 79 : 68);
+  placeKeyHelp();
   console.attr = menuColor;
   openWindow();
-  console.attr = settings.colorHighlight;
-  drawFrame();
-  console.attr = menuColor;
-  const char* text = kind == keyHelpMouse ? mouseKeysText
-                     : kind == keyHelpCtrl ? ctrlKeysText
-                                           : altKeysText;
-  textAt(top, 14, text);
+  setWindowRedraw(placeKeyHelp, drawKeyHelp);
+  drawKeyHelp();
 
   holdUntilKeyOrClick();
   closeWindow();

@@ -60,9 +60,33 @@ int windowStackRoom() {
 }
 
 namespace {
-// What each open window showed before a resize, bottom window first.
-std::vector<std::vector<Cell>> shownBeforeResize;
+
+// How each open window is drawn again after a resize, by its place in the stack (0: the bottom
+// window).
+struct WindowRedraw {
+  void (*place)();  // sets the window fields to its rectangle in the new size; none: kept
+  void (*draw)();   // draws it in the new size; none: its cells are shown again
+  bool wholeScreen; // it covered the whole screen when it opened
+};
+WindowRedraw redraws[kMaxDepth + 1];
+
+// An open window as it stood before a resize: its rectangle and what it showed.
+struct HeldWindow {
+  uint8_t left, top, right, bottom;
+  std::vector<Cell> shown;
+};
+std::vector<HeldWindow> heldWindows;
+
 }  // namespace
+
+void setWindowRedraw(void (*place)(), void (*draw)()) {
+  int depth = 0;
+  freeNode(&depth);
+  // The last open saved nothing: it has no window to draw again.
+  if (depth == 0 || failedOpens[depth] > 0) return;
+  redraws[depth - 1].place = place;
+  redraws[depth - 1].draw = draw;
+}
 
 void windowsBeforeResize() {
   int depth = 0;
@@ -71,19 +95,21 @@ void windowsBeforeResize() {
   for (int i = 0, node = 0; i < depth; ++i, node = linkAt(node)) nodes.push_back(node);
   const int rows = screenRows, cols = screenCols;
   std::vector<Cell> image(screenCells, screenCells + rows * cols);
-  shownBeforeResize.assign(nodes.size(), {});
+  heldWindows.assign(nodes.size(), {});
   // From the top window down: a window's own cells are what shows once the windows above it
   // are closed.
   for (size_t k = nodes.size(); k-- > 0;) {
     const int node = nodes[k];
-    const int left = windowStack.area[node], top = windowStack.area[node + 1];
-    const int right = windowStack.area[node + 2], bottom = windowStack.area[node + 3];
-    std::vector<Cell>& shown = shownBeforeResize[k];
+    HeldWindow& held = heldWindows[k];
+    held.left = windowStack.area[node];
+    held.top = windowStack.area[node + 1];
+    held.right = windowStack.area[node + 2];
+    held.bottom = windowStack.area[node + 3];
     int at = node + kHeaderBytes;
-    for (int r = top; r <= bottom; ++r) {
-      for (int c = left; c <= right; ++c, at += 2) {
+    for (int r = held.top; r <= held.bottom; ++r) {
+      for (int c = held.left; c <= held.right; ++c, at += 2) {
         const bool on = r < rows && c < cols;
-        shown.push_back(on ? image[static_cast<size_t>(r * cols + c)] : cp437Cell(' ', 0x07));
+        held.shown.push_back(on ? image[static_cast<size_t>(r * cols + c)] : cp437Cell(' ', 0x07));
         if (on) image[static_cast<size_t>(r * cols + c)] = savedCells[at / 2];
       }
     }
@@ -91,30 +117,70 @@ void windowsBeforeResize() {
 }
 
 void windowsAfterResize() {
-  int depth = 0;
-  freeNode(&depth);
-  for (int k = 0, node = 0; k < depth && static_cast<size_t>(k) < shownBeforeResize.size(); ++k, node = linkAt(node)) {
-    const int left = windowStack.area[node], top = windowStack.area[node + 1];
-    const int right = windowStack.area[node + 2], bottom = windowStack.area[node + 3];
-    const std::vector<Cell>& shown = shownBeforeResize[static_cast<size_t>(k)];
+  // The stack is laid out again from the bottom window up, since a window may take another
+  // rectangle in the new size: each saves the screen beneath it as now drawn, then shows itself.
+  int node = 0;
+  for (size_t k = 0; k < heldWindows.size(); ++k) {
+    const HeldWindow& held = heldWindows[k];
+    const WindowRedraw& redraw = redraws[k];
+    uint8_t left = held.left, top = held.top, right = held.right, bottom = held.bottom;
+    const Console before = console;
+    if (redraw.place) {
+      redraw.place();
+      left = console.winLeft;
+      top = console.winTop;
+      right = console.winRight;
+      bottom = console.winBottom;
+    } else if (redraw.wholeScreen) {
+      left = 0;
+      top = 0;
+      right = static_cast<uint8_t>(screenCols - 1);
+      bottom = static_cast<uint8_t>(screenRows - 1);
+    }
+    console = before;
+    const int cellBytes = (right - left + 1) * (bottom - top + 1) * 2;
+    if (node + 2 * kHeaderBytes + cellBytes >= windowStackRoom()) {
+      // No room for it in its new rectangle: it keeps the one it had.
+      left = held.left;
+      top = held.top;
+      right = held.right;
+      bottom = held.bottom;
+    }
     int at = node + kHeaderBytes;
-    size_t i = 0;
     for (int r = top; r <= bottom; ++r) {
-      for (int c = left; c <= right; ++c, at += 2, ++i) {
-        if (r >= screenRows || c >= screenCols) continue;
-        Cell& cell = screenCell(r, c);
+      for (int c = left; c <= right; ++c, at += 2) {
+        const Cell cell = r < screenRows && c < screenCols ? screenCell(r, c) : cp437Cell(' ', 0x07);
         savedCells[at / 2] = cell;
         windowStack.area[at] = cellByte(cell);
         windowStack.area[at + 1] = cell.attr;
-        cell = shown[i];
       }
     }
+    windowStack.area[node + 0] = left;
+    windowStack.area[node + 1] = top;
+    windowStack.area[node + 2] = right;
+    windowStack.area[node + 3] = bottom;
+    windowStack.area[node + 4] = static_cast<uint8_t>(at & 0xFF);
+    windowStack.area[node + 5] = static_cast<uint8_t>(at >> 8);
+    node = at;
+    if (redraw.draw) {
+      setWindow(top, left, bottom, right);
+      redraw.draw();
+      console = before;
+    } else {
+      size_t i = 0;
+      for (int r = held.top; r <= held.bottom; ++r)
+        for (int c = held.left; c <= held.right; ++c, ++i)
+          if (r < screenRows && c < screenCols) screenCell(r, c) = held.shown[i];
+    }
   }
-  shownBeforeResize.clear();
+  // The free node after the last window.
+  for (int i = node; i < node + kHeaderBytes && i < kWindowStackMostBytes; ++i) windowStack.area[i] = 0;
+  heldWindows.clear();
 }
 
 void windowStackReset() {
   for (uint8_t& b : windowStack.area) b = 0;
+  for (WindowRedraw& r : redraws) r = {};
   for (uint16_t& n : failedOpens) n = 0;
 }
 
@@ -153,6 +219,9 @@ void openWindow() {
   windowStack.area[node + 4] = static_cast<uint8_t>(link & 0xFF);
   windowStack.area[node + 5] = static_cast<uint8_t>(link >> 8);
   if (depth + 1 <= kMaxDepth) failedOpens[depth + 1] = 0;
+  redraws[depth] = {nullptr, nullptr,
+                    console.winLeft == 0 && console.winTop == 0 && console.winRight == screenCols - 1 &&
+                        console.winBottom == screenRows - 1};
   biosScrollUp(0, console.attr, console.winTop, console.winLeft, console.winBottom, console.winRight);
   mouseShow();
 }
@@ -184,6 +253,7 @@ void closeWindow() {
       if (r < screenRows && c < screenCols) screenCell(r, c) = savedCells[at / 2];
   }
   for (int i = node; i <= link && i < windowStackRoom(); ++i) windowStack.area[i] = 0;
+  redraws[depth - 1] = {};
   mouseShow();
 }
 

@@ -14,10 +14,16 @@ struct WindowStack {
 int windowStackRoom();
 // Around a change of the screen's size: the first keeps what each open window shows; after the
 // screen beneath them was drawn again in the new size, the second saves that screen beneath each
-// window again and shows each window's cells where it stood, from the top-left corner (the
-// cells that fall off a smaller screen are left out).
+// window again, from the bottom window up, and shows each window again: by its redraw when it has
+// one, or else its cells where they stood, from the top-left corner (the cells that fall off a
+// smaller screen are left out). A window that covered the whole screen covers the new one whole.
 void windowsBeforeResize();
 void windowsAfterResize();
+// Gives the window opened last its redraw for a resize: `place` (may be null) sets the window
+// fields to where it stands in the new size, `draw` draws it there whole, in the state it is in
+// (the window fields set to its rectangle; what it changes of the console is put back). Closing
+// the window drops them.
+void setWindowRedraw(void (*place)(), void (*draw)());
 extern WindowStack windowStack;
 
 void openWindow();

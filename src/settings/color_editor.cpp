@@ -96,6 +96,13 @@ void restoreGridCell() {
   cellAt(gridPos.row, gridPos.col, '*');
 }
 
+// After a resize: the whole editor again, the marker where it stood.
+void redrawColorEditor() {
+  drawColorScreen();
+  prevPos = gridPos;
+  drawMarker();
+}
+
 }  // namespace
 
 void colorEditor() {
@@ -104,6 +111,7 @@ void colorEditor() {
   setWindow(0, 0, layout.lastRow, layout.lastCol);
   console.attr = settings.colorNormal;
   openWindow();
+  setWindowRedraw(nullptr, redrawColorEditor);
   gridPos = {kGridTop, kGridLeft};
   prevPos = gridPos;
   bool full = true;

@@ -103,12 +103,24 @@ uint8_t* slotBytes(uint8_t slot) {
   }
 }
 
+// The model table over the whole screen, in the screen's size.
+void drawModelTable() {
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
+  console.attr = settings.colorNormal;
+  clearWindow();
+  drawFrame();
+  textAt(2, 2, modelMenuText);
+}
+
 }  // namespace
 
 void choosePrinterModel() {
   ConsoleView view = saveView();
-  openFramedWindow(0, 0, layout.lastRow, layout.lastCol, settings.colorNormal, settings.colorNormal);
-  textAt(2, 2, modelMenuText);
+  setWindow(0, 0, layout.lastRow, layout.lastCol);
+  console.attr = settings.colorNormal;
+  openWindow();
+  setWindowRedraw(nullptr, drawModelTable);
+  drawModelTable();
   for (;;) {
     uint16_t key = readKey();
     if (keyChar(key) == 0x1B) break;

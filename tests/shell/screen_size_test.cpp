@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "browser/list_model.h"
 #include "console/input.h"
@@ -304,5 +305,85 @@ TEST_F(ScreenSizeTest, APrintJobsStatusLineIsDrawnAgainAfterAResize) {
   EXPECT_FALSE(harnessPrinterBytes().empty());
   EXPECT_EQ(screenCols, 132);
 }
+
+
+// Each screen, opened at 80x25 and taken to another size, looks as it does when it is opened at
+// that size with the same keys: every screen is drawn again in the new size, with what was typed,
+// chosen and marked on it kept.
+struct ResizedScreen {
+  const char* name;
+  std::vector<uint16_t> keys;
+};
+
+class ResizeRedrawTest : public ScreenSizeTest, public ::testing::WithParamInterface<ResizedScreen> {
+ protected:
+  // The screen after the keys on a terminal of the first size, taken through the sizes on.
+  std::string resizedImage(std::initializer_list<Size> sizes) {
+    fresh(80, 25);
+    for (uint16_t k : GetParam().keys) harnessKey(k);
+    std::string image;
+    for (const Size& s : sizes) harnessResize(s.cols, s.rows);
+    harnessRun([&] { image = screenImage(); });
+    EXPECT_TRUE(stopsWaiting());
+    return image;
+  }
+  std::string freshImage(const Size& size) {
+    fresh(size.cols, size.rows);
+    for (uint16_t k : GetParam().keys) harnessKey(k);
+    EXPECT_TRUE(stopsWaiting());
+    return screenImage();
+  }
+};
+
+TEST_P(ResizeRedrawTest, TheScreenIsDrawnAgainInTheNewSize) {
+  EXPECT_EQ(resizedImage({{132, 43}}), freshImage({132, 43})) << "to 132x43";
+  EXPECT_EQ(resizedImage({{132, 43}, {80, 25}}), freshImage({80, 25})) << "to 132x43 and back";
+  EXPECT_EQ(resizedImage({{80, 24}}), freshImage({80, 24})) << "to 80x24";
+  EXPECT_EQ(resizedImage({{200, 60}, {100, 30}}), freshImage({100, 30})) << "to 200x60, then 100x30";
+}
+
+constexpr uint16_t kCtrlA = 0x1E01, kCtrlS = 0x1F13, kAltU = 0x1600;
+
+const ResizedScreen kResizedScreens[] = {
+    // The list with marks and the cursor moved (by keys that move alike in every grid).
+    {"list", {kTitleKey, keyDown, keyDown, keySpace, keyDown, keySpace, keyDown}},
+    // The Set menu and the settings screens it leads to.
+    {"setmenu", {kTitleKey, 'S'}},
+    {"defaultsettings", {kTitleKey, 'S', 'S', 'P', 'H'}},
+    {"printercodes", {kTitleKey, 'S', 'S', 'S'}},
+    {"codeslot", {kTitleKey, 'S', 'S', 'S', 'F', '1', '2', keyEnter, '2'}},
+    {"boxchars", {kTitleKey, 'S', 'S', 'E', '+', keyEnter, '-'}},
+    {"colorsfromset", {kTitleKey, 'S', 'S', 'C', 'M', keyDown, keyRight}},
+    {"pagelength", {kTitleKey, 'S', 'S', 'L', '6'}},
+    {"copydatecaution", {kTitleKey, 'S', 'S', 'N'}},
+    {"colors", {kTitleKey, keyAltC, 'H', keyDown, keyDown, keyRight}},
+    {"printers", {kTitleKey, keyF4}},
+    {"scrollspeed", {kTitleKey, kCtrlS, '4'}},
+    {"startexit", {kTitleKey, kAltU}},
+    // The preview, from the Print menu and from the list.
+    {"previewfrommenu", {kTitleKey, keyDown, keyDown, 'P', keyAltP}},
+    {"preview", {kTitleKey, keyDown, keyDown, keyAltP}},
+    // The other screens.
+    {"printmenu", {kTitleKey, keyDown, keyDown, 'P'}},
+    {"viewmenu", {kTitleKey, 'V'}},
+    {"filemenu", {kTitleKey, 'F'}},
+    {"dirmenu", {kTitleKey, 'D'}},
+    {"drivemenu", {kTitleKey, 'X'}},
+    {"helpmenu", {kTitleKey, 'H'}},
+    {"quitmenu", {kTitleKey, 'Q'}},
+    {"redirect", {kTitleKey, keyDown, keyDown, 'R', 'o', 'u', 't'}},
+    {"makedir", {kTitleKey, keyF5, 'N', 'E', 'W'}},
+    {"rename", {kTitleKey, keyDown, keyDown, keyAltR, 'B'}},
+    {"viewer", {kTitleKey, keyDown, keyDown, 'V', 'V', keyDown}},
+    {"help", {kTitleKey, keyF1, 'H'}},
+    {"ctrlkeys", {kTitleKey, kCtrlA}},
+    {"altkeys", {kTitleKey, keyAltA}},
+    {"mousekeys", {kTitleKey, keyF10}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachScreen, ResizeRedrawTest, ::testing::ValuesIn(kResizedScreens),
+                         [](const ::testing::TestParamInfo<ResizedScreen>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

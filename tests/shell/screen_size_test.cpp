@@ -386,4 +386,34 @@ INSTANTIATE_TEST_SUITE_P(EachScreen, ResizeRedrawTest, ::testing::ValuesIn(kResi
                            return std::string(info.param.name);
                          });
 
+// A resize while the preview counts a long file: its window stands in the new screen as it does
+// when opened there, with every mode's count.
+TEST_F(ScreenSizeTest, AResizeWhileThePreviewCountsKeepsItsWindow) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "a line of the long file, number " + std::to_string(i) + "\r\n";
+  file("SUB/A.TXT", text);
+  auto preview = [&](bool resize) {
+    fresh(resize ? 80 : 132, resize ? 25 : 43);
+    keys({kTitleKey, keyDown, keyDown, 'P', keyAltP});
+    bool resized = false;
+    if (resize) {
+      harnessResizeWhileBusy(132, 43);
+      // The count goes on in the new size.
+      harnessOnBusyPoll([&] {
+        if (screenCols == 132 && harnessRowText(16).find("In print mode") != std::string::npos) resized = true;
+      });
+    }
+    std::string image;
+    harnessRun([&] { image = screenImage(); });
+    EXPECT_TRUE(stopsWaiting());
+    EXPECT_EQ(resized, resize);
+    harnessOnBusyPoll(nullptr);
+    return image;
+  };
+  const std::string resized = preview(true);
+  EXPECT_EQ(resized, preview(false));
+  EXPECT_NE(resized.find("will print"), std::string::npos);
+}
+
 }  // namespace
+

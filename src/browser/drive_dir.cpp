@@ -6,6 +6,7 @@
 
 #include "browser/list_model.h"
 #include "browser/listing.h"
+#include "console/bar_labels.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/list_page.h"
@@ -18,7 +19,9 @@
 namespace {
 
 const char kDriveTitle[] = "Enter letter of Drive\r\r";
-const char kDriveKeys[] = "[~\x19~] [~\x18~]  [~Enter~]";
+// The keys under the title, laid out once for the draw and the clicks.
+enum DriveKey : uint8_t { driveKeyDown, driveKeyUp, driveKeyEnter };
+const BarLabel kDriveKeys[] = {{33, "[~\x19~]", 0}, {39, "[~\x18~]", 0}, {45, "[~Enter~]", 0}};
 const char kDriveError[] = "  Drive Error ";
 const char kNewPath[] = "  Enter new path: ";
 const char kRename[] = " RENAME \r";
@@ -175,8 +178,10 @@ uint8_t driveMenu() {
   if (mouse.mousePresent) {
     console.attr = static_cast<uint8_t>(settings.colorCursor & 0x7F);
     console.transparentSpaces = 1;
-    moveTo(6, 33);
-    printText(kDriveKeys);
+    for (const BarLabel& label : kDriveKeys) {
+      moveTo(6, label.col);
+      printText(label.text);
+    }
     console.transparentSpaces = 0;
   }
   drawDriveList();
@@ -202,11 +207,12 @@ uint8_t driveMenu() {
         scrollDelay();
         scrollDelay();
         uint16_t col = mouse.mouseX / 8;
+        const int key = barLabelAt(kDriveKeys, col);
         if (col <= 32) action = 'L';
         else if (col >= 55) action = 'R';
-        else if (col >= 33 && col <= 37) action = 'D';
-        else if (col >= 39 && col <= 43) action = 'U';
-        else if (col >= 45 && col <= 54) action = 'E';
+        else if (key == driveKeyDown) action = 'D';
+        else if (key == driveKeyUp) action = 'U';
+        else if (key == driveKeyEnter) action = 'E';
         if (action == 'L' || action == 'R' || action == 'E') waitRelease();
         if (action == 0) {
           if (settings.scrollSpeed >= 100) idleWait();

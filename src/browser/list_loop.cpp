@@ -193,7 +193,7 @@ Outcome handleMouse(uint8_t* command) {
     mouseMarking = false;
     return Outcome::pass;
   }
-  if (row == layout.hintRow && col >= 1 && col <= 11) {
+  if (onPageDnHint(row, col)) {
     waitRelease();
     showNextPage();
     drawMenuBar();

@@ -267,15 +267,6 @@ void drawPage() {
   flushKeys();
 }
 
-void showPageDnHint() {
-  Console saved = console;
-  console.transparentSpaces = 0;
-  console.attr = settings.colorMark;
-  moveTo(layout.hintRow, 1);
-  printText("[~Page Dn~]");
-  console = saved;
-}
-
 void startPage() {
   listModel.pageFirst = 0;
   listModel.pageCount = 0;
@@ -525,7 +516,7 @@ void showFirstPage() {
   moveTo(layout.listTop, layout.listLeft);
   drawPage();
   clearSortBox();
-  if (listState.pageFull) showPageDnHint();
+  if (listState.pageFull) drawPageDnHint();
   moveTo(layout.listTop, layout.listLeft);
 }
 
@@ -562,7 +553,7 @@ void showPreviousPage() {
   if (from == 0) listState.listNotEmpty = 0;
   moveTo(layout.listTop, layout.listLeft);
   drawPage();
-  showPageDnHint();
+  drawPageDnHint();
   moveTo(layout.listTop, layout.listLeft);
 }
 
@@ -578,7 +569,7 @@ void showNextPage() {
   }
   moveTo(layout.listTop, layout.listLeft);
   drawPage();
-  showPageDnHint();
+  drawPageDnHint();
   moveTo(layout.listTop, layout.listLeft);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "browser/listing.h"
+#include "console/bar_labels.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/layout.h"
@@ -33,8 +34,12 @@ constexpr uint64_t kLongLine = kWindow;  // the bytes of a row of a longer line
 
 static_assert(kWindow == kFileBufferBytes);
 
-const char kKeyBar[] =
-    "[~Esc~~]            [~Page" "\xF9" "Up~] [\x18] [\x19] [~Page" "\xF9" "Dn~]    [~Home~] [~End~]    ";
+// The key bar on the status row, laid out once for the draw and the clicks.
+enum KeyBarLabel : uint8_t { labelEsc, labelPageUp, labelUp, labelDown, labelPageDown, labelHome, labelEnd };
+const BarLabel kKeyBar[] = {
+    {0, "[~Esc~~]", 0},  {20, "[~Page\xF9" "Up~]", 0}, {32, "[\x18]", 0},  {36, "[\x19]", 0},
+    {40, "[~Page\xF9" "Dn~]", 0}, {55, "[~Home~]", 0}, {64, "[~End~]", 0},
+};
 const char kReadingBox[] = "Reading \x01" "file ... ";
 const char kEmptyFile[] = "EMPTY FILE!";
 
@@ -490,8 +495,10 @@ void drawKeyBar() {
   clearWindow();
   console.attr = settings.colorHighlight;
   console.transparentSpaces = 1;
-  moveTo(layout.statusRow, 0);
-  printText(kKeyBar);
+  for (const BarLabel& label : kKeyBar) {
+    moveTo(layout.statusRow, label.col);
+    printText(label.text);
+  }
   console.transparentSpaces = 0;
   console.attr = attribute;
   mouseShow();
@@ -531,8 +538,8 @@ void repeatPause(int delays) {
 
 // Acts on a left click on the key bar; false when the viewer is to close.
 bool viewerClick() {
-  uint16_t col = mouse.mouseX <= 8 ? 1 : mouse.mouseX / 8;
-  if (col <= 7) {
+  const int label = barLabelAt(kKeyBar, mouse.mouseX / 8);
+  if (label == labelEsc) {
     waitRelease();
     return false;
   }
@@ -540,27 +547,27 @@ bool viewerClick() {
     waitRelease();
     return true;
   }
-  if (col >= 20 && col <= 30) {
+  if (label == labelPageUp) {
     repeatPause(2);
     pageUp();
     redraw();
-  } else if (col >= 32 && col <= 34) {
+  } else if (label == labelUp) {
     lineUp();
     redraw();
     repeatPause(1);
-  } else if (col >= 36 && col <= 38 && view.endReached != 1) {
+  } else if (label == labelDown && view.endReached != 1) {
     lineDown();
     redraw();
     repeatPause(1);
-  } else if (col >= 40 && col <= 50 && view.endReached != 1) {
+  } else if (label == labelPageDown && view.endReached != 1) {
     pageDown();
     redraw();
     repeatPause(2);
-  } else if (col >= 55 && col <= 62) {
+  } else if (label == labelHome) {
     home();
     redraw();
     waitRelease();
-  } else if (col >= 64 && col <= 70) {
+  } else if (label == labelEnd) {
     end();
     redraw();
     waitRelease();

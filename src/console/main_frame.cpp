@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "console/bar_labels.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/list_page.h"
@@ -21,20 +22,29 @@ const char kMenuItems[] =
     "\xBA  \x01" "View \xBA \x01" "Print \xBA \x01" "File \xBA \x01" "Redirect>file\xBA \x01"
     "X Drive \xBA \x01" "Dir \xBA \x01" "Set  \xBA \x01" "Help \xBA \x01" "Quit QM  \xBA";
 
-const char kStatusText[] =
-    "\xBA Pmode:     \xBA Header:     \xBA All Mark Tog\xBA";
-
 const char kTitle[] = " QUILLMARK V5.85";
 const char kPathLabel[] = "            PATH:";
 const char kRootLabel[] = ".  ROOT    ";
-const char kPageDnHint[] = "[~Page Dn~]";
+// The Page Dn hint on the title box's bottom frame line, a click on it pages on.
+const BarLabel kPageDnHint = {1, "[~Page Dn~]", 0};
 
-// Indicator columns on the status bar.
-constexpr uint8_t kBlinkCol = 70;
-constexpr uint8_t kSoundCol = 72;
-constexpr uint8_t kAdvanceCol = 74;
-constexpr uint8_t kNumbersCol = 76;
-constexpr uint8_t kFilterCol = 78;
+// The status bar, laid out once: what each field draws and where, and what a click on it does.
+// The print mode and header values stand 8 columns into their fields; the box graphics field is
+// its name from its second column and the divider in its last.
+enum StatusField : uint8_t {
+  fieldPrintMode, fieldHeader, fieldAllMarks, fieldBoxGraphics,
+  fieldBlink, fieldSound, fieldAdvance, fieldNumbers, fieldFilter, fieldCount
+};
+const BarLabel kStatusFields[fieldCount] = {
+    {1, " Pmode:     ", 0},  {14, " Header:     ", 0}, {28, " All Mark Tog", 0}, {42, nullptr, 27},
+    {70, nullptr, 1},        {72, nullptr, 1},         {74, nullptr, 1},         {76, nullptr, 1},
+    {78, nullptr, 1},
+};
+constexpr uint8_t kFieldValueAt = 8;
+// The dividers stand before each of the first four fields.
+uint8_t dividerBefore(StatusField f) { return static_cast<uint8_t>(kStatusFields[f].col - 1); }
+
+uint8_t fieldCol(StatusField f) { return kStatusFields[f].col; }
 
 bool isSeparator(int col) {
   for (uint8_t s : kSeparators)
@@ -63,8 +73,10 @@ void drawIndicator(uint8_t col, uint8_t ch, bool on, bool keepBlink) {
 
 void drawBoxGraphicsText() {
   console.attr = settings.colorHighlight;
-  printAt(layout.statusRow, 43, settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
-  moveTo(layout.statusRow, 68);
+  const uint8_t col = fieldCol(fieldBoxGraphics);
+  printAt(layout.statusRow, static_cast<uint8_t>(col + 1),
+          settings.userBoxOn ? "User Defined Box Graphics" : "IBM Box Graphics         ");
+  moveTo(layout.statusRow, static_cast<uint8_t>(col + barLabelWidth(kStatusFields[fieldBoxGraphics]) - 1));
   putCell(0xBA);
 }
 
@@ -72,12 +84,13 @@ void drawPrintMode() {
   static const char* const kModes[] = {"0  ", "I  ", "II ", "III"};
   uint8_t mode = settings.printMode > 3 ? 3 : settings.printMode;
   console.attr = settings.colorHighlight;
-  printAt(layout.statusRow, 9, kModes[mode]);
+  printAt(layout.statusRow, static_cast<uint8_t>(fieldCol(fieldPrintMode) + kFieldValueAt), kModes[mode]);
 }
 
 void drawHeaderState() {
   console.attr = settings.colorHighlight;
-  printAt(layout.statusRow, 22, settings.headerOff ? " OFF " : " ON  ");
+  printAt(layout.statusRow, static_cast<uint8_t>(fieldCol(fieldHeader) + kFieldValueAt),
+          settings.headerOff ? " OFF " : " ON  ");
 }
 
 bool atRoot() {
@@ -168,12 +181,21 @@ void drawMenuBar() {
     printAt(layout.listTop, layout.listLeft, kRootLabel);
   }
   drawStatusBar();
-  if (listState.nextIndex + 1 > layout.pageCells()) {
-    console.attr = settings.colorMark;
-    printAt(layout.hintRow, 1, kPageDnHint);
-  }
+  if (listState.nextIndex + 1 > layout.pageCells()) drawPageDnHint();
   mouseShow();
   console = saved;
+}
+
+void drawPageDnHint() {
+  Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = settings.colorMark;
+  printAt(layout.hintRow, kPageDnHint.col, kPageDnHint.text);
+  console = saved;
+}
+
+bool onPageDnHint(uint8_t row, uint8_t col) {
+  return row == layout.hintRow && barLabelAt(&kPageDnHint, 1, col) == 0;
 }
 
 void drawTitleLine() {
@@ -212,15 +234,21 @@ void drawStatusBar() {
   console.attr = settings.colorHighlight;
   setWindow(layout.statusRow, 0, layout.statusRow, layout.lastCol);
   clearWindow();
-  printAt(layout.statusRow, 0, kStatusText);
+  for (StatusField f : {fieldPrintMode, fieldHeader, fieldAllMarks}) {
+    moveTo(layout.statusRow, dividerBefore(f));
+    putCell(0xBA);
+    printText(kStatusFields[f].text);
+  }
+  moveTo(layout.statusRow, dividerBefore(fieldBoxGraphics));
+  putCell(0xBA);
   drawHeaderState();
   drawPrintMode();
   drawBoxGraphicsText();
-  drawIndicator(kBlinkCol, 0x0F, settings.colorCursor & 0x80, true);
-  drawIndicator(kSoundCol, 0x0E, !settings.soundOff, false);
-  drawIndicator(kAdvanceCol, 0x11, settings.markAdvance, false);
-  drawIndicator(kNumbersCol, '#', settings.lineNumbers, false);
-  drawIndicator(kFilterCol, 0x15, settings.filterControls, false);
+  drawIndicator(fieldCol(fieldBlink), 0x0F, settings.colorCursor & 0x80, true);
+  drawIndicator(fieldCol(fieldSound), 0x0E, !settings.soundOff, false);
+  drawIndicator(fieldCol(fieldAdvance), 0x11, settings.markAdvance, false);
+  drawIndicator(fieldCol(fieldNumbers), '#', settings.lineNumbers, false);
+  drawIndicator(fieldCol(fieldFilter), 0x15, settings.filterControls, false);
   mouseShow();
   console = saved;
 }
@@ -244,21 +272,21 @@ void drawFreeSpace() {
 void toggleBlink() {
   Console saved = console;
   settings.colorCursor = static_cast<uint8_t>(settings.colorCursor ^ 0x80);
-  drawIndicator(kBlinkCol, 0x0F, settings.colorCursor & 0x80, true);
+  drawIndicator(fieldCol(fieldBlink), 0x0F, settings.colorCursor & 0x80, true);
   console = saved;
 }
 
 void toggleSound() {
   Console saved = console;
   settings.soundOff = settings.soundOff ? 0 : 1;
-  drawIndicator(kSoundCol, 0x0E, !settings.soundOff, false);
+  drawIndicator(fieldCol(fieldSound), 0x0E, !settings.soundOff, false);
   console = saved;
 }
 
 void toggleMarkAdvance() {
   Console saved = console;
   settings.markAdvance = settings.markAdvance ? 0 : 1;
-  drawIndicator(kAdvanceCol, 0x11, settings.markAdvance, false);
+  drawIndicator(fieldCol(fieldAdvance), 0x11, settings.markAdvance, false);
   console = saved;
 }
 
@@ -272,7 +300,7 @@ void toggleBoxGraphics() {
 void toggleFilter() {
   Console saved = console;
   settings.filterControls = settings.filterControls ? 0 : 1;
-  drawIndicator(kFilterCol, 0x15, settings.filterControls, false);
+  drawIndicator(fieldCol(fieldFilter), 0x15, settings.filterControls, false);
   uint8_t indicator = console.attr;
   console = saved;
   console.attr = indicator;  // left at the indicator's colour
@@ -281,7 +309,7 @@ void toggleFilter() {
 void toggleLineNumbers() {
   Console saved = console;
   settings.lineNumbers = settings.lineNumbers ? 0 : 1;
-  drawIndicator(kNumbersCol, '#', settings.lineNumbers, false);
+  drawIndicator(fieldCol(fieldNumbers), '#', settings.lineNumbers, false);
   beep();
   setWindow(20, 40, 22, 64);
   openWindow();
@@ -331,28 +359,25 @@ uint8_t topBarClick() {
 
 uint8_t statusBarClick() {
   if (!mouse.leftDown || pointerRow() != layout.statusRow) return 0;
-  uint8_t col = pointerCol();
   uint8_t result = 0;
-  if (col == kBlinkCol) {
-    toggleBlink();
-  } else if (col == kSoundCol) {
-    toggleSound();
-  } else if (col == kAdvanceCol) {
-    toggleMarkAdvance();
-  } else if (col == kFilterCol) {
-    Console saved = console;
-    toggleFilter();
-    console = saved;
-  } else if (col == kNumbersCol) {
-    toggleLineNumbers();
-  } else if (col >= 1 && col <= 12) {
-    settings.printMode = settings.printMode >= 3 ? 0 : static_cast<uint8_t>(settings.printMode + 1);
-  } else if (col >= 14 && col <= 26) {
-    settings.headerOff = settings.headerOff ? 0 : 1;
-  } else if (col >= 28 && col <= 40) {
-    result = 1;
-  } else if (col >= 42 && col <= 68) {
-    toggleBoxGraphics();
+  switch (barLabelAt(kStatusFields, pointerCol())) {
+    case fieldBlink: toggleBlink(); break;
+    case fieldSound: toggleSound(); break;
+    case fieldAdvance: toggleMarkAdvance(); break;
+    case fieldFilter: {
+      Console saved = console;
+      toggleFilter();
+      console = saved;
+      break;
+    }
+    case fieldNumbers: toggleLineNumbers(); break;
+    case fieldPrintMode:
+      settings.printMode = settings.printMode >= 3 ? 0 : static_cast<uint8_t>(settings.printMode + 1);
+      break;
+    case fieldHeader: settings.headerOff = settings.headerOff ? 0 : 1; break;
+    case fieldAllMarks: result = 1; break;
+    case fieldBoxGraphics: toggleBoxGraphics(); break;
+    default: break;
   }
   waitRelease();
   drawStatusBar();

@@ -8,6 +8,9 @@ void drawTitleLine();
 // The double frame of the title box on rows 0-2, columns 0-79, in the normal colour.
 void drawTitleBox();
 void drawStatusBar();
+// The "[~Page Dn~]" hint on the title box (the mark colour), and whether a cell is on it.
+void drawPageDnHint();
+bool onPageDnHint(uint8_t row, uint8_t col);
 void drawFreeSpace();   // free space of the current drive at row 1, column 69
 void toggleBlink();
 void toggleSound();

@@ -3,6 +3,7 @@
 #include "print/print_menu.h"
 
 #include "browser/listing.h"
+#include "console/bar_labels.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
 #include "console/main_frame.h"
@@ -61,12 +62,17 @@ const PullDownMenu kPrintMenu = {
     64, 392, 40, 176,
 };
 
+// The quality words on the menu's first row, laid out once for the draw and the clicks.
+constexpr uint8_t kQualityRow = 5;
+enum QualityWord : uint8_t { wordPica, wordNlq, wordCompress, wordSpecial };
+const BarLabel kQualityWords[] = {
+    {10, "pic\x01" "A", 0}, {21, "\x01" "Nlq", 0}, {27, "\x01" "Compress", 0}, {37, "\x01" "Special", 0}};
+
 void showQuality() {
   const uint8_t on = settings.colorHighlight, off = menuColor;
-  textIn(5, 10, settings.picaOn ? on : off, "pic\x01" "A");
-  textIn(5, 21, settings.nlqOn ? on : off, "\x01" "Nlq");
-  textIn(5, 27, settings.compressOn ? on : off, "\x01" "Compress");
-  textIn(5, 37, settings.specialOn ? on : off, "\x01" "Special");
+  const uint8_t states[] = {settings.picaOn, settings.nlqOn, settings.compressOn, settings.specialOn};
+  for (uint8_t w = wordPica; w <= wordSpecial; ++w)
+    textIn(kQualityRow, kQualityWords[w].col, states[w] ? on : off, kQualityWords[w].text);
 }
 
 void showHeaderState() { textIn(10, 39, menuColor, settings.headerOff ? " OFF " : " ON  "); }
@@ -84,7 +90,10 @@ void showModeCells() {
   }
 }
 
-void showSkips() { textIn(22, 21, settings.colorMark, skipsOn ? " SKIPS \x01ON  " : " SKIPS \x01OFF!"); }
+// The skips switch: a click anywhere on its row turns it.
+constexpr uint8_t kSkipsRow = 22;
+
+void showSkips() { textIn(kSkipsRow, 21, settings.colorMark, skipsOn ? " SKIPS \x01ON  " : " SKIPS \x01OFF!"); }
 
 void showFilter() {
   if (!settings.filterControls) textIn(23, 38, menuColor, "Filter OFF");
@@ -315,15 +324,18 @@ uint8_t printMenu() {
     } else if (choice == pullDownClick) {
       const uint8_t row = static_cast<uint8_t>(mouse.mouseY / 8);
       const uint8_t col = static_cast<uint8_t>(mouse.mouseX / 8);
-      if (row == 22) {
+      if (row == kSkipsRow) {
         skipsOn = skipsOn ? 0 : 1;
-      } else if (row == 5) {
-        if (col >= 10 && col <= 13) switchQuality(&settings.picaOn);
-        else if (col >= 21 && col <= 23) switchQuality(&settings.nlqOn);
-        else if (col >= 27 && col <= 34) switchQuality(&settings.compressOn);
-        else if (col >= 37 && col <= 43) {
-          settings.specialOn = settings.specialOn ? 0 : 1;
-          showQuality();
+      } else if (row == kQualityRow) {
+        switch (barLabelAt(kQualityWords, col)) {
+          case wordPica: switchQuality(&settings.picaOn); break;
+          case wordNlq: switchQuality(&settings.nlqOn); break;
+          case wordCompress: switchQuality(&settings.compressOn); break;
+          case wordSpecial:
+            settings.specialOn = settings.specialOn ? 0 : 1;
+            showQuality();
+            break;
+          default: break;
         }
       }
       action = 0xFF;

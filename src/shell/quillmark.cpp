@@ -76,11 +76,7 @@ void redrawInNewSize(int cols, int rows) {
     drawPageFromModel();
     drawMenuBar();
     drawTitleLine();
-    if (listState.pageFull) {
-      console.attr = settings.colorMark;
-      moveTo(layout.hintRow, 1);
-      printText("[~Page Dn~]");
-    }
+    if (listState.pageFull) drawPageDnHint();
     if (listState.infoDisplay) {
       placeCursor(listModel.cursor);
       console.attr = settings.colorCursor;

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -415,5 +417,154 @@ TEST_F(ScreenSizeTest, AResizeWhileThePreviewCountsKeepsItsWindow) {
   EXPECT_NE(resized.find("will print"), std::string::npos);
 }
 
-}  // namespace
+// The column of the middle of a text drawn on a row, or -1 when the row does not show it.
+int middleOf(int row, const std::string& text) {
+  const size_t at = harnessRowText(row).find(text);
+  return at == std::string::npos ? -1 : static_cast<int>(at + text.size() / 2);
+}
 
+// A click on each label of the status bar acts on that label, at every size: the click is found
+// from the column the label is drawn in; a click on a divider or past the last label does nothing.
+TEST_F(ScreenSizeTest, AClickOnEachStatusBarLabelActsOnIt) {
+  struct Label {
+    const char* text;  // as drawn on the status bar
+    std::function<int()> value;
+  };
+  const Label labels[] = {
+      {"Pmode", [] { return int{settings.printMode}; }},
+      {"Header", [] { return int{settings.headerOff}; }},
+      {"All Mark Tog", [] { return int{cellState(5)}; }},
+      {"IBM Box Graphics", [] { return int{settings.userBoxOn}; }},
+      {"\x0F", [] { return settings.colorCursor & 0x80; }},
+      {"\x0E", [] { return int{settings.soundOff}; }},
+      {"\x11", [] { return int{settings.markAdvance}; }},
+      {"#", [] { return int{settings.lineNumbers}; }},
+      {"\x15", [] { return int{settings.filterControls}; }},
+  };
+  for (const Size& size : {Size{80, 25}, Size{80, 24}, Size{132, 43}, Size{200, 60}}) {
+    for (const Label& label : labels) {
+      SCOPED_TRACE(sizeName(size) + " " + label.text);
+      fresh(size.cols, size.rows);
+      keys({kTitleKey});
+      const int row = size.rows - 1;
+      int before = 0;
+      // The label's column is only known once the bar is drawn: the click is scripted from it.
+      harnessRun([&] {
+        const int col = middleOf(row, label.text);
+        before = label.value();
+        ASSERT_GE(col, 0) << harnessRowText(row);
+        harnessClick(col, row);
+        harnessRun([&] {
+          EXPECT_NE(label.value(), before);
+          EXPECT_EQ(harnessRowText(row).substr(0, 7), "\xBA Pmode");
+        });
+      });
+      ASSERT_TRUE(stopsWaiting());
+    }
+    // A divider and a column past the last label change nothing.
+    SCOPED_TRACE(sizeName(size) + " no label");
+    fresh(size.cols, size.rows);
+    keys({kTitleKey});
+    const int row = size.rows - 1;
+    std::string bar;
+    harnessRun([&] { bar = harnessRowText(row); });
+    harnessClick(13, row);
+    harnessClick(41, row);
+    harnessClick(size.cols > 80 ? size.cols - 3 : 79, row);
+    harnessRun([&] {
+      EXPECT_EQ(harnessRowText(row), bar);
+      EXPECT_EQ(cellState(5), statusPlain);
+    });
+    ASSERT_TRUE(stopsWaiting());
+  }
+}
+
+// The viewer's key bar at every size: each label, found where it is drawn, acts when clicked.
+TEST_F(ScreenSizeTest, AClickOnEachViewerKeyActsOnIt) {
+  struct Click {
+    const char* label;
+    std::function<void(int lastRow)> check;
+  };
+  auto rowStarts = [](int row, const std::string& text) {
+    EXPECT_EQ(harnessRowText(row).substr(0, text.size()), text) << harnessRowText(row);
+  };
+  const Click clicks[] = {
+      {"[~End~]",
+       [&](int last) {
+         bool shown = false;
+         for (int row = 0; row < last; ++row) shown = shown || harnessRowText(row).rfind("line 80 ", 0) == 0;
+         EXPECT_TRUE(shown) << "the file's last line";
+         EXPECT_NE(harnessRowText(0).substr(0, 7), "line 1 ");
+       }},
+      {"[~Home~]", [&](int) { rowStarts(0, "line 1 "); }},
+      {"[\x19]", [&](int) { rowStarts(0, "line 2 "); }},
+      {"[\x18]", [&](int) { rowStarts(0, "line 1 "); }},
+      {"[~Page\xF9" "Dn~]", [&](int last) { rowStarts(0, "line " + std::to_string(last + 1) + " "); }},
+      {"[~Page\xF9" "Up~]", [&](int) { rowStarts(0, "line 1 "); }},
+      {"[~Esc~~]", [&](int last) { rowStarts(last, "\xBA Pmode"); }},
+  };
+  for (const Size& size : {Size{80, 25}, Size{80, 24}, Size{132, 43}}) {
+    SCOPED_TRACE(sizeName(size));
+    fresh(size.cols, size.rows);
+    keys({kTitleKey, keyDown, keyDown, 'V', 'V'});
+    const int last = size.rows - 1;
+    // Each click is scripted once the key bar is up, from where its label stands.
+    std::function<void(size_t)> clickFrom = [&](size_t i) {
+      if (i == std::size(clicks)) return;
+      harnessRun([&, i] {
+        const int col = middleOf(last, clicks[i].label);
+        ASSERT_GE(col, 0) << clicks[i].label << " on " << harnessRowText(last);
+        harnessClick(col, last);
+        harnessRun([&, i] {
+          SCOPED_TRACE(clicks[i].label);
+          clicks[i].check(last);
+        });
+        clickFrom(i + 1);
+      });
+    };
+    clickFrom(0);
+    ASSERT_TRUE(stopsWaiting());
+  }
+}
+
+// The Page Dn hint and the Print menu's quality words act on a click where they are drawn.
+TEST_F(ScreenSizeTest, AClickOnTheHintOrAQualityWordActsOnIt) {
+  for (const Size& size : {Size{80, 25}, Size{80, 24}}) {
+    SCOPED_TRACE(sizeName(size));
+    fresh(size.cols, size.rows);
+    keys({kTitleKey});
+    harnessRun([&] {
+      const int col = middleOf(4, "[~Page Dn~]");
+      ASSERT_GE(col, 0) << harnessRowText(4);
+      EXPECT_EQ(listModel.pageFirst, 0);
+      harnessClick(col, 4);
+      harnessRun([] { EXPECT_GT(listModel.pageFirst, 0); });
+    });
+    ASSERT_TRUE(stopsWaiting());
+  }
+  struct Word {
+    const char* text;
+    uint8_t* setting;
+  };
+  const Word words[] = {{"picA", &settings.picaOn},
+                        {"Nlq", &settings.nlqOn},
+                        {"Compress", &settings.compressOn},
+                        {"Special", &settings.specialOn}};
+  for (const Size& size : {Size{80, 24}, Size{132, 43}}) {
+    for (const Word& word : words) {
+      SCOPED_TRACE(sizeName(size) + " " + word.text);
+      fresh(size.cols, size.rows);
+      keys({kTitleKey, keyDown, keyDown, 'P'});
+      harnessRun([&] {
+        const int col = middleOf(5, word.text);
+        ASSERT_GE(col, 0) << harnessRowText(5);
+        const uint8_t before = *word.setting;
+        harnessClick(col, 5);
+        harnessRun([&, before] { EXPECT_NE(*word.setting, before); });
+      });
+      ASSERT_TRUE(stopsWaiting());
+    }
+  }
+}
+
+}  // namespace

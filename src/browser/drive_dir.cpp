@@ -444,30 +444,42 @@ void makeDirectory() {
   hideCursor();
 }
 
+namespace {
+
+void clearRow1(uint8_t from, uint8_t attribute) {
+  mouseHide();
+  for (uint8_t c = from; c <= 78; ++c) pokeCell(layout.infoRow, c, ' ', attribute);
+  mouseShow();
+}
+
+// The question on the information line (again after a resize, over the main screen drawn anew).
+void drawDeleteQuestion() {
+  clearRow1(1, 0x4E);
+  console.attr = 0x4E;
+  moveTo(layout.infoRow, 8);
+  printText(kDeleteFile);
+  moveTo(layout.infoRow, 51);
+  printText(currentFileName);
+}
+
+}  // namespace
+
 void deleteEntry() {
   const Console saved = console;
   const uint8_t row = console.cursorRow;
   const uint8_t col = console.cursorCol;
   nameUnderCursor();
-  auto clearRow1 = [](uint8_t from, uint8_t attribute) {
-    mouseHide();
-    for (uint8_t c = from; c <= 78; ++c) pokeCell(1, c, ' ', attribute);
-    mouseShow();
-  };
-  clearRow1(1, 0x4E);
-  console.attr = 0x4E;
-  moveTo(1, 8);
-  printText(kDeleteFile);
-  moveTo(1, 51);
-  printText(currentFileName);
+  drawDeleteQuestion();
   uint8_t answer = 0;
+  redrawCoveringScreen = drawDeleteQuestion;
   for (;;) {
     answer = upcase(keyChar(readKey()));
     if (answer == 'Y' || answer == 'N' || answer == 0x1B) break;
   }
+  redrawCoveringScreen = nullptr;
   if (answer == 'Y') {
     clearRow1(10, 0x4E);
-    moveTo(1, 8);
+    moveTo(layout.infoRow, 8);
     printText(kDeletingFile);
     uint16_t attribute = 0;
     bool known = currentFileName[0] != 0 && dosGetAttributes(currentFileName, &attribute) == dosOk;
@@ -478,10 +490,10 @@ void deleteEntry() {
     if (deleted && cell >= 0) {
       setCellState(static_cast<uint16_t>(cell), statusDeleted);
     } else if (!deleted) {
-      moveTo(1, 9);
+      moveTo(layout.infoRow, 9);
       printText(kNotDeleted);
       // The system's reason beside the text, on the rest of the row.
-      reasonAt(1, static_cast<uint8_t>(9 + sizeof kNotDeleted - 1), 78 - (9 + sizeof kNotDeleted - 1) + 1,
+      reasonAt(layout.infoRow, static_cast<uint8_t>(9 + sizeof kNotDeleted - 1), 78 - (9 + sizeof kNotDeleted - 1) + 1,
                dosReasonFor(code));
       for (int i = 0; i < 5; ++i) beep();
       pause(15);

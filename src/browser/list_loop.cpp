@@ -78,7 +78,7 @@ void drawPass(bool paintBar) {
   }
   Console saved = console;
   console.attr = settings.colorNormal;
-  moveTo(1, 38);
+  moveTo(layout.infoRow, layout.infoDividerCol);
   putCell(0xBA);
   console = saved;
 }
@@ -161,7 +161,7 @@ Outcome handleMouse(uint8_t* command) {
   *command = 0;
   uint8_t row = pointerRow();
   uint8_t col = pointerCol();
-  if (row <= 3) {
+  if (row <= layout.menuRow) {
     uint8_t letter = topBarClick();
     waitRelease();
     if (!letter) return Outcome::stay;
@@ -253,15 +253,15 @@ void drawInfoLine() {
   }
   if (!readable) {
     clearInfoArea(console.attr);
-    moveTo(1, 2);
+    moveTo(layout.infoRow, 2);
     printText("Not a Valid Text File!");
   } else if (attributes == dosAttrDirectory) {
     clearInfoArea(0x70);
-    moveTo(1, 2);
+    moveTo(layout.infoRow, 2);
     printText("DIRECTORY \xBA");
   } else {
     clearInfoArea(settings.colorHighlight);
-    moveTo(1, 1);
+    moveTo(layout.infoRow, 1);
     // Behind a generated alias the name on disk; one too long for the field before the size
     // label keeps its start and its end around "...", since names that share a long start
     // (report_2025.txt, report_2026.txt) differ at their end.
@@ -284,15 +284,15 @@ void drawInfoLine() {
     } else {
       printText(currentFileName);
     }
-    moveTo(1, 19);
+    moveTo(layout.infoRow, 19);
     printText("FILE SIZE:");
     char figure[10];
     formatByteCount(size, figure);
-    moveTo(1, 28);
+    moveTo(layout.infoRow, 28);
     printText(figure);
     FileStamp stamp = readFileStamp(currentFileName);
     if (stamp.valid) {
-      moveTo(1, 41);
+      moveTo(layout.infoRow, 41);
       writeDateOnScreen(stamp.year, stamp.month, stamp.day);
       writeTime(stamp.hour, stamp.minute);
     }

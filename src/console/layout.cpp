@@ -14,6 +14,7 @@ ScreenLayout layoutFor(int cols, int rows) {
   l.infoRow = 1;
   l.menuRow = 3;
   l.hintRow = 4;
+  l.infoDividerCol = 38;
   l.listTop = 5;
   l.statusRow = l.lastRow;
   l.listBottom = static_cast<uint8_t>(l.statusRow - 1);

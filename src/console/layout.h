@@ -17,6 +17,8 @@ struct ScreenLayout {
   // The title box: the path line (row 0), the information line (row 1), the menu bar (row 3)
   // between its frame lines, and the Page Dn hint on its bottom frame line.
   uint8_t titleRow, infoRow, menuRow, hintRow;
+  // The information line's divider, and the frame junctions above and below it.
+  uint8_t infoDividerCol;
   // The file list: cells of kCellWidth (12 name characters and a status character) in
   // listColumnCount columns from listLeft, rows listTop-listBottom.
   uint8_t listTop, listBottom, listLeft, listColumnCount;
@@ -29,6 +31,8 @@ struct ScreenLayout {
   uint8_t listColumn(uint16_t n) const { return static_cast<uint8_t>(listLeft + 13 * n); }
   uint8_t lastListColumn() const { return listColumn(static_cast<uint16_t>(listColumnCount - 1)); }
   uint8_t viewRows() const { return static_cast<uint8_t>(viewBottom - viewTop + 1); }
+  // The frame line between the information line and the menu bar.
+  uint8_t menuFrameRow() const { return static_cast<uint8_t>(menuRow - 1); }
 };
 
 constexpr uint8_t kCellWidth = 13;

@@ -137,7 +137,7 @@ void drawTitleBox() {
   Console saved = console;
   mouseHide();
   console.attr = settings.colorNormal;
-  setWindow(0, 0, 2, layout.lastCol);
+  setWindow(layout.titleRow, 0, layout.menuFrameRow(), layout.lastCol);
   drawFrame();
   mouseShow();
   console = saved;
@@ -148,24 +148,24 @@ void drawMenuBar() {
   mouseHide();
   console.transparentSpaces = 0;
   console.attr = settings.colorNormal;
-  setWindow(3, 0, 3, layout.lastCol);
+  setWindow(layout.menuRow, 0, layout.menuRow, layout.lastCol);
   clearWindow();
-  setWindow(2, 0, 4, layout.lastCol);
-  moveTo(2, 0);
+  setWindow(layout.menuFrameRow(), 0, layout.hintRow, layout.lastCol);
+  moveTo(layout.menuFrameRow(), 0);
   for (int col = 0; col < layout.cols; ++col) {
     uint8_t ch = 0xCD;
     if (col == 0) ch = 0xCC;
     else if (col == layout.lastCol) ch = 0xB9;
-    else if (col == 38) ch = 0xCE;
+    else if (col == layout.infoDividerCol) ch = 0xCE;
     else if (isSeparator(col)) ch = 0xCB;
     putCell(ch);
   }
-  printAt(3, 0, kMenuItems);
+  printAt(layout.menuRow, 0, kMenuItems);
   if (layout.lastCol > 79) {
-    moveTo(3, layout.lastCol);
+    moveTo(layout.menuRow, layout.lastCol);
     putCell(0xBA);
   }
-  moveTo(4, 0);
+  moveTo(layout.hintRow, 0);
   for (int col = 0; col < layout.cols; ++col) {
     uint8_t ch = 0xCD;
     if (col == 0) ch = 0xC8;
@@ -173,7 +173,7 @@ void drawMenuBar() {
     else if (isSeparator(col)) ch = 0xCA;
     putCell(ch);
   }
-  moveTo(0, 38);
+  moveTo(layout.titleRow, layout.infoDividerCol);
   putCell(0xCB);
   drawFreeSpace();
   if (listState.firstPageAgain && !atRoot()) {
@@ -201,9 +201,9 @@ bool onPageDnHint(uint8_t row, uint8_t col) {
 void drawTitleLine() {
   Console saved = console;
   console.attr = settings.colorMark;
-  setWindow(0, 0, 0, layout.lastCol);
+  setWindow(layout.titleRow, 0, layout.titleRow, layout.lastCol);
   console.transparentSpaces = 1;
-  printAt(0, 12, kPathLabel);
+  printAt(layout.titleRow, 12, kPathLabel);
   // Drive letter, colon, backslash and the directory; a path too long for the rest of the row
   // shows its last part after "...", so the frame corner at column 79 stays.
   char path[dosMaxDir + 4];
@@ -216,14 +216,14 @@ void drawTitleLine() {
   constexpr size_t kRoom = 78 - 29 + 1;  // columns 29-78
   size_t length = std::strlen(path);
   console.transparentSpaces = 0;
-  moveTo(0, 29);
+  moveTo(layout.titleRow, 29);
   if (length <= kRoom) {
     printText(path);
   } else {
     printText("...");
     printText(path + (length - (kRoom - 3)));
   }
-  printAt(0, 1, kTitle);
+  printAt(layout.titleRow, 1, kTitle);
   console = saved;
 }
 
@@ -265,7 +265,7 @@ void drawFreeSpace() {
   formatByteCount(freeBytes, text);
   console.transparentSpaces = 0;
   console.attr = settings.colorHighlight;
-  printAt(1, 69, text);
+  printAt(layout.infoRow, 69, text);
   console = saved;
 }
 
@@ -325,13 +325,13 @@ void toggleInfoDisplay() {
   if (listState.infoDisplay) return;
   Console saved = console;
   console.attr = settings.colorNormal;
-  setWindow(1, 1, 1, 78);
+  setWindow(layout.infoRow, 1, layout.infoRow, 78);
   clearWindow();
   console = saved;
 }
 
 uint8_t topBarClick() {
-  if (!mouse.leftDown || pointerRow() > 3) return 0;
+  if (!mouse.leftDown || pointerRow() > layout.menuRow) return 0;
   // The item drawn in the pointer's column of the menu bar: an item runs from the divider before
   // it up to the next one, and answers with its highlighted letter.
   const int col = mouse.mouseX / 8;

@@ -57,8 +57,10 @@ void buildBanner() {
   bannerText[pos] = 0;
 }
 
-void titleScreen() {
-  if (bannerText[0] == 0) buildBanner();
+namespace {
+
+// The title screen in the screen's size.
+void drawTitleScreen() {
   console.transparentSpaces = 1;
   setWindow(0, 0, layout.lastRow, layout.lastCol);
   console.attr = settings.colorNormal;
@@ -95,9 +97,18 @@ void titleScreen() {
   console.attr = settings.colorNormal;
   moveTo(layout.lastRow, 74);
   writeNumber(console.adapterCode, 5, 1);
+}
+
+}  // namespace
+
+void titleScreen() {
+  if (bannerText[0] == 0) buildBanner();
+  drawTitleScreen();
   setWindow(0, 0, layout.lastRow, layout.lastCol);
 
   if (settings.titlePause) {
+    // A resize while it waits draws it again in the new size.
+    redrawCoveringScreen = drawTitleScreen;
     bool clicked = false;
     if (mouse.mousePresent) {
       mousePresses();
@@ -106,6 +117,7 @@ void titleScreen() {
     if (!clicked) waitKeyOrClick();
     // The click that ends the title is not seen again by the list.
     waitRelease();
+    redrawCoveringScreen = nullptr;
   }
   console.attr = 0x30;
 }

@@ -395,7 +395,7 @@ void runPrintJob() {
       moveTo(job.jobCursorRow, job.jobCursorCol);
       nameUnderCursor();
       nameTheJob(currentFileName, 1);
-      moveTo(5, 1);
+      moveTo(layout.listTop, layout.listLeft);
     }
     sendSetupCodes();
     if (pageRangeMode) {

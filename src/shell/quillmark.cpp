@@ -83,7 +83,7 @@ void redrawInNewSize(int cols, int rows) {
       drawInfoLine();
       // The information line's divider, as every pass of the list draws it.
       console.attr = settings.colorNormal;
-      moveTo(1, 38);
+      moveTo(layout.infoRow, layout.infoDividerCol);
       putCell(0xBA);
     }
   }
@@ -310,7 +310,7 @@ void enterPressed() {
   if (!listState.infoDisplay) {
     Console saved = console;
     console.attr = settings.colorNormal;
-    setWindow(1, 1, 1, 65);
+    setWindow(layout.infoRow, 1, layout.infoRow, 65);
     clearWindow();
     console = saved;
   }

@@ -366,6 +366,11 @@ const ResizedScreen kResizedScreens[] = {
     {"previewfrommenu", {kTitleKey, keyDown, keyDown, 'P', keyAltP}},
     {"preview", {kTitleKey, keyDown, keyDown, keyAltP}},
     // The other screens.
+    {"title", {}},
+    {"pagerange", {kTitleKey, keyDown, keyDown, 0x1910, '2'}},
+    {"delete", {kTitleKey, keyDown, keyDown, keyAltD}},
+    {"copy", {kTitleKey, keyDown, keyDown, keySpace, 'F', 'C', 'X'}},
+    {"dirchange", {kTitleKey, 'D', 'D', 'S'}},
     {"printmenu", {kTitleKey, keyDown, keyDown, 'P'}},
     {"viewmenu", {kTitleKey, 'V'}},
     {"filemenu", {kTitleKey, 'F'}},

@@ -37,7 +37,9 @@ const char* const kDirItems[] = {"[D] change Dir", "[Esc] Abort"};
 const PullDownMenu kDirMenu = {6, 45, 70, 10, 6, 48, 2, kDirItems, "D "};
 
 constexpr uint8_t kDriveFirstRow = 7;
-constexpr uint8_t kDriveRowsShown = 17;
+// The drives shown at a time: the box's bottom frame stands at most on the screen's last row
+// (17 drives at 80x25).
+uint8_t driveRowsShown() { return static_cast<uint8_t>(layout.lastRow - kDriveFirstRow); }
 constexpr uint8_t kDriveBarLeft = 33;
 constexpr uint8_t kDriveBarRight = 54;
 
@@ -157,9 +159,10 @@ uint8_t driveMenu() {
   if (drives.count > 26) drives.count = 26;
   drives.topLetter = 'A';
   drives.barRow = kDriveFirstRow;
-  uint8_t shown = drives.count < kDriveRowsShown ? drives.count : kDriveRowsShown;
+  const uint8_t most = driveRowsShown();
+  uint8_t shown = drives.count < most ? drives.count : most;
   drives.lastRow = static_cast<uint8_t>(kDriveFirstRow + shown - 1);
-  uint8_t bottom = static_cast<uint8_t>(drives.count + 7 < 24 ? drives.count + 7 : 24);
+  uint8_t bottom = static_cast<uint8_t>(kDriveFirstRow + shown);
 
   console.attr = menuColor;
   setWindow(4, 32, bottom, 55);

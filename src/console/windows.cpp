@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/input.h"
+#include "console/layout.h"
 #include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/video.h"
@@ -342,7 +343,7 @@ void refuseTooLong(uint8_t row, uint8_t col, uint8_t width) {
   uint16_t right = static_cast<uint16_t>(col + (width < 40 ? 40 : width));
   if (right > 79) right = 79;
   const uint8_t top = row > 0 ? static_cast<uint8_t>(row - 1) : 0;
-  const uint8_t bottom = row < 24 ? static_cast<uint8_t>(row + 1) : 24;
+  const uint8_t bottom = row < layout.lastRow ? static_cast<uint8_t>(row + 1) : layout.lastRow;
   setWindow(top, left, bottom, static_cast<uint8_t>(right));
   console.attr = kAlarm;
   openWindow();

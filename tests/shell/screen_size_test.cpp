@@ -572,4 +572,28 @@ TEST_F(ScreenSizeTest, AClickOnTheHintOrAQualityWordActsOnIt) {
   }
 }
 
+// With every drive letter in use the drive box reaches the bottom row: on a screen one row short
+// it ends on that row too, shows one drive fewer at a time, and closing it gives the screen back.
+TEST_F(ScreenSizeTest, TheDriveBoxOfManyDrivesFitsEveryHeight) {
+  for (const Size& size : {Size{80, 25}, Size{80, 24}}) {
+    SCOPED_TRACE(sizeName(size));
+    fresh(size.cols, size.rows);
+    for (char letter = 'D'; letter <= 'Z'; ++letter) harnessMapDrive(letter, root);
+    harnessSelectStart('C', "\\SUB");
+    const int last = size.rows - 1;
+    std::string bar;
+    keys({kTitleKey});
+    harnessRun([&] { bar = harnessRowText(last); });
+    harnessKey('X');
+    harnessRun([&] {
+      EXPECT_EQ(harnessChar(last, 32), 0xC8) << "the box's bottom frame on the last row";
+      EXPECT_EQ(harnessChar(last, 55), 0xBC);
+      EXPECT_EQ(harnessChar(last - 1, 32), 0xBA);
+    });
+    harnessKey(keyEsc);
+    harnessRun([&] { EXPECT_EQ(harnessRowText(last), bar); });
+    ASSERT_TRUE(stopsWaiting());
+  }
+}
+
 }  // namespace

@@ -384,26 +384,38 @@ uint8_t statusBarClick() {
   return result;
 }
 
+namespace {
+
+// The Quit menu's window under its menu-bar item, its question and its two answers: what a click
+// finds is laid out here once. The frame columns lead to the neighbouring menus.
+constexpr uint8_t kQuitTop = 4, kQuitLeft = 56, kQuitBottom = 11, kQuitRight = 79;
+constexpr uint8_t kQuitTextCol = kQuitLeft + 1;
+constexpr uint8_t kQuitQuestionRow = 5, kQuitYesRow = 7, kQuitNoRow = 9;
+
+}  // namespace
+
 uint8_t quitMenu() {
   Console saved = console;
   topItem = 9;
   console.transparentSpaces = 0;
   console.attr = menuColor;
-  setWindow(4, 56, 11, 79);
+  setWindow(kQuitTop, kQuitLeft, kQuitBottom, kQuitRight);
   openWindow();
-  mouseSetLimits(448, 632, 56, 72);
+  mouseSetLimits(kQuitLeft * 8, kQuitRight * 8, kQuitYesRow * 8, kQuitNoRow * 8);
   console.attr = settings.colorNormal;
   drawFrame();
-  moveTo(4, 68);
+  moveTo(kQuitTop, 68);
   putCell(0xBC);
   for (int col = 69; col <= 78; ++col) putCell(' ');
   putCell(0xBA);
   console.attr = menuColor;
-  console.winLeft = 57;
-  printAt(5, 57, "  Quit Quillmark?\r\r       [Y]es\r\r       [N]o");
+  console.winLeft = kQuitTextCol;
+  printAt(kQuitQuestionRow, kQuitTextCol, "  Quit Quillmark?");
+  printAt(kQuitYesRow, kQuitTextCol, "       [Y]es");
+  printAt(kQuitNoRow, kQuitTextCol, "       [N]o");
   menuItem = 1;
-  barRow = 7;
-  moveTo(7, 57);
+  barRow = kQuitYesRow;
+  moveTo(kQuitYesRow, kQuitTextCol);
   paintBar(settings.colorHighlight);
   waitRelease();
 
@@ -418,19 +430,19 @@ uint8_t quitMenu() {
       if (mouse.leftDown) {
         uint8_t row = pointerRow();
         uint8_t col = pointerCol();
-        if (col == 56) {
+        if (col == kQuitLeft) {
           topItem = 8;
           break;
         }
-        if (col == 79) {
+        if (col == kQuitRight) {
           topItem = 1;
           break;
         }
-        if (row == 7) {
+        if (row == kQuitYesRow) {
           answer = 'Y';
           break;
         }
-        if (row == 8 || row == 9) {
+        if (row == kQuitYesRow + 1 || row == kQuitNoRow) {
           answer = 0x1B;
           break;
         }
@@ -447,7 +459,7 @@ uint8_t quitMenu() {
       break;
     }
     if (ch == 0x0D) {
-      answer = barRow == 7 ? 'Y' : 0x1B;
+      answer = barRow == kQuitYesRow ? 'Y' : 0x1B;
       break;
     }
     if (ch == 'N' || ch == 'Y') {
@@ -457,11 +469,11 @@ uint8_t quitMenu() {
     if (ch != 0 && ch != 0xE0) continue;
     uint8_t scan = keyScan(key);
     if (scan == keyScan(keyDown) || scan == keyScan(keyUp)) {
-      moveTo(barRow, 57);
+      moveTo(barRow, kQuitTextCol);
       paintBar(menuColor);
-      barRow = barRow == 7 ? 9 : 7;
-      menuItem = barRow == 7 ? 1 : 2;
-      moveTo(barRow, 57);
+      barRow = barRow == kQuitYesRow ? kQuitNoRow : kQuitYesRow;
+      menuItem = barRow == kQuitYesRow ? 1 : 2;
+      moveTo(barRow, kQuitTextCol);
       paintBar(settings.colorHighlight);
     } else if (scan == keyScan(keyRight)) {
       topItem = 1;

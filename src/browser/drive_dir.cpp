@@ -2,7 +2,9 @@
 // rename (Alt-R), make directory (F5) and delete (Alt-D).
 #include "browser/drive_dir.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "browser/list_model.h"
 #include "browser/listing.h"
@@ -52,12 +54,6 @@ bool isDirectory(const char* name) {
   uint16_t attribute = 0;
   return name[0] != 0 && dosGetAttributes(name, &attribute) == dosOk &&
          attribute == dosAttrDirectory;
-}
-
-void appendText(char* out, size_t room, const char* text) {
-  size_t at = std::strlen(out);
-  while (*text && at + 1 < room) out[at++] = *text++;
-  out[at] = 0;
 }
 
 // The typed characters of an entry field as a NUL-terminated string.
@@ -299,25 +295,20 @@ uint8_t changePath() {
   const Console saved = console;
   if (remembered) moveTo(rememberedRow, rememberedCol);
   nameUnderCursor();
-  char target[dosPathRoom] = "\\";
-  char current[dosMaxDir + 1] = {};
-  dosGetCurrentDir(0, current);
+  std::string target = "\\";
+  std::string current;
+  dosGetCurrentDir(0, &current);
   bool prompted = false;
   bool typed = false;
   if (isDirectory(currentFileName)) {
     if (std::strcmp(currentFileName, "..") == 0) {
-      appendText(target, sizeof target, current);
-      char* cut = std::strrchr(target, '\\');
-      if (cut == target) target[1] = 0;
-      else *cut = 0;
+      target += current;
+      target.resize(std::max<size_t>(target.rfind('\\'), 1));
     } else if (std::strcmp(currentFileName, ".") == 0) {
-      appendText(target, sizeof target, ".");
+      target += ".";
     } else {
-      if (current[0]) {
-        appendText(target, sizeof target, current);
-        appendText(target, sizeof target, "\\");
-      }
-      appendText(target, sizeof target, currentFileName);
+      if (!current.empty()) target += current + "\\";
+      target += currentFileName;
     }
   } else {
     prompted = true;
@@ -335,29 +326,28 @@ uint8_t changePath() {
       typed = true;
       char text[kPathFieldMost + 1];
       fieldText(answer, text, sizeof text);
-      target[0] = 0;
+      target.clear();
       if (text[0] == '/') {
         // A host path: the directory on the drive that holds it, which becomes current.
-        if (dosFromHostPath(text, target, sizeof target) != dosOk) target[0] = 0;
+        if (dosFromHostPath(text, &target) != dosOk) target.clear();
       } else {
-        if (text[0] != '\\') appendText(target, sizeof target, "\\");
-        appendText(target, sizeof target, text);
-        size_t length = std::strlen(target);
-        if (length > 1 && target[length - 1] == '\\') target[length - 1] = 0;
+        if (text[0] != '\\') target += "\\";
+        target += text;
+        if (target.size() > 1 && target.back() == '\\') target.pop_back();
       }
     }
   }
   uint8_t changed = 0;
   if (!prompted || typed) {
-    const uint16_t code = target[0] != 0 ? dosChangeDir(target) : uint16_t{dosErrPathNotFound};
+    const uint16_t code = !target.empty() ? dosChangeDir(target.c_str()) : uint16_t{dosErrPathNotFound};
     if (code == dosOk) {
       changed = 1;
-      if (target[1] == ':') dosSelectDrive(static_cast<uint8_t>(target[0] - 'A'));
+      if (target.size() > 1 && target[1] == ':') dosSelectDrive(static_cast<uint8_t>(target[0] - 'A'));
     } else {
       beep();
       // A directory that cannot be entered (one without the right to read it, say) says why:
       // its path, and the system's reason below it, until a key.
-      if (target[0] != 0) showNameFailure(target, dosReasonFor(code));
+      if (!target.empty()) showNameFailure(target.c_str(), dosReasonFor(code));
     }
   }
   if (prompted) closeWindow();
@@ -416,11 +406,10 @@ void makeDirectory() {
   setWindow(7, 9, 14, 73);
   moveTo(8, 9);
   printText(kNewDirectory);
-  char where[dosPathRoom] = {static_cast<char>('A' + dosGetDrive()), ':', '\\', 0};
-  char current[dosMaxDir + 1] = {};
-  dosGetCurrentDir(0, current);
-  appendText(where, sizeof where, current);
-  textEndAt(9, 9, where, 73 - 9 + 1);
+  std::string current;
+  dosGetCurrentDir(0, &current);
+  const std::string where = std::string(1, static_cast<char>('A' + dosGetDrive())) + ":\\" + current;
+  textEndAt(9, 9, where.c_str(), 73 - 9 + 1);
   static LineBuffer answer;
   answer = {};
   setPathField(answer, 72 - 9 + 1);  // to the frame

@@ -314,12 +314,9 @@ FileResult copyOneFile(uint8_t row, uint8_t col) {
     moveTo(6, 9);
     printText(kFileExists);
     {
-      static char found[dosPathRoom];
-      if (dosIdentifyFile(dest.path, &asked, found, sizeof found) != dosOk) {
-        std::strncpy(found, dest.path, sizeof found - 1);
-        found[sizeof found - 1] = 0;
-      }
-      hostNameMiddleAt(7, 2, found, 76);
+      static std::string found;
+      if (dosIdentifyFile(dest.path, &asked, &found) != dosOk) found = dest.path;
+      hostNameMiddleAt(7, 2, found.c_str(), 76);
     }
     uint8_t answer = askYesNo();
     closeWindow();

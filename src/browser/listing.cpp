@@ -43,7 +43,7 @@ FileEntry sortScratch[kMaxEntries];
 // The directory the user was last told about (the list had no room for all of it).
 bool toldAboutDirectory;
 uint8_t toldDrive;
-char toldDir[dosMaxDir + 1];
+std::string toldDir;
 
 const char* const kSortTexts[] = {"Alpha sort on", "Extension sort on", "Sorting off "};
 
@@ -232,13 +232,13 @@ void noteTooManyEntries(bool full) {
     toldAboutDirectory = false;
     return;
   }
-  char dir[dosMaxDir + 1];
-  if (dosGetCurrentDir(0, dir) != dosOk) dir[0] = 0;
+  std::string dir;
+  if (dosGetCurrentDir(0, &dir) != dosOk) dir.clear();
   uint8_t drive = dosGetDrive();
-  if (toldAboutDirectory && drive == toldDrive && std::strcmp(dir, toldDir) == 0) return;
+  if (toldAboutDirectory && drive == toldDrive && dir == toldDir) return;
   toldAboutDirectory = true;
   toldDrive = drive;
-  std::memcpy(toldDir, dir, sizeof toldDir);
+  toldDir = dir;
   listState.tooManyEntries = 1;
 }
 

@@ -305,7 +305,7 @@ int runCompanion(const QmclRequest& request, bool interactive, bool mayWait) {
   takeDateTimeSnapshot();
   if (!host) {
     startDrive = dosGetDrive();
-    dosGetCurrentDir(0, startDir);
+    dosGetCurrentDir(0, &startDir);
   }
 
   const bool settingsRead = readCompanionSettings();
@@ -433,9 +433,7 @@ int runCompanion(const QmclRequest& request, bool interactive, bool mayWait) {
   }
   if (!host) {
     dosSelectDrive(startDrive);
-    char back[sizeof startDir + 1] = "\\";
-    std::memcpy(back + 1, startDir, sizeof startDir);
-    dosChangeDir(back);
+    dosChangeDir(("\\" + startDir).c_str());
   }
   return ending(prnStatusError != 0 ? companionPrinterFailed : companionPrinted, startRow, startCol);
 }

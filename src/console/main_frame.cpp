@@ -94,9 +94,9 @@ void drawHeaderState() {
 }
 
 bool atRoot() {
-  char dir[dosMaxDir + 1];
-  if (dosGetCurrentDir(0, dir) != dosOk) return false;
-  return dir[0] == 0;
+  std::string dir;
+  if (dosGetCurrentDir(0, &dir) != dosOk) return false;
+  return dir.empty();
 }
 
 }  // namespace
@@ -206,22 +206,18 @@ void drawTitleLine() {
   printAt(layout.titleRow, 12, kPathLabel);
   // Drive letter, colon, backslash and the directory; a path too long for the rest of the row
   // shows its last part after "...", so the frame corner at column 79 stays.
-  char path[dosMaxDir + 4];
-  char dir[dosMaxDir + 1];
-  if (dosGetCurrentDir(0, dir) != dosOk) dir[0] = 0;
-  path[0] = static_cast<char>('A' + dosGetDrive());
-  path[1] = ':';
-  path[2] = '\\';
-  std::strcpy(path + 3, dir);
+  std::string dir;
+  if (dosGetCurrentDir(0, &dir) != dosOk) dir.clear();
+  const std::string path = std::string(1, static_cast<char>('A' + dosGetDrive())) + ":\\" + dir;
   constexpr size_t kRoom = 78 - 29 + 1;  // columns 29-78
-  size_t length = std::strlen(path);
+  const size_t length = path.size();
   console.transparentSpaces = 0;
   moveTo(layout.titleRow, 29);
   if (length <= kRoom) {
-    printText(path);
+    printText(path.c_str());
   } else {
     printText("...");
-    printText(path + (length - (kRoom - 3)));
+    printText(path.c_str() + (length - (kRoom - 3)));
   }
   printAt(layout.titleRow, 1, kTitle);
   console = saved;

@@ -18,7 +18,7 @@ uint8_t previewRequested;
 uint8_t pageRangeMode;
 uint8_t topItem;
 uint8_t startDrive;
-char startDir[dosMaxDir + 1];
+std::string startDir;
 
 void takeDateTimeSnapshot() {
   dosGetDate(&today.year, &today.month, &today.day, &today.weekday);

@@ -2,6 +2,7 @@
 // the requests to the command loop, the date and time snapshot, and the top-bar menu number.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/dos_files.h"
 
@@ -31,7 +32,7 @@ extern uint8_t pageRangeMode;
 // The drive (0 = A:) and directory (no drive letter, no leading backslash) current at start;
 // a directory read that fails selects startDrive again.
 extern uint8_t startDrive;
-extern char startDir[dosMaxDir + 1];
+extern std::string startDir;
 
 // 1 View, 2 Print, 3 File, 4 Redirect, 5 X Drive, 6 Dir, 7 Set, 8 Help, 9 Quit; 10 = view the file.
 extern uint8_t topItem;

@@ -17,6 +17,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/host_paths.h"
 
 namespace dosfs {
 
@@ -28,12 +29,12 @@ State& state() {
 namespace {
 
 std::string canonical(const std::string& hostDir) {
-  char buf[PATH_MAX];
   std::string p = hostDir.empty() ? std::string("/") : hostDir;
-  if (realpath(p.c_str(), buf)) return buf;
+  std::string real;
+  if (hostfs::realPath(p, &real)) return real;
   if (p[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) p = std::string(cwd) + "/" + p;
+    std::string cwd;
+    if (hostfs::workingDir(&cwd)) p = cwd + "/" + p;
   }
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;
@@ -65,14 +66,8 @@ bool shortComponents(const std::string& root, const std::vector<std::string>& co
   return true;
 }
 
-size_t dosLength(const std::vector<std::string>& shorts) {
-  size_t n = 0;
-  for (const std::string& s : shorts) n += s.size() + (n ? 1 : 0);
-  return n;
-}
-
 // Makes `drive` current at the host directory `cwdHost` when it lies below the drive's root,
-// keeping the deepest directory whose DOS form still fits a current directory.
+// however deep.
 void placeStart(int drive, const std::string& cwdHost) {
   Drive& d = state().drives[drive];
   std::string rel;
@@ -82,13 +77,9 @@ void placeStart(int drive, const std::string& cwdHost) {
   d.cwd.clear();
   d.cwdShort.clear();
   std::string dir = d.root;
-  size_t length = 0;
   for (const std::string& c : comps) {
     char sn[13];
     if (!shortNameOf(dir, c, sn)) break;
-    size_t add = std::strlen(sn) + (length ? 1 : 0);
-    if (length + add > size_t(kMaxDosDir)) break;
-    length += add;
     d.cwd.push_back(c);
     d.cwdShort.push_back(sn);
     dir = joinHost(dir, {c});
@@ -142,10 +133,10 @@ bool hostPathOnDrive(const std::string& path, int* drive, std::vector<std::strin
   int best = driveHolding(clean);
   if (best < 0) {
     for (size_t keep = comps.size(); keep > 0 && best < 0; --keep) {
-      char real[PATH_MAX];
-      if (!realpath(joinHost("/", std::vector<std::string>(comps.begin(), comps.begin() + long(keep))).c_str(), real))
+      std::string place;
+      if (!hostfs::realPath(joinHost("/", std::vector<std::string>(comps.begin(), comps.begin() + long(keep))),
+                            &place))
         continue;
-      std::string place = real;
       for (size_t k = keep; k < comps.size(); ++k) place = joinHost(place, {comps[k]});
       best = driveHolding(place);
       if (best >= 0) clean = place;
@@ -228,8 +219,12 @@ void loadDrivesFromEnvironment(bool closeHandles) {
   }
   // Start where the user started: the drive whose root is the longest prefix of the working
   // directory; else C:, else the first mapped drive, at its root.
-  char cwd[PATH_MAX];
-  std::string here = getcwd(cwd, sizeof cwd) ? cwd : "";
+  std::string here;
+  s.startProblem.clear();
+  if (!hostfs::workingDir(&here)) {
+    s.startProblem = std::string("the working directory cannot be found: ") + std::strerror(errno);
+    here.clear();
+  }
   int best = -1;
   for (int k = 0; k < kDriveCount; ++k) {
     const Drive& d = s.drives[k];
@@ -356,7 +351,7 @@ uint16_t findIn(const std::string& hostDir, const std::string& typed, std::strin
   }
   if (err == EACCES) {  // a directory we may pass through but not read: exact names only
     struct stat st;
-    *found = lstat(joinHost(hostDir, {typed}).c_str(), &st) == 0;
+    *found = hostfs::lstat(joinHost(hostDir, {typed}), &st) == 0;
     if (*found) *host = typed;
     return dosOk;
   }
@@ -368,7 +363,7 @@ uint16_t findIn(const std::string& hostDir, const std::string& typed, std::strin
 void settleCurrentDir(Drive& d) {
   while (!d.cwd.empty()) {
     struct stat st;
-    if (stat(joinHost(d.root, d.cwd).c_str(), &st) == 0) {
+    if (hostfs::stat(joinHost(d.root, d.cwd), &st) == 0) {
       if (S_ISDIR(st.st_mode)) return;
     } else if (errno != ENOENT && errno != ENOTDIR) {
       return;
@@ -465,21 +460,30 @@ int driveOf(uint8_t drive) {
 
 }  // namespace
 
-uint16_t dosGetCurrentDir(uint8_t drive, char (&out)[dosMaxDir + 1]) {
-  out[0] = '\0';
+uint16_t dosGetCurrentDir(uint8_t drive, std::string* out) {
+  out->clear();
   int k = driveOf(drive);
   if (k < 0) return dosErrInvalidDrive;
   Drive& d = state().drives[k];
   settleCurrentDir(d);
   std::vector<std::string> shorts;
-  if (shortComponents(d.root, d.cwd, &shorts) && dosLength(shorts) <= size_t(kMaxDosDir))
-    d.cwdShort = shorts;
-  std::string text;
+  if (shortComponents(d.root, d.cwd, &shorts)) d.cwdShort = shorts;
+  out->clear();
   for (const std::string& s : d.cwdShort) {
-    if (!text.empty()) text.push_back('\\');
-    text += s;
+    if (!out->empty()) out->push_back('\\');
+    *out += s;
   }
-  if (text.size() > size_t(kMaxDosDir)) text.resize(kMaxDosDir);
+  return dosOk;
+}
+
+uint16_t dosGetCurrentDir(uint8_t drive, char (&out)[dosMaxDir + 1]) {
+  out[0] = '\0';
+  std::string text;
+  const uint16_t rc = dosGetCurrentDir(drive, &text);
+  if (rc) return rc;
+  if (text.size() > dosMaxDir)
+    return failWith(dosErrPathNotFound, "The current directory is longer than " + std::to_string(dosMaxDir) +
+                                            " characters");
   std::memcpy(out, text.c_str(), text.size() + 1);
   return dosOk;
 }
@@ -491,15 +495,14 @@ uint16_t dosChangeDir(const char* path) {
   if (rc) return rc;
   std::string host = r.hostPath();
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (hostfs::stat(host, &st) != 0) return errnoToDos(errno, dosErrPathNotFound);
   if (!S_ISDIR(st.st_mode)) return failWith(dosErrPathNotFound, "Not a directory");
-  if (access(host.c_str(), R_OK | X_OK) != 0) return errnoToDos(errno == ENOENT ? EACCES : errno);
+  if (hostfs::access(host, R_OK | X_OK) != 0) return errnoToDos(errno == ENOENT ? EACCES : errno);
   Drive& d = state().drives[r.drive];
   std::vector<std::string> comps = r.parent;
   if (!r.isRoot) comps.push_back(r.last);
   std::vector<std::string> shorts;
   if (!shortComponents(d.root, comps, &shorts)) return dosErrPathNotFound;
-  if (dosLength(shorts) > size_t(kMaxDosDir)) return dosErrPathNotFound;
   d.cwd = comps;
   d.cwdShort = shorts;
   return dosOk;
@@ -514,7 +517,7 @@ uint16_t dosMakeDir(const char* path) {
   if (!validNewName(typed)) return failWith(dosErrPathNotFound, "Not a valid name");
   std::string parent = r.hostParent();
   std::string host = joinHost(parent, {typed});
-  if (mkdir(host.c_str(), 0777) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (hostfs::mkdir(host, 0777) != 0) return errnoToDos(errno, dosErrPathNotFound);
   invalidateDir(parent);
   return dosOk;
 }
@@ -527,12 +530,12 @@ uint16_t dosRemoveDir(const char* path) {
   if (r.isRoot) return dosErrAccessDenied;
   std::string host = r.hostPath();
   struct stat st;
-  if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+  if (hostfs::lstat(host, &st) != 0 || !S_ISDIR(st.st_mode))
     return failWith(dosErrPathNotFound, "Not a directory");
   if (holdsCurrentDir(host, true))
     return failWith(dosErrCurrentDirectory, "It is the current directory of a drive");
   if (checkListed(r.hostParent(), r.last)) return dosErrPathNotFound;
-  if (rmdir(host.c_str()) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (hostfs::rmdir(host) != 0) return errnoToDos(errno, dosErrPathNotFound);
   invalidateDir(r.hostParent());
   invalidateDir(host);
   return dosOk;
@@ -545,7 +548,7 @@ uint16_t dosFreeSpace(uint8_t drive, uint64_t* freeBytes) {
   const Drive& d = state().drives[k];
   struct statvfs v;
   // The drive's current directory may lie on another mount than its root.
-  if (statvfs(joinHost(d.root, d.cwd).c_str(), &v) != 0 && statvfs(d.root.c_str(), &v) != 0)
+  if (hostfs::statvfs(joinHost(d.root, d.cwd), &v) != 0 && hostfs::statvfs(d.root, &v) != 0)
     return errnoToDos(errno, dosErrPathNotFound);
   *freeBytes = uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
   return dosOk;
@@ -558,16 +561,16 @@ uint16_t dosFreeSpaceAt(const char* path, uint64_t* freeBytes) {
   if (rc) return rc;
   std::string host = r.lastFound ? r.hostPath() : r.hostParent();
   struct statvfs v;
-  if (statvfs(host.c_str(), &v) != 0) return errnoToDos(errno, dosErrPathNotFound);
+  if (hostfs::statvfs(host, &v) != 0) return errnoToDos(errno, dosErrPathNotFound);
   *freeBytes = uint64_t(v.f_bavail) * uint64_t(v.f_frsize);
   return dosOk;
 }
 
 void dosMapDrivesFromEnvironment() { loadDrivesFromEnvironment(); }
 
-uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize) {
+uint16_t dosFromHostPath(const char* hostPath, std::string* out) {
   ensureDrives();
-  if (outSize) out[0] = '\0';
+  out->clear();
   if (!hostPath || hostPath[0] != '/') return dosErrPathNotFound;
   int drive = -1;
   std::vector<std::string> below;
@@ -577,18 +580,31 @@ uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize) {
     if (dos.back() != '\\') dos.push_back('\\');
     dos += c;
   }
+  *out = dos;
+  return dosOk;
+}
+
+uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize) {
+  if (outSize) out[0] = '\0';
+  std::string dos;
+  const uint16_t rc = dosFromHostPath(hostPath, &dos);
+  if (rc) return rc;
   if (dos.size() + 1 > outSize) return dosErrPathNotFound;
   std::memcpy(out, dos.c_str(), dos.size() + 1);
   return dosOk;
 }
 
-uint16_t dosStartPlace(const char* typed, char* dir, size_t dirSize, char* name, size_t nameSize,
-                       const char** reason) {
+const char* dosStartProblem() {
+  ensureDrives();
+  return state().startProblem.c_str();
+}
+
+uint16_t dosStartPlace(const char* typed, std::string* dir, std::string* name, const char** reason) {
   *reason = "";
-  if (dirSize) dir[0] = '\0';
-  if (nameSize) name[0] = '\0';
+  dir->clear();
+  name->clear();
   struct stat st;
-  if (stat(typed, &st) != 0) {
+  if (hostfs::stat(typed, &st) != 0) {
     *reason = strerror(errno);
     return errnoToDos(errno, dosErrPathNotFound);
   }
@@ -599,22 +615,17 @@ uint16_t dosStartPlace(const char* typed, char* dir, size_t dirSize, char* name,
     const size_t slash = parent.rfind('/');
     last = slash == std::string::npos ? parent : parent.substr(slash + 1);
     parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : parent.substr(0, slash));
-    if (last.size() + 1 > nameSize) {
-      *reason = strerror(ENAMETOOLONG);
-      return dosErrPathNotFound;
-    }
   }
-  char* real = realpath(parent.c_str(), nullptr);
-  if (!real) {
+  std::string real;
+  if (!hostfs::realPath(parent, &real)) {
     *reason = strerror(errno);
     return errnoToDos(errno, dosErrPathNotFound);
   }
-  const uint16_t rc = dosFromHostPath(real, dir, dirSize);
-  std::free(real);
+  const uint16_t rc = dosFromHostPath(real.c_str(), dir);
   if (rc != dosOk) {
     *reason = "not on a drive of QUILDRIVES";
     return rc;
   }
-  std::memcpy(name, last.c_str(), last.size() + 1);
+  *name = last;
   return dosOk;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/host_paths.h"
 
 using namespace dosfs;
 
@@ -16,15 +17,15 @@ namespace {
 // Renames without ever replacing an existing host entry.
 int renameNoReplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (hostfs::renameNoReplace(from, to) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
 #endif
   struct stat st;
-  if (lstat(to.c_str(), &st) == 0) {
+  if (hostfs::lstat(to, &st) == 0) {
     errno = EEXIST;
     return -1;
   }
-  return rename(from.c_str(), to.c_str());
+  return hostfs::rename(from, to);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ uint16_t dosDelete(const char* path) {
   if (attr & dosAttrDirectory) return failWith(dosErrAccessDenied, "Is a directory");
   if (attr & dosAttrReadOnly) return failWith(dosErrAccessDenied, "Read-only file");
   if (uint16_t changed = checkListed(parent, r.last)) return changed;
-  if (unlink(r.hostPath().c_str()) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (hostfs::unlink(r.hostPath()) != 0) return errnoToDos(errno, dosErrFileNotFound);
   invalidateDir(parent);
   return dosOk;
 }
@@ -61,13 +62,13 @@ uint16_t dosRename(const char* oldPath, const char* newPath) {
   if (to.isRoot || to.lastIsDots) return dosErrAccessDenied;
   std::string fromHost = from.hostPath();
   struct stat a;
-  if (lstat(fromHost.c_str(), &a) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (hostfs::lstat(fromHost, &a) != 0) return errnoToDos(errno, dosErrFileNotFound);
   if (uint16_t changed = checkListed(from.hostParent(), from.last)) return changed;
   if (to.lastFound) {
     // Another entry has the name: refused. The same entry under another spelling is a change of
     // case (or of nothing) and is made with the name as typed.
     struct stat b;
-    if (lstat(to.hostPath().c_str(), &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino ||
+    if (hostfs::lstat(to.hostPath(), &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino ||
         to.hostParent() != from.hostParent())
       return failWith(dosErrAccessDenied, "File exists");
   }
@@ -76,7 +77,7 @@ uint16_t dosRename(const char* oldPath, const char* newPath) {
     return failWith(dosErrAccessDenied, "It is the current directory of a drive");
   std::string toHost = joinHost(to.hostParent(), {typed});
   if (toHost == fromHost) return dosOk;
-  int res = to.lastFound ? rename(fromHost.c_str(), toHost.c_str())
+  int res = to.lastFound ? hostfs::rename(fromHost, toHost)
                          : renameNoReplace(fromHost, toHost);
   if (res != 0) return errnoToDos(errno, dosErrPathNotFound);
   invalidateDir(from.hostParent());
@@ -128,7 +129,7 @@ uint16_t dosSetAttributes(const char* path, uint16_t attribute) {
   if (attribute & (dosAttrVolume | dosAttrDirectory)) return dosErrAccessDenied;
   std::string host = r.hostPath();
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (hostfs::stat(host, &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
   if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? dosOk : dosErrAccessDenied;
   // Read-only is the file's write permission; hidden, system and archive have no host form.
   const mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -141,7 +142,7 @@ uint16_t dosSetAttributes(const char* path, uint16_t attribute) {
     mode |= writeBits & ~mask;
     mode |= S_IWUSR;
   }
-  if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0)
+  if (mode != (st.st_mode & 07777) && hostfs::chmod(host, mode) != 0)
     return errnoToDos(errno, dosErrFileNotFound);
   if (!r.isRoot) invalidateDir(r.hostParent());
   return dosOk;
@@ -151,6 +152,6 @@ bool dosSameFile(const char* pathA, const char* pathB) {
   Resolved a, b;
   if (resolveExisting(pathA, &a) != dosOk || resolveExisting(pathB, &b) != dosOk) return false;
   struct stat sa, sb;
-  if (stat(a.hostPath().c_str(), &sa) != 0 || stat(b.hostPath().c_str(), &sb) != 0) return false;
+  if (hostfs::stat(a.hostPath(), &sa) != 0 || hostfs::stat(b.hostPath(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/host_paths.h"
 
 extern char** environ;
 
@@ -146,8 +147,8 @@ bool hostAttributes(int dirFd, const char* hostDir, const std::string& name, boo
     if (!ok && fstatat(dirFd, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   } else {
     std::string p = joinHost(hostDir, {name});
-    ok = stat(p.c_str(), st) == 0;
-    if (!ok && lstat(p.c_str(), st) != 0) return false;
+    ok = hostfs::stat(p, st) == 0;
+    if (!ok && hostfs::lstat(p, st) != 0) return false;
   }
   *attr = attributesFromStat(name, ok, *st, readOnlyFs);
   return true;

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum : uint16_t {
   dosOk = 0,
@@ -47,10 +48,10 @@ enum : uint8_t {
   dosAttrArchive = 0x20,
 };
 
-// The longest current directory a drive keeps (without drive letter and leading backslash): the
-// host's own path limit. A directory whose 8.3 form is longer cannot be made current.
+// A current directory has no length limit; dosMaxDir is the longest that the fixed-size form of
+// dosGetCurrentDir gives (a longer one is refused there, never cut).
 constexpr size_t dosMaxDir = 4095;
-// Room for any path the services take or give: drive, directory, one host name and a NUL.
+// Room for a path of the host's own limit: drive, directory, one host name and a NUL.
 constexpr size_t dosPathRoom = 3 + dosMaxDir + 1 + 255 + 1;
 
 // Drives: 0 = A:, 1 = B:, 2 = C: ...
@@ -59,7 +60,9 @@ uint8_t dosGetDrive();
 // number of drives (the number of the highest mapped letter).
 uint8_t dosSelectDrive(uint8_t drive);
 // Current directory of a drive (0 = default, 1 = A: ...), without drive letter or leading
-// backslash ("" at the root), at most dosMaxDir characters and a NUL.
+// backslash ("" at the root), of any length.
+uint16_t dosGetCurrentDir(uint8_t drive, std::string* out);
+// The same in a fixed buffer: 3 when it is longer than dosMaxDir characters.
 uint16_t dosGetCurrentDir(uint8_t drive, char (&out)[dosMaxDir + 1]);
 uint16_t dosChangeDir(const char* path);
 uint16_t dosMakeDir(const char* path);
@@ -73,16 +76,19 @@ uint16_t dosFreeSpaceAt(const char* path, uint64_t* freeBytes);
 // its longest prefix ("C:\home\ann\.config\quillmark"; host names are kept, the resolver
 // finds them exactly). 3 when no drive holds it or the result does not fit `outSize`.
 uint16_t dosFromHostPath(const char* hostPath, char* out, size_t outSize);
+uint16_t dosFromHostPath(const char* hostPath, std::string* out);
 // Where a program told to start at a host path starts: `typed` (relative to the working
 // directory) when it is a directory, or the directory of the file it names, as a DOS path on its
 // drive as dosFromHostPath writes it ("C:\home\ann\docs"); `name` the file's host name as typed
 // ("" for a directory). 2 or 3 when the path does not exist or lies on no drive, with `reason`
 // in the system's words ("No such file or directory") or naming QUILDRIVES.
-uint16_t dosStartPlace(const char* typed, char* dir, size_t dirSize, char* name, size_t nameSize,
-                       const char** reason);
+uint16_t dosStartPlace(const char* typed, std::string* dir, std::string* name, const char** reason);
 // Maps the drives from QUILDRIVES again and starts where the working directory is (the first
 // DOS call does this by itself; the harness maps its own drives instead).
 void dosMapDrivesFromEnvironment();
+// Why the drives could not start where the working directory is ("the working directory cannot
+// be found: Permission denied"), or "" when they did (or the directory lies on no drive).
+const char* dosStartProblem();
 
 // The find transfer area: the DOS layout (43 bytes), then the full 64-bit size.
 struct FindData {
@@ -148,6 +154,8 @@ uint16_t dosClose(uint16_t handle);
 // and its name to show the user: the path from its drive's root ("C:\TEMP\OUT.TXT", host names
 // kept), or its host path when no drive holds it (a link that leads out of every drive). 2 or 3
 // when there is none; 5 when it is not a regular file.
+uint16_t dosIdentifyFile(const char* path, FileIdentity* id, std::string* shown);
+// The same with the name in a fixed buffer, cut to shownSize - 1 characters.
 uint16_t dosIdentifyFile(const char* path, FileIdentity* id, char* shown, size_t shownSize);
 // A new content for `path`, made beside it: the handle writes a hidden new file in the same
 // directory, and `path` stays as it was until dosCommitFile puts the complete new file in its

@@ -18,6 +18,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/host_paths.h"
 
 namespace dosfs {
 
@@ -193,7 +194,7 @@ uint16_t step(Search& s, FindData* dta) {
     const char* name = s.position == -2 ? "." : "..";
     const std::string& dir = s.position == -2 ? s.hostDir : s.parentHostDir;
     ++s.position;
-    if (fcbMatch(s.pattern, name) && stat(dir.c_str(), &st) == 0) {
+    if (fcbMatch(s.pattern, name) && hostfs::stat(dir, &st) == 0) {
       attr = dosAttrDirectory;
       if (maskAllows(attr, s.mask)) {
         fill(dta, name, attr, st);
@@ -260,7 +261,7 @@ uint16_t checkListed(const std::string& hostDir, const std::string& host) {
   if (!e.listed) return dosOk;
   const std::string path = joinHost(hostDir, {host});
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return dosOk;
+  if (hostfs::stat(path, &st) != 0 && hostfs::lstat(path, &st) != 0) return dosOk;
   if (sameIdentity(identityOf(st), e.listedAs)) return dosOk;
   listing.refused = true;
   return failWith(dosErrFileNotFound, "Replaced since the list was read");
@@ -304,7 +305,7 @@ uint16_t dosFindFirst(const char* spec, uint16_t attributeMask) {
   } else {
     patternFcb(asciiUpper(typed), s.pattern);
     startListing(dir);
-    s.dirFd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    s.dirFd = hostfs::open(hostDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (r.parent.empty()) {
       s.position = 0;  // a drive's root has no "." and ".."
     } else {

@@ -18,6 +18,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/host_paths.h"
 #include "platform/temp_files.h"
 
 namespace dosfs {
@@ -67,7 +68,7 @@ uint16_t allocate(int fd, uint8_t mode, uint16_t* handle) {
 
 // Opens a regular file without blocking on a pipe or device that took its place.
 int openRegular(const std::string& host, int flags, uint16_t* err) {
-  int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = hostfs::open(host, flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     *err = errnoToDos(errno, dosErrFileNotFound);
     return -1;
@@ -88,7 +89,7 @@ int release(Handle& h) {
   int rc = close(h.fd);
   if (!h.besideTemp.empty()) {
     if (h.dirFd >= 0) unlinkat(h.dirFd, h.tempBase.c_str(), 0);
-    else unlink(h.besideTemp.c_str());
+    else hostfs::unlink(h.besideTemp);
   }
   tempFileForget(h.tempNote);
   if (h.dirFd >= 0) close(h.dirFd);
@@ -117,7 +118,7 @@ uint16_t dosOpen(const char* path, uint8_t mode, uint16_t* handle) {
   if (r.isRoot || r.trailingSeparator) return failWith(dosErrAccessDenied, "Is a directory");
   std::string host = r.hostPath();
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (hostfs::stat(host, &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
   if (!S_ISREG(st.st_mode)) return notRegular(st);
   int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
   uint16_t err = 0;
@@ -134,12 +135,12 @@ uint16_t dosOpenStream(const char* path, uint16_t* handle) {
   if (r.isRoot || r.trailingSeparator) return dosErrAccessDenied;
   std::string host = r.hostPath();
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (hostfs::stat(host, &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
   if (S_ISREG(st.st_mode)) return dosOpen(path, 0, handle);
   if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return dosErrAccessDenied;
   // A pipe waits here for its writer, as any reader of a named pipe does.
   int fd;
-  do fd = open(host.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  do fd = hostfs::open(host, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return errnoToDos(errno, dosErrFileNotFound);
   // A terminal is the keyboard's: its keys are not read as text.
@@ -152,7 +153,7 @@ uint16_t dosOpenStream(const char* path, uint16_t* handle) {
 
 bool dosHostPathIsFile(const char* hostPath) {
   struct stat st;
-  return stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode);
+  return hostfs::stat(hostPath, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 uint16_t dosOpenHostStream(const char* hostPath, uint16_t* handle, FileStamp* stamp, const char** reason) {
@@ -165,7 +166,7 @@ uint16_t dosOpenHostStream(const char* hostPath, uint16_t* handle, FileStamp* st
     fd = fcntl(0, F_DUPFD_CLOEXEC, 0);
   } else {
     // A pipe waits here for its writer, as any reader of a named pipe does.
-    do fd = open(hostPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    do fd = hostfs::open(hostPath, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
   }
   if (fd < 0) {
@@ -211,7 +212,7 @@ uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle) {
   if (r.lastFound) {
     std::string host = r.hostPath();
     struct stat st;
-    if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return dosErrAccessDenied;
+    if (hostfs::stat(host, &st) == 0 && !S_ISREG(st.st_mode)) return dosErrAccessDenied;
     uint8_t attr = 0;
     if (hostAttributes(-1, parent.c_str(), r.last, false, &attr, &st) && (attr & dosAttrReadOnly))
       return dosErrAccessDenied;  // DOS never truncates a read-only file
@@ -397,25 +398,34 @@ int renameAt(int dirFd, const std::string& from, const std::string& to, bool rep
 }  // namespace
 
 uint16_t dosIdentifyFile(const char* path, FileIdentity* id, char* shown, size_t shownSize) {
-  *id = FileIdentity();
   if (shown && shownSize) shown[0] = 0;
+  std::string text;
+  const uint16_t rc = dosIdentifyFile(path, id, shown && shownSize ? &text : nullptr);
+  if (rc) return rc;
+  if (shown && shownSize) {
+    const size_t n = text.size() < shownSize - 1 ? text.size() : shownSize - 1;
+    text.copy(shown, n);
+    shown[n] = 0;
+  }
+  return dosOk;
+}
+
+uint16_t dosIdentifyFile(const char* path, FileIdentity* id, std::string* shown) {
+  *id = FileIdentity();
+  if (shown) shown->clear();
   Resolved r;
   uint16_t rc = resolveExisting(path, &r);
   if (rc) return rc;
   if (r.isRoot || r.lastIsDots) return dosErrAccessDenied;
   const std::string host = r.hostPath();
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+  if (hostfs::stat(host, &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
   if (!S_ISREG(st.st_mode)) return dosErrAccessDenied;
   *id = identityOf(st);
-  if (shown && shownSize) {
-    char real[PATH_MAX];
-    const std::string file = realpath(host.c_str(), real) ? std::string(real) : host;
-    if (dosFromHostPath(file.c_str(), shown, shownSize) != dosOk) {
-      const size_t n = file.size() < shownSize - 1 ? file.size() : shownSize - 1;
-      file.copy(shown, n);
-      shown[n] = 0;
-    }
+  if (shown) {
+    std::string file;
+    if (!hostfs::realPath(host, &file)) file = host;
+    if (dosFromHostPath(file.c_str(), shown) != dosOk) *shown = file;
   }
   return dosOk;
 }
@@ -439,7 +449,7 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
   if (r.lastFound) {
     std::string target = r.hostPath();
     struct stat st;
-    if (stat(target.c_str(), &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
+    if (hostfs::stat(target, &st) != 0) return errnoToDos(errno, dosErrFileNotFound);
     if (!S_ISREG(st.st_mode)) return notRegular(st);
     uint8_t attr = 0;
     struct stat ignored;
@@ -447,8 +457,8 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
       return failWith(dosErrAccessDenied, "Read-only file");  // DOS never overwrites a read-only file
     if (uint16_t changed = checkListed(parent, r.last)) return changed;
     // A link is followed: the file it names gets the new content, the link stays.
-    char real[PATH_MAX];
-    if (realpath(target.c_str(), real)) target = real;
+    std::string real;
+    if (hostfs::realPath(target, &real)) target = real;
     made.besideTarget = target;
     made.targetExisted = true;
     mode = st.st_mode & 07777;
@@ -462,7 +472,7 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
   const size_t slash = made.besideTarget.rfind('/');
   const std::string dir = slash == 0 ? std::string("/") : made.besideTarget.substr(0, slash);
   made.targetBase = made.besideTarget.substr(slash + 1);
-  made.dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  made.dirFd = hostfs::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (made.dirFd < 0) return errnoToDos(errno, dosErrPathNotFound);
   if (made.targetExisted) {
     // What the directory holds under the name now is the file found above, and the file asked
@@ -497,7 +507,7 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
     if (fstat(fd, &a) != 0 || !entryAt(made.dirFd, made.tempBase, &b) || a.st_dev != b.st_dev ||
         a.st_ino != b.st_ino) {
       close(fd);
-      unlink(temp.c_str());
+      unlinkat(made.dirFd, made.tempBase.c_str(), 0);
       tempFileForget(made.tempNote);
       close(made.dirFd);
       return dosErrPathNotFound;
@@ -625,6 +635,6 @@ bool dosHandleIsFile(uint16_t handle, const char* path) {
   Resolved r;
   if (resolveExisting(path, &r) != dosOk) return false;
   struct stat a, b;
-  if (fstat(h->fd, &a) != 0 || stat(r.hostPath().c_str(), &b) != 0) return false;
+  if (fstat(h->fd, &a) != 0 || hostfs::stat(r.hostPath(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

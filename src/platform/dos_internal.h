@@ -58,6 +58,7 @@ struct State {
   bool harness = false;             // drives come from harnessMapDrive
   Drive drives[kDriveCount];
   int current = 2;                  // C:
+  std::string startProblem;         // why the working directory could not be found
 };
 
 State& state();

@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "platform/dos_internal.h"
+#include "platform/host_paths.h"
 
 namespace dosfs {
 
@@ -485,7 +486,7 @@ void giveShortNames(const std::string& hostDir, const std::vector<std::string>& 
 }
 
 std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat& st, int* err) {
-  DIR* d = opendir(hostDir.c_str());
+  DIR* d = hostfs::opendir(hostDir);
   if (!d) {
     if (err) *err = errno;
     return nullptr;
@@ -502,7 +503,7 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
   long long ageNs = (now.tv_sec - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
   c->racy = ageNs < 20000000LL;
   struct statvfs vfs;
-  c->readOnlyFs = statvfs(hostDir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
+  c->readOnlyFs = hostfs::statvfs(hostDir, &vfs) == 0 && (vfs.f_flag & ST_RDONLY) != 0;
   std::vector<std::string> hosts;
   std::vector<uint8_t> types;  // beside hosts, until the names are sorted
   errno = 0;
@@ -549,7 +550,7 @@ std::shared_ptr<DirCache> loadDir(const std::string& hostDir, const struct stat&
 
 std::shared_ptr<DirCache> dirCache(const std::string& hostDir, int* err) {
   struct stat st;
-  if (stat(hostDir.c_str(), &st) != 0) {
+  if (hostfs::stat(hostDir, &st) != 0) {
     if (err) *err = errno;
     return nullptr;
   }

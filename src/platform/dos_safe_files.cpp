@@ -16,6 +16,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
+#include "platform/host_paths.h"
 #include "platform/safe_files.h"
 #include "platform/temp_files.h"
 
@@ -65,16 +66,14 @@ uint16_t writeTarget(const char* path, std::string* target, std::string* cacheDi
   // A link to the settings kept elsewhere stays a link: the file it names is replaced, or made
   // when the link names a file that does not exist yet (each link of a chain followed in turn).
   struct stat st;
-  for (int hops = 0; hops < 40 && lstat(target->c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
-    char resolved[PATH_MAX];
-    if (realpath(target->c_str(), resolved)) {
+  for (int hops = 0; hops < 40 && hostfs::lstat(*target, &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+    std::string resolved;
+    if (hostfs::realPath(*target, &resolved)) {
       *target = resolved;
       break;
     }
-    std::string link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t n = readlink(target->c_str(), link.data(), link.size());
-    if (n <= 0 || size_t(n) >= link.size()) break;
-    link.resize(size_t(n));
+    std::string link;
+    if (!hostfs::readLink(*target, &link) || link.empty()) break;
     *target = link[0] == '/' ? link : directoryOf(*target) + "/" + link;
   }
   return dosOk;
@@ -135,7 +134,7 @@ uint16_t dosReadFileStart(const char* path, void* buffer, uint16_t count, uint16
     host = r.hostPath();
   }
   // Not blocking on a pipe or device that took the file's place.
-  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = hostfs::open(host, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errnoToDos(errno, dosErrFileNotFound);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -171,25 +170,36 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
 
   struct stat st;
   mode_t mode;
-  if (stat(target.c_str(), &st) == 0) {
+  if (hostfs::stat(target, &st) == 0) {
     if (!S_ISREG(st.st_mode)) return failed(target, S_ISDIR(st.st_mode) ? EISDIR : 0, dosErrAccessDenied,
                                             S_ISDIR(st.st_mode) ? nullptr : "Not a regular file");
-    if (access(target.c_str(), W_OK) != 0) return failed(target, errno, errnoToDos(errno));
+    if (hostfs::access(target, W_OK) != 0) return failed(target, errno, errnoToDos(errno));
     mode = st.st_mode & 07777;
   } else {
     if (errno != ENOENT) return failed(target, errno, errnoToDos(errno, dosErrPathNotFound));
     struct stat ds;
-    if (stat(dir.c_str(), &ds) != 0) return failed(target, errno, dosErrPathNotFound);
+    if (hostfs::stat(dir, &ds) != 0) return failed(target, errno, dosErrPathNotFound);
     if (!S_ISDIR(ds.st_mode)) return failed(target, ENOTDIR, dosErrPathNotFound);
     mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
 
-  std::string temp = dir + (dir == "/" ? "." : "/.") + nameOf(target) + ".XXXXXX";
+  // The hidden file is made, and later renamed, at the directory's handle: the directory's path
+  // may be longer than the host takes in one call.
+  const int dfd = hostfs::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return failed(target, errno, errnoToDos(errno, dosErrPathNotFound));
+  const std::string base = nameOf(target);
+  std::string temp = dir + (dir == "/" ? "." : "/.") + base + ".XXXXXX";
+  const size_t tempAt = temp.size() - base.size() - 8;
   int note = -1;
-  int fd = tempFileMake(temp.data(), -1, 0, &note);
-  if (fd < 0) return failed(target, errno, errnoToDos(errno, dosErrPathNotFound));
+  int fd = tempFileMake(temp.data(), dfd, tempAt, &note);
+  if (fd < 0) {
+    const int e = errno;
+    close(dfd);
+    return failed(target, e, errnoToDos(e, dosErrPathNotFound));
+  }
+  const std::string tempBase = temp.substr(tempAt);
   if (fchmod(fd, mode) != 0) {
     // A file system without modes still takes the bytes.
   }
@@ -201,23 +211,22 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
     e = errno;
   }
   if (!ok) {
-    unlink(temp.c_str());
+    unlinkat(dfd, tempBase.c_str(), 0);
     tempFileForget(note);
+    close(dfd);
     return failed(target, e, dosErrWriteFault);
   }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
+  if (renameat(dfd, tempBase.c_str(), dfd, base.c_str()) != 0) {
     e = errno;
-    unlink(temp.c_str());
+    unlinkat(dfd, tempBase.c_str(), 0);
     tempFileForget(note);
+    close(dfd);
     return failed(target, e, errnoToDos(e, dosErrPathNotFound));
   }
   tempFileForget(note);
   // The new name is on the disk too, not only the bytes.
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  fsync(dfd);
+  close(dfd);
   invalidateDir(cacheDir);
   invalidateDir(dir);
   return dosOk;

@@ -1,7 +1,6 @@
 // Harness drives: host directories mapped as DOS drives for tests, file dates set by hand, and
 // injected write faults.
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_internal.h"
 #include "platform/harness.h"
+#include "platform/host_paths.h"
 
 using namespace dosfs;
 
@@ -25,13 +25,8 @@ std::vector<std::string>& tempDrives() {
   return dirs;
 }
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
-  ::remove(path);
-  return 0;
-}
-
 void removeTempDrives() {
-  for (const std::string& d : tempDrives()) nftw(d.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  for (const std::string& d : tempDrives()) hostfs::removeTree(d);
   tempDrives().clear();
 }
 
@@ -57,8 +52,8 @@ void harnessMapDrive(char letter, const std::string& hostDir) {
   if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') throw std::runtime_error("harnessMapDrive: bad letter");
   enterHarnessMode();
-  char buf[PATH_MAX];
-  std::string root = realpath(hostDir.c_str(), buf) ? std::string(buf) : hostDir;
+  std::string root;
+  if (!hostfs::realPath(hostDir, &root)) root = hostDir;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   Drive& d = state().drives[letter - 'A'];
   d = Drive();
@@ -89,8 +84,8 @@ std::string harnessMapTempDrive(char letter) {
   std::vector<char> name(templ.begin(), templ.end());
   name.push_back('\0');
   if (!mkdtemp(name.data())) throw std::runtime_error("harnessMapTempDrive: mkdtemp failed");
-  char buf[PATH_MAX];
-  std::string dir = realpath(name.data(), buf) ? std::string(buf) : std::string(name.data());
+  std::string dir;
+  if (!hostfs::realPath(name.data(), &dir)) dir = name.data();
   tempDrives().push_back(dir);
   harnessMapDrive(letter, dir);
   return dir;
@@ -117,7 +112,7 @@ void harnessSetFileTime(const std::string& hostPath, int year, int month, int da
   struct timespec ts[2];
   ts[0].tv_sec = ts[1].tv_sec = mktime(&lt);
   ts[0].tv_nsec = ts[1].tv_nsec = 0;
-  if (utimensat(AT_FDCWD, hostPath.c_str(), ts, 0) != 0)
+  if (hostfs::utimens(hostPath, ts) != 0)
     throw std::runtime_error("harnessSetFileTime: cannot set " + hostPath);
 }
 

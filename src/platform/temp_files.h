@@ -6,7 +6,8 @@
 
 // Makes a hidden file from `pathTemplate` (ending in "XXXXXX", filled in place) as mkostemp does,
 // and notes it: with dirFd >= 0 by `nameInDir` (the file's name in that directory, taken from the
-// filled template), else by the path. No ending signal comes between the making and the note.
+// filled template, and the file is made there: the whole path may be longer than the host takes
+// in one call), else by the path. No ending signal comes between the making and the note.
 // Returns the file's descriptor (or -1 with errno set) and the note's number in *slot (-1 when the
 // notes are full: the file is then made but not tracked).
 int tempFileMake(char* pathTemplate, int dirFd, size_t nameAt, int* slot);

@@ -89,12 +89,9 @@ void setRedirectMode(uint8_t mode) {
 // The name of the file an overwrite would replace, on its row of the question's window, and
 // what the file is now: the overwrite replaces that file or nothing.
 void showReplacedName(uint8_t row, uint8_t col, uint8_t room, FileIdentity* asked) {
-  static char found[dosPathRoom];
-  if (dosIdentifyFile(targetName, asked, found, sizeof found) != dosOk) {
-    std::strncpy(found, targetName, sizeof found - 1);
-    found[sizeof found - 1] = 0;
-  }
-  hostNameMiddleAt(row, col, found, room);
+  static std::string found;
+  if (dosIdentifyFile(targetName, asked, &found) != dosOk) found = targetName;
+  hostNameMiddleAt(row, col, found.c_str(), room);
 }
 
 // The one failure box of the target's creation: access denied reads as a write-protected disk

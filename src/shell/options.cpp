@@ -65,8 +65,7 @@ int quillmarkOptions(int argc, const char* const* argv) {
   }
   if (!path) return -1;
   const char* reason = "";
-  if (dosStartPlace(path, startPlace.dir, sizeof startPlace.dir, startPlace.file, sizeof startPlace.file,
-                    &reason) != dosOk) {
+  if (dosStartPlace(path, &startPlace.dir, &startPlace.file, &reason) != dosOk) {
     std::fprintf(stderr, "quillmark: %s: %s\n", path, reason);
     return 2;
   }

@@ -48,11 +48,7 @@ bool rebuildWanted;
 // Selects the start drive and changes to the start directory, absolutely.
 bool changeToStart() {
   dosSelectDrive(startDrive);
-  char path[sizeof startDir + 1];
-  path[0] = '\\';
-  std::memcpy(path + 1, startDir, sizeof startDir);
-  path[sizeof path - 1] = 0;
-  return dosChangeDir(path) == dosOk;
+  return dosChangeDir(("\\" + startDir).c_str()) == dosOk;
 }
 
 // The main screen is up (the first list was drawn): a resize draws it again.
@@ -130,14 +126,14 @@ void startUp() {
   hideCursor();          // 7
   takeDateTimeSnapshot();  // 8
   clearScreen();           // 9
-  if (startPlace.dir[0]) {
+  if (!startPlace.dir.empty()) {
     // The place the command line named is the start: the list shows it, and the run ends there.
     dosSelectDrive(static_cast<uint8_t>(startPlace.dir[0] - 'A'));
-    dosChangeDir(startPlace.dir);
+    dosChangeDir(startPlace.dir.c_str());
   }
   startDrive = dosGetDrive();  // 10
   dosSelectDrive(startDrive);
-  if (dosGetCurrentDir(0, startDir) != dosOk) startDir[0] = 0;  // 11
+  if (dosGetCurrentDir(0, &startDir) != dosOk) startDir.clear();  // 11
   loadSettings();    // 12: the beep of a missing file follows the default sound setting
   setupSortLabel();  // 13
   changeToStart();   // 14
@@ -339,9 +335,9 @@ void previewUnderCursor() {
 bool cursorOnStartFile() {
   FindData found;
   dosSetDta(&found);
-  const bool known = dosFindFirst(startPlace.file, dosAttrSystem | dosAttrHidden) == dosOk;
+  const bool known = dosFindFirst(startPlace.file.c_str(), dosAttrSystem | dosAttrHidden) == dosOk;
   dosSetDta(nullptr);
-  startPlace.file[0] = 0;
+  startPlace.file.clear();
   if (!known) return true;
   for (;;) {
     moveTo(layout.listTop, layout.listColumn(0));
@@ -358,7 +354,7 @@ bool cursorOnStartFile() {
 
 bool commandLoop() {
   if (!rebuildScreen()) return false;
-  if (startPlace.file[0] && !cursorOnStartFile()) return false;
+  if (!startPlace.file.empty() && !cursorOnStartFile()) return false;
   for (;;) {
     // A delete, rename or overwrite found another file behind a listed name: the list is read
     // again, so that the screen shows what the directory holds.
@@ -457,6 +453,12 @@ int runQuillmark() {
 int quillmarkMain() {
   if (!platformHasTerminal()) {
     std::fputs("quillmark: needs a terminal\n", stderr);
+    return 1;
+  }
+  // A working directory that cannot be named (removed, or below a directory that cannot be read)
+  // is no place to start, unless the command line names another.
+  if (startPlace.dir.empty() && dosStartProblem()[0]) {
+    std::fprintf(stderr, "quillmark: %s\n", dosStartProblem());
     return 1;
   }
   if (!platformStart(PlatformMode::terminal)) {

@@ -1,6 +1,7 @@
 // quillmark: start-up, the command loop and shutdown.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/dos_files.h"
 
@@ -8,8 +9,8 @@
 // ("C:\home\ann\docs"), and the host name of a file in it to put the cursor on ("" for none).
 // An empty `dir`: the working directory, as ever.
 struct StartPlace {
-  char dir[dosPathRoom];
-  char file[256];
+  std::string dir;
+  std::string file;
 };
 extern StartPlace startPlace;
 

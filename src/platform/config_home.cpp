@@ -7,13 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host_paths.h"
+
 namespace {
 
 bool isAbsolute(const char* p) { return p != nullptr && p[0] == '/'; }
 
 bool isDirectory(const std::string& p) {
   struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return hostfs::stat(p, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -48,9 +50,9 @@ bool hostMakePrivateDirectory(const char* path, size_t length) {
   // Each missing directory from the top down.
   for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
     const std::string part = dir.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) == 0) {
+    if (hostfs::mkdir(part, 0700) == 0) {
       // Whatever the umask took away, only the owner may look in.
-      chmod(part.c_str(), 0700);
+      hostfs::chmod(part, 0700);
     } else if (errno != EEXIST) {
       madeError = errno;
       return false;

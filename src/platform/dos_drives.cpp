@@ -52,18 +52,35 @@ std::vector<std::string> splitHost(const std::string& rel) {
   return out;
 }
 
-// The 8.3 names of host components below a root; false when one cannot be found.
+// The 8.3 names of host components below a root; false when one cannot be found. The first
+// `knownCount` of them are `known` already (a name keeps its 8.3 name for the whole run), so a
+// deep directory's own parents are not read again for each step down or up.
 bool shortComponents(const std::string& root, const std::vector<std::string>& comps,
-                     std::vector<std::string>* shorts) {
+                     std::vector<std::string>* shorts, const std::vector<std::string>* known = nullptr,
+                     size_t knownCount = 0) {
   shorts->clear();
   std::string dir = root;
-  for (const std::string& c : comps) {
-    char sn[13];
-    if (!shortNameOf(dir, c, sn)) return false;
-    shorts->push_back(sn);
+  for (size_t k = 0; k < comps.size(); ++k) {
+    const std::string& c = comps[k];
+    if (known && k < knownCount) {
+      shorts->push_back((*known)[k]);
+    } else {
+      char sn[13];
+      if (!shortNameOf(dir, c, sn)) return false;
+      shorts->push_back(sn);
+    }
     dir = joinHost(dir, {c});
   }
   return true;
+}
+
+// How many leading components of `comps` the drive's current directory shares, with their 8.3
+// names known.
+size_t sharedWithCurrent(const Drive& d, const std::vector<std::string>& comps) {
+  if (d.cwdShort.size() != d.cwd.size()) return 0;
+  size_t k = 0;
+  while (k < comps.size() && k < d.cwd.size() && comps[k] == d.cwd[k]) ++k;
+  return k;
 }
 
 // Makes `drive` current at the host directory `cwdHost` when it lies below the drive's root,
@@ -379,13 +396,21 @@ uint16_t resolvePath(const char* dosPath, Resolved* out, std::string* lastTyped)
   Parsed p;
   uint16_t rc = parse(dosPath, &p);
   if (rc) return rc;
-  if (!p.absolute) settleCurrentDir(state().drives[p.drive]);
+  settleCurrentDir(state().drives[p.drive]);
   const Drive& d = state().drives[p.drive];
   *out = Resolved();
   out->drive = p.drive;
   out->trailingSeparator = p.trailingSeparator;
   std::vector<std::string> comps = p.absolute ? std::vector<std::string>() : d.cwd;
-  for (size_t k = 0; k < p.comps.size(); ++k) {
+  // An absolute path through the current directory (as the program writes one from the current
+  // directory it shows) takes the current directory's own parts, found already, but its last.
+  size_t first = 0;
+  if (p.absolute && d.cwdShort.size() == d.cwd.size()) {
+    while (first + 1 < p.comps.size() && first < d.cwd.size() &&
+           (p.comps[first] == d.cwdShort[first] || p.comps[first] == d.cwd[first]))
+      comps.push_back(d.cwd[first++]);
+  }
+  for (size_t k = first; k < p.comps.size(); ++k) {
     const std::string& t = p.comps[k];
     bool lastOne = k + 1 == p.comps.size();
     if (t == ".") {
@@ -467,7 +492,7 @@ uint16_t dosGetCurrentDir(uint8_t drive, std::string* out) {
   Drive& d = state().drives[k];
   settleCurrentDir(d);
   std::vector<std::string> shorts;
-  if (shortComponents(d.root, d.cwd, &shorts)) d.cwdShort = shorts;
+  if (d.cwdShort.size() != d.cwd.size() && shortComponents(d.root, d.cwd, &shorts)) d.cwdShort = shorts;
   out->clear();
   for (const std::string& s : d.cwdShort) {
     if (!out->empty()) out->push_back('\\');
@@ -502,7 +527,7 @@ uint16_t dosChangeDir(const char* path) {
   std::vector<std::string> comps = r.parent;
   if (!r.isRoot) comps.push_back(r.last);
   std::vector<std::string> shorts;
-  if (!shortComponents(d.root, comps, &shorts)) return dosErrPathNotFound;
+  if (!shortComponents(d.root, comps, &shorts, &d.cwdShort, sharedWithCurrent(d, comps))) return dosErrPathNotFound;
   d.cwd = comps;
   d.cwdShort = shorts;
   return dosOk;

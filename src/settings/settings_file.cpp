@@ -99,7 +99,7 @@ void loadSettings() {
   settings.colorNormalCopy = settings.colorNormal;
 }
 
-char settingsSaveError[4200];
+char settingsSaveError[kSettingsPathBytes + 200];
 
 bool saveSettings() {
   settingsSaveError[0] = 0;

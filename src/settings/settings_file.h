@@ -10,8 +10,10 @@
 #include <cstdint>
 
 // The directory from the variable named exactly QUILDATA, or the user's settings directory (either
-// of any length the host allows), a separator when needed, the 10-character file name.
-constexpr size_t kSettingsPathBytes = 4096 + 12;
+// of any length the host allows: a directory deeper than the host's path limit too), a separator
+// when needed, the 10-character file name. The room holds the longest string the environment of a
+// started program may hold (131,072 bytes).
+constexpr size_t kSettingsPathBytes = 131072 + 12;
 extern char settingsPath[kSettingsPathBytes];
 // QUILDATA is longer than any path the host takes: there is no settings file to read, and a
 // save says so (it is never cut to name another directory).
@@ -35,4 +37,4 @@ void loadSettings();
 // One beep and false when it cannot be written; then settingsSaveError says so:
 // "quillmark: settings not saved to PATH: REASON".
 bool saveSettings();
-extern char settingsSaveError[4200];
+extern char settingsSaveError[kSettingsPathBytes + 200];

@@ -109,7 +109,9 @@ class SettingsFileTest : public ::testing::Test {
 TEST_F(SettingsFileTest, PathFollowsTheVariableAndTheBackslashRule) {
   const std::string long70(70, 'L');
   const std::string long300 = "/" + std::string(299, 'L');
-  const std::string long5000 = "/" + std::string(4999, 'L');
+  const std::string long5000 = "/" + std::string(140000, 'L');
+  std::string deep5000;  // past the host's path limit, reached directory by directory
+  while (deep5000.size() < 5000) deep5000 += "/" + std::string(99, 'D');
   using Env = std::vector<std::pair<const char*, std::string>>;
   struct Case {
     Env env;  // set in this order; QUILDATA absent unless named
@@ -129,6 +131,7 @@ TEST_F(SettingsFileTest, PathFollowsTheVariableAndTheBackslashRule) {
       // Any length, never cut.
       {{{"QUILDATA", long70}}, true, long70 + "\\quil58.dat"},
       {{{"QUILDATA", long300}}, true, long300 + "/quil58.dat"},
+      {{{"QUILDATA", deep5000}}, true, deep5000 + "/quil58.dat"},
       // Only the variable named exactly QUILDATA counts, wherever the name stands elsewhere.
       {{{"OLDQUILDATA", "C:\\OLD"}}, true, "/cfg/quillmark/quil58.dat"},
       {{{"XQUILDATA", "/x"}}, true, "/cfg/quillmark/quil58.dat"},
@@ -153,14 +156,15 @@ TEST_F(SettingsFileTest, PathFollowsTheVariableAndTheBackslashRule) {
   }
   for (const char* name : names) unsetenv(name);
 
-  // Longer than any path the host takes: refused, with a word at the save, and not read.
+  // Longer than any environment string a started program gets: refused, with a word at the save,
+  // and not read.
   setenv("QUILDATA", long5000.c_str(), 1);
   buildSettingsPath();
   EXPECT_TRUE(settingsPathTooLong);
   EXPECT_FALSE(settingsInConfigHome);
   EXPECT_FALSE(readSettingsFile(sizeof settings));
   EXPECT_FALSE(saveSettings());
-  EXPECT_STREQ(settingsSaveError, "quillmark: settings not saved: QUILDATA is longer than 4096 bytes");
+  EXPECT_STREQ(settingsSaveError, "quillmark: settings not saved: QUILDATA is longer than 131072 bytes");
   unsetenv("QUILDATA");
 }
 

@@ -26,7 +26,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_record.h"
 
-char fileName[dosPathRoom];
+char fileName[kFileNameRoom];
 
 std::string companionMessages;
 
@@ -178,7 +178,7 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // the host opened as typed (`host`) is that name already: only its characters are turned into
 // what the printer shows, and no directory is read.
 const char* headerName(bool text, bool host) {
-  static char named[dosPathRoom];
+  static char named[kFileNameRoom + 1024];  // the last part may grow into UTF-8
   if (std::strcmp(fileName, "-") == 0) return kStandardInputName;
   if (dosAll83(fileName)) return fileName;
   size_t keep = std::strlen(fileName);

@@ -12,7 +12,10 @@
 enum : int { companionPrinted = 0, companionFileNotFound = 1, companionPrinterFailed = 2, companionStopped = 3 };
 
 // The file being printed.
-extern char fileName[dosPathRoom];
+// Room for a file name of any length the command line can carry (the longest argument a started
+// program gets is 131,072 bytes), also one deeper than the host's own path limit.
+constexpr size_t kFileNameRoom = 131072 + 1;
+extern char fileName[kFileNameRoom];
 // In a terminal the messages of the files that could not be printed ("qmcl: FILE: REASON"),
 // written to standard error once the terminal is given back.
 extern std::string companionMessages;

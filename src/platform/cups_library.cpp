@@ -49,7 +49,11 @@ bool cupsLibraryLoad() {
            take(library, "cupsEncryption", &c.encryption) && take(library, "httpGetFd", &c.getFd) &&
            take(library, "cupsAddOption", &c.addOption) && take(library, "cupsFreeOptions", &c.freeOptions) &&
            take(library, "cupsCopyDestInfo", &c.copyDestInfo) && take(library, "cupsFreeDestInfo", &c.freeDestInfo) &&
-           take(library, "cupsGetDestMediaDefault", &c.getDestMediaDefault);
+           take(library, "cupsGetDestMediaByName", &c.getDestMediaByName) &&
+           take(library, "cupsFindDestDefault", &c.findDestDefault) && take(library, "ippGetString", &c.ippString) &&
+           take(library, "ippGetInteger", &c.ippInteger) && take(library, "ippGetCollection", &c.ippCollection) &&
+           take(library, "ippFindAttribute", &c.ippFind) && take(library, "pwgMediaForPWG", &c.mediaForPwg) &&
+           take(library, "pwgMediaForLegacy", &c.mediaForLegacy) && take(library, "pwgMediaForPPD", &c.mediaForPpd);
   if (loaded) cupsLib = c;
   return loaded;
 }

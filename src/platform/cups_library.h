@@ -30,7 +30,15 @@ struct CupsLibrary {
   decltype(&::cupsFreeOptions) freeOptions;
   decltype(&::cupsCopyDestInfo) copyDestInfo;
   decltype(&::cupsFreeDestInfo) freeDestInfo;
-  decltype(&::cupsGetDestMediaDefault) getDestMediaDefault;
+  decltype(&::cupsGetDestMediaByName) getDestMediaByName;
+  decltype(&::cupsFindDestDefault) findDestDefault;
+  decltype(&::ippGetString) ippString;
+  decltype(&::ippGetInteger) ippInteger;
+  decltype(&::ippGetCollection) ippCollection;
+  decltype(&::ippFindAttribute) ippFind;
+  decltype(&::pwgMediaForPWG) mediaForPwg;
+  decltype(&::pwgMediaForLegacy) mediaForLegacy;
+  decltype(&::pwgMediaForPPD) mediaForPpd;
 };
 extern CupsLibrary cupsLib;
 

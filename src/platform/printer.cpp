@@ -504,25 +504,91 @@ bool statusGivenUp = false;
 // Points from hundredths of a millimetre.
 double points(int hundredths) { return hundredths * 72.0 / 2540.0; }
 
-// The sheet and printable area of the queue's default media; false when the server does not say.
+// A sheet of the given size and margins (hundredths of a millimetre).
+SheetGeometry sheetOf(int width, int length, int left, int bottom, int right, int top) {
+  SheetGeometry sheet;
+  sheet.width = points(width);
+  sheet.height = points(length);
+  sheet.left = points(left);
+  sheet.bottom = points(bottom);
+  sheet.right = sheet.width - points(right);
+  sheet.top = sheet.height - points(top);
+  if (sheet.right - sheet.left < 72 || sheet.top - sheet.bottom < 72) {
+    sheet.left = sheet.bottom = 0;  // margins that leave no page: the whole sheet
+    sheet.right = sheet.width;
+    sheet.top = sheet.height;
+  }
+  return sheet;
+}
+
+// The queue's default media as the server states it (media-col-default: its size and margins),
+// into `size`; false when it does not.
+bool defaultMediaCol(cups_dest_t* dest, cups_dinfo_t* info, cups_size_t* size) {
+  ipp_attribute_t* col = cupsLib.findDestDefault(job.http, dest, info, "media-col");
+  ipp_t* media = col ? cupsLib.ippCollection(col, 0) : nullptr;
+  if (!media) return false;
+  auto number = [&](ipp_t* in, const char* name, int* into) {
+    ipp_attribute_t* a = cupsLib.ippFind(in, name, IPP_TAG_INTEGER);
+    if (a) *into = cupsLib.ippInteger(a, 0);
+    return a != nullptr;
+  };
+  ipp_attribute_t* dims = cupsLib.ippFind(media, "media-size", IPP_TAG_BEGIN_COLLECTION);
+  ipp_t* dimensions = dims ? cupsLib.ippCollection(dims, 0) : nullptr;
+  if (!dimensions || !number(dimensions, "x-dimension", &size->width) ||
+      !number(dimensions, "y-dimension", &size->length))
+    return false;
+  number(media, "media-left-margin", &size->left);
+  number(media, "media-bottom-margin", &size->bottom);
+  number(media, "media-right-margin", &size->right);
+  number(media, "media-top-margin", &size->top);
+  return true;
+}
+
+// A paper named as a user or a driver names it ("A4", "iso_a4_210x297mm", "na_letter"), with the
+// margins the queue has for it, else with `margins`' margins; false for a name of no paper.
+bool namedMedia(cups_dest_t* dest, cups_dinfo_t* info, std::string name, const cups_size_t& margins,
+                cups_size_t* size) {
+  name = name.substr(0, name.find(','));  // "A4,tray-1": the paper, then where it is
+  if (name.empty()) return false;
+  pwg_media_t* pwg = cupsLib.mediaForPwg(name.c_str());
+  if (!pwg) pwg = cupsLib.mediaForLegacy(name.c_str());
+  if (!pwg) pwg = cupsLib.mediaForPpd(name.c_str());
+  if (!pwg || pwg->width <= 0 || pwg->length <= 0) return false;
+  if (cupsLib.getDestMediaByName(job.http, dest, info, pwg->pwg, 0, size) && size->width > 0 && size->length > 0)
+    return true;
+  *size = margins;
+  size->width = pwg->width;
+  size->length = pwg->length;
+  return true;
+}
+
+// The sheet and printable area of the queue's paper: the media of the user's or the queue's saved
+// options (lpoptions -o media=... or -o PageSize=...), else the queue's default media (the
+// driver's default page size, or the printer's media-default); false when the server does not
+// say.
 bool queueSheet(cups_dest_t* dest, SheetGeometry* sheet) {
   cups_dinfo_t* info = cupsLib.copyDestInfo(job.http, dest);
   if (!info) return false;
+  cups_size_t byDefault{};
+  const bool known = defaultMediaCol(dest, info, &byDefault);
   cups_size_t size{};
-  const int got = cupsLib.getDestMediaDefault(job.http, dest, info, 0, &size);
+  bool got = false;
+  for (const char* option : {"media", "PageSize"}) {
+    const char* name = cupsLib.getOption(option, dest->num_options, dest->options);
+    if (!got && name) got = namedMedia(dest, info, name, byDefault, &size);
+  }
+  if (!got && known) {
+    size = byDefault;
+    got = true;
+  }
+  if (!got) {
+    ipp_attribute_t* media = cupsLib.findDestDefault(job.http, dest, info, "media");
+    const char* name = media ? cupsLib.ippString(media, 0, nullptr) : nullptr;
+    if (name) got = namedMedia(dest, info, name, byDefault, &size);
+  }
   cupsLib.freeDestInfo(info);
   if (!got || size.width <= 0 || size.length <= 0) return false;
-  sheet->width = points(size.width);
-  sheet->height = points(size.length);
-  sheet->left = points(size.left);
-  sheet->bottom = points(size.bottom);
-  sheet->right = sheet->width - points(size.right);
-  sheet->top = sheet->height - points(size.top);
-  if (sheet->right - sheet->left < 72 || sheet->top - sheet->bottom < 72) {
-    sheet->left = sheet->bottom = 0;  // margins that leave no page: the whole sheet
-    sheet->right = sheet->width;
-    sheet->top = sheet->height;
-  }
+  *sheet = sheetOf(size.width, size.length, size.left, size.bottom, size.right, size.top);
   return true;
 }
 

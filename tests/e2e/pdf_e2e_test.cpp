@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -570,6 +571,60 @@ TEST_F(PdfQueues, ThePlainTextRouteLaysOutTheSamePagesWithItsOptions) {
     // (The queue's text filter embeds its font without the characters' names, so pdftotext
     // cannot read its sheets back: the sheets are counted.)
     EXPECT_EQ(pdfPages(dir + "/sheets.pdf"), static_cast<int>(want.size()));
+  }
+}
+
+
+// A queue set up the ordinary way (its driver's default paper chosen with lpadmin -o PageSize=...,
+// no media among its options) lays the page out on that paper: a page of 79-column lines is one
+// sheet on both routes, the PDF's page fills the printable area of the queue's own paper, and the
+// plain-text job's pitch and line spacing are worked out from that area. A paper among the user's
+// saved options (lpoptions -o media=...) is the paper of the layout instead.
+TEST_F(PdfQueues, TheQueuesDefaultPaperSetsTheLayout) {
+  // The printable areas of the Generic PDF printer's papers, in points.
+  const struct {
+    const char* name;
+    const char* before;
+    double width, height;
+    const char* cpi;
+    const char* lpi;
+  } queues[] = {{"pdfletter", "", 594 - 18, 756 - 36, "10.00", "6.60"},
+                {"pdfa4", "", 577 - 18, 806 - 36, "10.31", "6.18"},
+                {"pdfletter", "lpoptions -p pdfletter -o media=A4", 577 - 18, 806 - 36, "10.31", "6.18"}};
+  std::string wide;
+  for (int i = 1; i <= 150; ++i) {
+    char head[8];
+    std::snprintf(head, sizeof head, "%03d", i);
+    wide += head + std::string(76, 'w') + "\r\n";
+  }
+  writeFile(dir + "/WIDE.TXT", wide);
+  storeSettings(dir, {1, true, false, false});
+  ASSERT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=" + dir + "/REF.PRN"}, "WIDE.TXT"), 0);
+  const size_t pages = printerSheets(readFile(dir + "/REF.PRN"), 66, 80).size();
+  for (const auto& q : queues) {
+    if (*q.before) {
+      ASSERT_TRUE(cups.admin(q.before));
+    }
+    for (const char* route : {"cups:", "cups-text:"}) {
+      SCOPED_TRACE(route + std::string(q.name));
+      ASSERT_EQ(runQmcl(dir, env(route + std::string(q.name)), "WIDE.TXT"), 0);
+      std::string pdf;
+      ASSERT_TRUE(cups.nextPdf(q.name, &pdf, 30000)) << cups.log().substr(0, 4000);
+      writeFile(dir + "/sheets.pdf", pdf);
+      EXPECT_EQ(pdfPages(dir + "/sheets.pdf"), static_cast<int>(pages));
+      if (std::string(route) == "cups-text:") {
+        EXPECT_EQ(cups.lastJobAttribute(q.name, "cpi"), q.cpi);
+        EXPECT_EQ(cups.lastJobAttribute(q.name, "lpi"), q.lpi);
+        continue;
+      }
+      // The page (80 columns of 7.2 points, 66 lines of 12) scaled uniformly into the area.
+      const double scale = std::min(q.width / 576, q.height / 792);
+      const std::string box = run("pdftotext -bbox -f 1 -l 1 '" + dir + "/sheets.pdf' - | grep -m1 '>001w'");
+      const size_t from = box.find("xMin=\""), to = box.find("xMax=\"");
+      ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << box;
+      const double width = std::atof(box.c_str() + to + 6) - std::atof(box.c_str() + from + 6);
+      EXPECT_NEAR(width, 79 * 7.2 * scale, 79 * 7.2 * scale * 0.01);
+    }
   }
 }
 

@@ -1,9 +1,11 @@
-// The preview's page count of a file against the pages the print engine lays out when it prints
-// the same file, over every setting the layout reads (mode, filter, header, line numbers, page
-// length, lines to skip, box characters, the file's charset, the print width of an 80-column
+// The preview's page count of a file against the pages the route prints when the print engine
+// prints the same file, over every setting the layout reads (mode, filter, header, line numbers,
+// page length, lines to skip, box characters, the file's charset, the print width of an 80-column
 // printer or of a rendered page in Pica and Compress) and slices of any size: the two must
-// agree. In modes 1-3 every page then ends with exactly one form feed on paper, so the printed
-// stream holds as many form feeds as the count says.
+// agree. On an 80-column printer the pages are the engine's; a route that lays out its own
+// sheets (a rendered page) makes its sheets of the whole printed stream, the header's lines
+// included. In modes 1-3 every page then ends with exactly one form feed on paper, so the printed
+// stream holds as many form feeds as the engine's count says.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include "platform/dos_files.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
+#include "platform/printer.h"
+#include "print/control_codes.h"
 #include "print/page_formatter.h"
 #include "print/page_header.h"
 #include "print/print_menu.h"
@@ -45,8 +49,9 @@ void applySettings(const uint8_t* s) {
   memcpy(settings.userBoxChars, s + 4, sizeof settings.userBoxChars);
 }
 
-// The file printed through the engine in slices whose sizes come from the setup.
-uint16_t printed(const uint8_t* s, std::string* stream) {
+// The file printed through the engine in slices whose sizes come from the setup: the pages laid
+// out, the stream after the header, and the whole stream.
+uint16_t printed(const uint8_t* s, std::string* stream, std::string* whole) {
   resetPrintEngine();
   today = DateSnapshot{1991, 6, 17, 1};
   nowTime = TimeSnapshot{14, 30, 0};
@@ -72,7 +77,8 @@ uint16_t printed(const uint8_t* s, std::string* stream) {
   }
   dosClose(h);
   endFile(printState);
-  *stream = harnessPrinterBytes().substr(headerBytes);
+  *whole = harnessPrinterBytes();
+  *stream = whole->substr(headerBytes);
   prnEndJob();
   return pagesLaidOut(printState);
 }
@@ -103,9 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint16_t counted = countPagesOf("T.TXT", mode);
   if (settings.printMode != (mode + 1) % 4) abort();
   settings.printMode = mode;
-  std::string stream;
-  const uint16_t pages = printed(data, &stream);
-  if (counted != pages) abort();
+  std::string stream, whole;
+  const uint16_t pages = printed(data, &stream, &whole);
+  uint16_t sheets = pages;
+  if (prnRouteLaysOutSheets()) {
+    PrnSheetCount route(pageFormOfSettings());
+    route.write(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), false);
+    sheets = static_cast<uint16_t>(std::min(route.finish(), 0xFFFF));
+  }
+  if (counted != sheets) abort();
   // Modes 1-3 with SKIPS on: one form feed for each page, unless a user box character is itself one.
   bool boxFeeds = false;
   for (uint8_t c : settings.userBoxChars) boxFeeds = boxFeeds || c == 0x0C;

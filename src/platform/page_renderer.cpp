@@ -297,6 +297,16 @@ bool PageRenderer::open(const SheetGeometry& sheet, Sink sink, void* context, st
   return true;
 }
 
+void PageRenderer::openLayout() {
+  fonts_.reset();
+  layoutOnly_ = true;
+  sheets_ = 0;
+  x_ = 0;
+  line_ = 0;
+  sheetBegun_ = fullPage_ = false;
+  applyFace();
+}
+
 int pageColumns(int picaColumns, bool compress) {
   // As character() wraps: a character that ends past the page's width goes on the next line.
   const double width = picaColumns * kPicaWidth + 0.01;
@@ -328,6 +338,7 @@ void PageRenderer::beginSheetIfNeeded() {
   pageScale_ = std::min(areaWidth / width, areaHeight / height);
   pageLeft_ = sheet_.left + (areaWidth - width * pageScale_) / 2;
   pageTop_ = sheet_.height - sheet_.top;
+  if (!fonts_) return;  // a layout without drawing
   cairo_t* cr = fonts_->cr;
   cairo_identity_matrix(cr);
   cairo_translate(cr, pageLeft_, pageTop_);
@@ -336,6 +347,7 @@ void PageRenderer::beginSheetIfNeeded() {
 }
 
 void PageRenderer::flushGlyphs() {
+  if (!fonts_) return;
   Fonts& f = *fonts_;
   if (f.glyphs.empty()) return;
   const Face& face = f.faces[f.glyphFace];
@@ -350,7 +362,7 @@ void PageRenderer::flushGlyphs() {
 void PageRenderer::endSheet() {
   beginSheetIfNeeded();
   flushGlyphs();
-  cairo_show_page(fonts_->cr);
+  if (fonts_) cairo_show_page(fonts_->cr);
   ++sheets_;
   sheetBegun_ = false;
   x_ = 0;
@@ -378,7 +390,7 @@ void PageRenderer::character(char32_t cp) {
   beginSheetIfNeeded();
   const double x = columns == 0 ? x_ - cellWidth_ : x_;
   x_ += columns * cellWidth_;
-  if (cp == ' ' || cp == 0xA0) return;
+  if (cp == ' ' || cp == 0xA0 || !fonts_) return;
   Fonts& f = *fonts_;
   const uint32_t g = f.glyphOf(cp, nlq_);
   if (g == kNoGlyph) {
@@ -554,6 +566,11 @@ void PageRenderer::write(const uint8_t* data, size_t count, bool utf8) {
 }
 
 bool PageRenderer::finish(std::string* why) {
+  if (layoutOnly_) {
+    // A layout without drawing: its last sheet, as a document's.
+    if (sheetBegun_ || sheets_ == 0) endSheet();
+    return true;
+  }
   if (!fonts_ || !fonts_->cr) return false;
   if (sheetBegun_ || sheets_ == 0) endSheet();
   cairo_surface_finish(fonts_->surface);

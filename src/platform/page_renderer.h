@@ -54,6 +54,9 @@ class PageRenderer {
   // Starts a document. False with `why` when the fonts cannot be found (naming the package to
   // install) or cairo fails.
   bool open(const SheetGeometry& sheet, Sink sink, void* context, std::string* why);
+  // Starts a layout of sheets that draws nothing and needs no fonts: the same pages as a document,
+  // counted by sheets().
+  void openLayout();
   // The job's page form and face; takes effect at once (the page size from the next sheet on).
   void setForm(const RendererForm& form);
   // The bytes from here on are printer codes (interpreted, never drawn), or text again.
@@ -81,6 +84,7 @@ class PageRenderer {
   SheetGeometry sheet_;
   RendererForm form_;
   bool codes_ = false;
+  bool layoutOnly_ = false;  // openLayout: nothing drawn
   int sheets_ = 0;
   // The page: the print position in points of the printer's page, the line.
   double x_ = 0;

@@ -1387,6 +1387,30 @@ bool prnTakesUnicode() {
   return routeOps(r).unicode || (r == Route::capture && captureTakesText);
 }
 
+bool prnRouteLaysOutSheets() {
+  const Route r = job.open ? job.route : parseTarget().route;
+  return rendersPdf(r) || r == Route::cupsText || (r == Route::capture && captureDrawsPages);
+}
+
+PrnSheetCount::PrnSheetCount(const PrnPageForm& form) : renderer_(std::make_unique<PageRenderer>()) {
+  renderer_->openLayout();
+  renderer_->setForm(RendererForm{form.lines, form.columns, form.compress, form.nlq});
+}
+
+PrnSheetCount::~PrnSheetCount() = default;
+
+void PrnSheetCount::write(const uint8_t* data, size_t count, bool utf8, bool codes) {
+  renderer_->setCodes(codes);
+  renderer_->write(data, count, utf8);
+  renderer_->setCodes(false);
+}
+
+int PrnSheetCount::finish() {
+  std::string why;
+  renderer_->finish(&why);
+  return renderer_->sheets();
+}
+
 uint8_t prnLineColumns(bool lineNumbers, bool compress) {
   const Route r = job.open ? job.route : parseTarget().route;
   if (!rendersPdf(r) && !(r == Route::capture && captureDrawsPages)) return 80;

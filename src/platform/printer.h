@@ -13,7 +13,9 @@
 // route. The job attributes (prnSetJobAttributes) may name a queue or ask for raw bytes instead.
 //
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,31 @@ struct PrnPageForm {
   bool nlq = false;
 };
 void prnSetPageForm(const PrnPageForm& form);
+
+// The route in force lays its sheets out itself, by the job's page form: a PDF route's page
+// renderer, or the print server's text filter of cups-text, whose layout options make it the same
+// page. On the other routes the printer takes the formatter's pages as they are.
+bool prnRouteLaysOutSheets();
+
+// The sheets such a route makes of the print engine's bytes, laid out as its printer lays them
+// out with nothing drawn or sent: the preview's count of what the route prints.
+class PageRenderer;
+class PrnSheetCount {
+ public:
+  explicit PrnSheetCount(const PrnPageForm& form);
+  ~PrnSheetCount();
+  PrnSheetCount(const PrnSheetCount&) = delete;
+  PrnSheetCount& operator=(const PrnSheetCount&) = delete;
+  // Bytes of the stream: code page 437, or UTF-8 (`utf8`); `codes`: the printer's codes of a
+  // code slot (interpreted, never drawn).
+  void write(const uint8_t* data, size_t count, bool utf8, bool codes = false);
+  // The sheets, once the stream has ended (a stream that put nothing on paper is one blank sheet,
+  // as a document is).
+  int finish();
+
+ private:
+  std::unique_ptr<PageRenderer> renderer_;
+};
 // The bytes from here on (true) are the printer's control codes of a code slot: a PDF route
 // interprets them (pitch, quality, the form feed) and draws none of them. Other routes take them
 // as any byte.

@@ -29,17 +29,17 @@ void sendCodeSlotUnlessText(const uint8_t* slot) {
   if (!prnTakesText()) sendCodeSlot(slot);
 }
 
-// The page form and face of the settings, for a printer drawn as pages: the page length at 6 lines
-// an inch, 80 columns (86 with line numbers) at 10 characters an inch, Compress and NLQ.
-void setPageForm() {
+void setPageForm() { prnSetPageForm(pageFormOfSettings()); }
+}  // namespace
+
+PrnPageForm pageFormOfSettings() {
   PrnPageForm form;
   form.lines = settings.pageLength != 0 ? settings.pageLength : 66;
   form.columns = settings.lineNumbers ? 86 : 80;
   form.compress = settings.compressOn != 0;
   form.nlq = settings.nlqOn != 0;
-  prnSetPageForm(form);
+  return form;
 }
-}  // namespace
 
 void sendSetupCodes() {
   const uint8_t saved = suppressOutput;
@@ -60,6 +60,17 @@ void sendFormFeedCode() {
     sendCodeSlot(settings.codeFormFeed);
   } else if (settings.codeFormFeed[0] != kSlotEnd) {
     prnPutChar(0x0C);
+  }
+}
+
+void countFormFeedCode(PrnSheetCount& sheets) {
+  if (!prnTakesText()) {
+    int n = 0;
+    while (n < kCodesPerSlot && settings.codeFormFeed[n] != kSlotEnd) ++n;
+    sheets.write(settings.codeFormFeed, static_cast<size_t>(n), false, true);
+  } else if (settings.codeFormFeed[0] != kSlotEnd) {
+    const uint8_t feed = 0x0C;
+    sheets.write(&feed, 1, false, false);
   }
 }
 

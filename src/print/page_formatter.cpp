@@ -33,18 +33,33 @@ inline bool filteredOut(const PrintLayout& l, uint8_t b) {
   return l.filter != 0 && b < 0x20 && b != kTab && b != kLineFeed && b != kReturn;
 }
 
-// Five places, leading zeros as blanks; a number that needs more places takes them.
-void sendLineNumber(uint32_t value) {
+// Five places, leading zeros as blanks; a number that needs more places takes them. Returns how
+// many bytes it wrote into `out` (ten at most).
+uint8_t lineNumberText(uint32_t value, uint8_t* out) {
   uint32_t place = 10000;
   while (place < 1000000000u && value / place >= 10) place *= 10;
   bool digits = false;
+  uint8_t n = 0;
   while (place > 0) {
     const uint8_t d = static_cast<uint8_t>(value / place);
     value %= place;
     if (d != 0) digits = true;
-    prnPutRaw(digits ? static_cast<uint8_t>('0' + d) : ' ');
+    out[n++] = digits ? static_cast<uint8_t>('0' + d) : ' ';
     place /= 10;
   }
+  return n;
+}
+
+void sendLineNumber(uint32_t value) {
+  uint8_t text[10];
+  const uint8_t n = lineNumberText(value, text);
+  for (uint8_t i = 0; i < n; ++i) prnPutRaw(text[i]);
+}
+
+// While the preview counts on a route that lays out its own sheets, what the formatter would send
+// is laid out there instead.
+inline void countBytes(FormatterState& s, const uint8_t* data, uint32_t n) {
+  if (s.sheets) s.sheets->write(data, n, s.fileCharset == charsetUtf8 && !s.layout.userBox && !s.rawRoute);
 }
 
 // The columns a line number takes: five places or more, and a blank.
@@ -57,7 +72,14 @@ inline uint8_t numberColumns(uint32_t value) {
 // The number of the line that starts, now that its first byte goes out.
 void sendPendingNumber(FormatterState& s) {
   s.numberPending = 0;
-  if (s.counting) return;
+  if (s.counting) {
+    uint8_t text[12];
+    text[0] = kReturn;
+    const uint8_t n = lineNumberText(s.pendingNumber, text + 1);
+    text[n + 1] = ' ';
+    countBytes(s, text, n + 2u);
+    return;
+  }
   prnPutChar(kReturn);
   sendLineNumber(s.pendingNumber);
   prnPutChar(' ');
@@ -68,13 +90,15 @@ inline void put(FormatterState& s, uint8_t b) {
   s.pageUsed = 1;
   if (s.numberPending) sendPendingNumber(s);
   if (!s.counting) prnPutChar(b);
+  else countBytes(s, &b, 1);
 }
 
 // A run of the file's bytes onto the page, as put would send them one by one (prnPutBlock).
 inline uint32_t putRun(FormatterState& s, const uint8_t* run, uint32_t n) {
   s.pageUsed = 1;
   if (s.counting) {
-    s.numberPending = 0;
+    if (s.numberPending) sendPendingNumber(s);
+    countBytes(s, run, n);
     return n;
   }
   if (s.numberPending) {
@@ -93,6 +117,7 @@ void endOfPage(FormatterState& s, bool numberFollows, bool fileFeed) {
   if (s.companionPaging) s.lineOnPage = s.layout.headerOn ? kHeaderLinesResumed : 0;
   s.pageUsed = 0;
   if (s.counting) {
+    if (s.sheets && s.layout.skipsOn && !fileFeed && modeRules(s.layout.mode).skipsLines) countFormFeedCode(*s.sheets);
     ++s.pageNumber;
     showPageNumber(s);
     return;
@@ -141,7 +166,12 @@ inline bool lineEnd(FormatterState& s, bool numbered) {
 // dropped, so that no sheet goes out empty. It takes no column: the line goes on on the new page.
 bool fileFormFeed(FormatterState& s) {
   if (!s.pageUsed) return true;
-  if (!s.counting) prnPutChar(kFormFeed);
+  if (!s.counting) {
+    prnPutChar(kFormFeed);
+  } else {
+    const uint8_t feed = kFormFeed;
+    countBytes(s, &feed, 1);
+  }
   s.lineOnPage = 0;
   s.column = s.lineStart;
   endOfPage(s, false, true);
@@ -809,7 +839,7 @@ void showPageNumber(const FormatterState& s) {
 }
 
 void numberLine(FormatterState& s) {
-  if (!suppressOutput && !s.counting) {
+  if (s.counting ? s.sheets != nullptr : !suppressOutput) {
     s.pendingNumber = s.lineNumber;
     s.numberPending = 1;
   }
@@ -833,6 +863,13 @@ void startFile(FormatterState& s, const PrintLayout& layout) {
   s.lineOnPage = s.layout.headerOn ? kHeaderLines : 0;
   s.pageUsed = s.layout.headerOn;
   s.linesPerPage = linesPerPageOf(s.layout);
+  if (s.counting && s.sheets && s.layout.headerOn) {
+    // The header's lines, as wide as the page or less.
+    for (uint16_t i = 0; i < kHeaderLines; ++i) {
+      const uint8_t end[2] = {kReturn, kLineFeed};
+      countBytes(s, end, 2);
+    }
+  }
   if (!s.counting) {
     prnSetStreamCharset(utf8Stream(s) ? charsetUtf8 : charsetCp437);
     settings.linesPerPage = s.linesPerPage;
@@ -856,8 +893,12 @@ void endFile(FormatterState& s) {
   endFileText(s);
   // The last page goes out with the form-feed code when something stands on it: a page that
   // has just ended (or a file with nothing to print) gets no second one.
-  if (s.counting) return;
-  if (s.pageUsed && (!modeRules(s.layout.mode).endNeedsLines || s.lineOnPage > 1)) sendFormFeedCode();
+  const bool closingFeed = s.pageUsed && (!modeRules(s.layout.mode).endNeedsLines || s.lineOnPage > 1);
+  if (s.counting) {
+    if (closingFeed && s.sheets) countFormFeedCode(*s.sheets);
+    return;
+  }
+  if (closingFeed) sendFormFeedCode();
   settings.linesPerPage = s.linesPerPage;
   prnFlushChannel();
 }

@@ -6,6 +6,8 @@
 
 #include "platform/text_charset.h"
 
+class PrnSheetCount;
+
 // The print width of a printer taken as 80 columns wide (the raw and plain-text routes).
 constexpr uint8_t kPrintWidth = 80;
 
@@ -93,6 +95,9 @@ struct FormatterState {
   uint8_t pageUsed = 0;
   // The preview's count: the same layout with nothing sent and the printer channel untouched.
   uint8_t counting = 0;
+  // While counting for a route that lays out its own sheets (prnRouteLaysOutSheets): what the
+  // formatter would send goes there, and the count is its sheets. Not owned.
+  PrnSheetCount* sheets = nullptr;
 };
 
 // The pages a file has laid out once endFile has run: every page ended, and the last one when

@@ -2,6 +2,10 @@
 // form feed, and the page-count preview of the four print modes.
 #include "print/print_menu.h"
 
+#include <algorithm>
+#include <memory>
+
+
 #include "browser/listing.h"
 #include "console/bar_labels.h"
 #include "console/dialog_draw.h"
@@ -180,6 +184,13 @@ uint16_t countPages(uint8_t mode) {
   // it counts are the pages the printout has. In the window every page end shows the page begun.
   FormatterState c{};
   c.counting = 1;
+  // A route that lays out its own sheets (a rendered page, the print server's text filter) counts
+  // them itself: what the formatter would send is laid out as that route's printer lays it out.
+  std::unique_ptr<PrnSheetCount> sheets;
+  if (prnRouteLaysOutSheets()) {
+    sheets = std::make_unique<PrnSheetCount>(pageFormOfSettings());
+    c.sheets = sheets.get();
+  }
   if (countShowsShare) {
     c.showRow = countRow;
     c.showCol = 45;
@@ -221,7 +232,7 @@ uint16_t countPages(uint8_t mode) {
   blankShare();
   if (countStoppedByEsc) return c.pageNumber;
   endFile(c);
-  const uint16_t pages = pagesLaidOut(c);
+  const uint16_t pages = sheets ? static_cast<uint16_t>(std::min(sheets->finish(), 0xFFFF)) : pagesLaidOut(c);
   if (countShowsShare && pages != c.pageNumber) {
     c.pageNumber = pages;
     showPageNumber(c);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "print/page_header.h"
 #include "print/print_menu.h"
 #include "print_fixture.h"
 
@@ -83,6 +84,7 @@ class PdfPageCount : public PrintTest {
     setenv("QUILPAPER", "a4", 1);
     resetPrintEngine();
     sendSetupCodes();
+    if (settings.headerOff == 0) printHeader("T.TXT");
     startFile(printState, layoutFromSettings());
     uint16_t h = 0;
     EXPECT_EQ(dosOpen("C:\\T.TXT", 0, &h), dosOk);
@@ -148,6 +150,56 @@ TEST_F(PdfPageCount, LinesWiderThan80ColumnsFallOnTheSheetsTheFormatterAndThePre
     EXPECT_EQ(countPagesOf("T.TXT", c.mode), want.size());
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "sheet " << i + 1;
+  }
+}
+
+
+int sheetsOfPdf(const std::string& pdf) {
+  return std::atoi(run("pdfinfo '" + pdf + "' 2>/dev/null | awk '/^Pages:/{print $2}'").c_str());
+}
+
+// The preview counts the sheets the route's printer makes, not the lines the formatter takes a
+// printer to have: control bytes that a rendered page does not draw take no column there (an Esc
+// before the line end in mode 0, or with the filter off), a tab moves to the next stop, and a
+// page the formatter does not end (mode 0, or a page length past the sheet's) runs over by the
+// page's own lines. Every mode, filter, header, line-number and page-length setting.
+TEST_F(PdfPageCount, ThePreviewCountsTheSheetsOfThePdf) {
+  std::string esc, tabs, feeds;
+  for (int i = 0; i < 100; ++i) esc += std::string(79, 'a') + "\x1b\r\n";
+  for (int i = 0; i < 90; ++i) tabs += "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\r\n";
+  for (int i = 1; i <= 130; ++i) feeds += "line" + std::string(i % 40 == 0 ? "\f" : "") + "\r\n";
+  const struct {
+    const char* name;
+    const std::string& text;
+  } files[] = {{"79 letters, Esc, CR LF", esc}, {"tabs", tabs}, {"form feeds", feeds}};
+  const struct {
+    uint16_t length;
+    uint16_t skip;
+  } forms[] = {{66, 6}, {40, 3}};
+  const std::string pdf = root + "/out.pdf";
+  for (const auto& f : files) {
+    const int fd = ::open((root + "/T.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, f.text.data(), f.text.size()), static_cast<ssize_t>(f.text.size()));
+    ::close(fd);
+    for (const auto& form : forms)
+      for (uint8_t mode = 0; mode <= 3; ++mode)
+        for (int bits = 0; bits < 8; ++bits) {
+          settings.printMode = mode;
+          settings.filterControls = bits & 1;
+          settings.headerOff = (bits >> 1) & 1;
+          settings.lineNumbers = (bits >> 2) & 1;
+          settings.pageLength = form.length;
+          settings.skipLines = form.skip;
+          SCOPED_TRACE(std::string(f.name) + ", mode " + std::to_string(mode) + (settings.filterControls ? "" : ", filter off") +
+                       (settings.headerOff ? ", no header" : "") + (settings.lineNumbers ? ", numbers" : "") +
+                       ", length " + std::to_string(form.length));
+          ::unlink(pdf.c_str());
+          print(pdf);
+          const int sheets = sheetsOfPdf(pdf);
+          setenv("QUILPRN", ("pdf:" + pdf).c_str(), 1);
+          EXPECT_EQ(countPagesOf("T.TXT", mode), sheets);
+        }
   }
 }
 

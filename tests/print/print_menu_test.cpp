@@ -230,6 +230,28 @@ TEST_F(PrintMenu, ThePreviewCountsThePagesThatPrint) {
             }
 }
 
+// On a route that lays out its own sheets (a rendered page) the window shows the sheets that
+// route prints: there the Esc is not drawn and takes no column, so in mode 0, where the page ends
+// are the printer's, 100 lines of 79 letters are two sheets, filter on or off; with the filter
+// off modes 1-3 end their pages where the formatter counted the Esc as a column.
+TEST_F(PrintMenu, ThePreviewWindowShowsTheSheetsOfARouteThatLaysThemOut) {
+  std::string escLines;
+  for (int i = 0; i < 100; ++i) escLines += std::string(79, 'a') + "\x1B\r\n";
+  file("ESC.TXT", escLines);
+  rebuild();
+  harnessPrinterPageWidth(true);
+  const struct {
+    uint8_t filter;
+    const char* shown[4];
+  } cases[] = {{1, {"    2 page(s). ", "    2 page(s). ", "    2 page(s). ", "    2 page(s). "}},
+               {0, {"    2 page(s). ", "    4 page(s). ", "    4 page(s). ", "    4 page(s). "}}};
+  for (const auto& c : cases) {
+    settings.filterControls = c.filter;
+    EXPECT_THROW(previewPageCounts("ESC.TXT"), HarnessInputExhausted);
+    for (int m = 0; m < 4; ++m) EXPECT_EQ(countShown(m), c.shown[m]) << "mode " << m << " filter " << int(c.filter);
+  }
+}
+
 TEST_F(PrintMenu, BlankRunsGiveFewerPagesInModesTwoAndThree) {
   std::string body;
   for (int i = 0; i < 60; ++i) body += "text\r\n\r\n\r\n\r\n";

@@ -1,7 +1,8 @@
 // The page-count preview's counting of an 80 MB text file, in mode 0: "FirstBlock" counts the
 // file's first 22,800 bytes (the first block the preview reads, whose page ends are the first
 // figures it shows), "Whole" counts all of it. The first figure's update comes after FirstBlock's
-// time; Whole shows how long the figures keep growing. "Window" is the whole preview of the 80 MB
+// time; Whole shows how long the figures keep growing; WholeOnSheets is Whole on a route that lays
+// out its own sheets. "Window" is the whole preview of the 80 MB
 // file, its window and all four modes, with the share counted drawn as it counts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_ratios.h"
 #include "bench_text.h"
 #include "platform/harness.h"
 #include "platform/platform.h"
@@ -49,12 +51,13 @@ const std::string& setUp() {
   return dir;
 }
 
-void count(benchmark::State& state, const char* name) {
+void count(benchmark::State& state, const char* name, bool pages = false) {
   const std::string& dir = setUp();
   harnessReset();
   platformStart(PlatformMode::headless);
   settings = builtInSettings;
   harnessMapDrive('C', dir);
+  harnessPrinterPageWidth(pages);
   uint16_t pages = 0;
   for (auto _ : state) benchmark::DoNotOptimize(pages = countPagesOf(name, 0));
   state.counters["pages"] = pages;
@@ -76,11 +79,17 @@ void BM_PreviewWindow(benchmark::State& state) {
 
 void BM_PreviewFirstBlock(benchmark::State& state) { count(state, "FIRST.TXT"); }
 void BM_PreviewWhole(benchmark::State& state) { count(state, "WHOLE.TXT"); }
+// The same count on a route that lays out its own sheets (a rendered page): the formatter's bytes
+// are laid out as that route's printer lays them out. Its peer is BM_PreviewWhole.
+void BM_PreviewWholeOnSheets(benchmark::State& state) { count(state, "WHOLE.TXT", true); }
 
 }  // namespace
 
-BENCHMARK(BM_PreviewFirstBlock)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviewWhole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PreviewWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFirstBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewWholeOnSheets)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return runBenchmarksWithRatios(argc, argv, {{"BM_PreviewWholeOnSheets", "BM_PreviewWhole"}});
+}

@@ -51,13 +51,13 @@ const std::string& setUp() {
   return dir;
 }
 
-void count(benchmark::State& state, const char* name, bool pages = false) {
+void count(benchmark::State& state, const char* name, bool ownSheets = false) {
   const std::string& dir = setUp();
   harnessReset();
   platformStart(PlatformMode::headless);
   settings = builtInSettings;
   harnessMapDrive('C', dir);
-  harnessPrinterPageWidth(pages);
+  harnessPrinterPageWidth(ownSheets);
   uint16_t pages = 0;
   for (auto _ : state) benchmark::DoNotOptimize(pages = countPagesOf(name, 0));
   state.counters["pages"] = pages;

@@ -312,16 +312,19 @@ uint8_t changePath() {
     }
   } else {
     prompted = true;
-    openFramedWindow(20, 0, 23, 79, settings.colorHighlight, settings.colorHighlight);
-    moveTo(21, 1);
+    // The prompt's four rows stand right above the status bar (rows 20-23 at 80x25).
+    const uint8_t top = static_cast<uint8_t>(layout.statusRow - 4);
+    openFramedWindow(top, 0, static_cast<uint8_t>(top + 3), 79, settings.colorHighlight, settings.colorHighlight);
+    moveTo(static_cast<uint8_t>(top + 1), 1);
     printText(kNewPath);
+    const uint8_t answerRow = static_cast<uint8_t>(top + 2);
     mouseHide();
-    for (uint8_t col = 1; col <= 70; ++col) pokeCell(22, col, ' ', 0x07);
+    for (uint8_t col = 1; col <= 70; ++col) pokeCell(answerRow, col, ' ', 0x07);
     mouseShow();
     static LineBuffer answer;
     answer = {};
     setPathField(answer, 70);  // the cleared answer line, columns 1 to 70
-    editFieldAt(22, 1, answer);
+    editFieldAt(answerRow, 1, answer);
     if (answer.count != lineCancelled && answer.count != 0) {
       typed = true;
       char text[kPathFieldMost + 1];
@@ -458,8 +461,6 @@ void drawDeleteQuestion() {
 
 void deleteEntry() {
   const Console saved = console;
-  const uint8_t row = console.cursorRow;
-  const uint8_t col = console.cursorCol;
   nameUnderCursor();
   drawDeleteQuestion();
   uint8_t answer = 0;
@@ -478,7 +479,8 @@ void deleteEntry() {
     uint16_t code = dosErrFileNotFound;
     if (known) code = attribute == dosAttrDirectory ? dosRemoveDir(currentFileName) : dosDelete(currentFileName);
     const bool deleted = code == dosOk;
-    const int cell = cellAtPlace(row, col);
+    // The cursor's cell now: a resize while the question was up may have turned the page.
+    const int cell = cursorCell();
     if (deleted && cell >= 0) {
       setCellState(static_cast<uint16_t>(cell), statusDeleted);
     } else if (!deleted) {

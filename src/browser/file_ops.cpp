@@ -81,9 +81,15 @@ void repaintCellAt(uint8_t row, uint8_t col) {
   if (state) recolorEntryCell(row, col, statusColor(state));
 }
 
-void repaintCursorCell() { repaintCellAt(console.cursorRow, console.cursorCol); }
+void repaintCursorCell() {
+  uint8_t row = 0, col = 0;
+  if (cursorPlace(&row, &col)) repaintCellAt(row, col);
+}
 
-void barOnCursorCell() { recolorEntryCell(console.cursorRow, console.cursorCol, settings.colorCursor); }
+void barOnCursorCell() {
+  uint8_t row = 0, col = 0;
+  if (cursorPlace(&row, &col)) recolorEntryCell(row, col, settings.colorCursor);
+}
 
 void repaintPage() {
   mouseHide();
@@ -430,15 +436,16 @@ void copyEngine() {
     refuseItself();
   } else {
     repaintCursorCell();
-    moveTo(layout.listTop, layout.listLeft);
+    placeCursor(0);
     for (;;) {
       if (!nextMarkedEntry()) break;
       setName(currentFileName);
       uint16_t key = pollKey();
       if (keyAvailable && keyChar(key) == 0x1B) break;
+      const uint16_t entry = cursorEntry();
       const uint8_t row = console.cursorRow, col = console.cursorCol;
       FileResult result = copyOneFile(row, col);
-      moveTo(row, col);
+      placeCursorOnEntry(entry);
       if (result == FileResult::stop) break;
       if (!stepToNextCell()) break;
     }
@@ -466,6 +473,7 @@ uint8_t fileMenu() {
 
 void copyMarked(bool move) {
   const Console saved = console;
+  const uint16_t cursor = cursorEntry();
   diskFull = 0;
   openFramedWindow(14, 10, 18, 77, settings.colorHighlight, settings.colorHighlight);
   moveTo(15, 11);
@@ -490,7 +498,7 @@ void copyMarked(bool move) {
     copyEngine();
   }
   console = saved;
-  moveTo(saved.cursorRow, saved.cursorCol);
+  placeCursorOnEntry(cursor);
   barOnCursorCell();
   drawMenuBar();
   console = saved;
@@ -499,6 +507,7 @@ void copyMarked(bool move) {
 
 void deleteMarked() {
   const Console saved = console;
+  const uint16_t cursor = cursorEntry();
   openFramedWindow(1, 1, 4, 78, settings.colorCursor, settings.colorCursor);
   console.attr = settings.colorHighlight;
   moveTo(3, 3);
@@ -508,7 +517,7 @@ void deleteMarked() {
   uint8_t answer = askYesNo();
   if (answer == 'Y') {
     uint16_t deleted = 0;
-    moveTo(layout.listTop, layout.listLeft);
+    placeCursor(0);
     for (;;) {
       if (!nextMarkedEntry()) break;
       console.attr = settings.colorHighlight;
@@ -539,7 +548,7 @@ void deleteMarked() {
   }
   closeWindow();
   console = saved;
-  moveTo(saved.cursorRow, saved.cursorCol);
+  placeCursorOnEntry(cursor);
   barOnCursorCell();
   console = saved;
   locate();

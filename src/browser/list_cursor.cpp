@@ -80,8 +80,9 @@ void posUp(uint8_t& row, uint8_t& col) {
 // Repaints the old cell, moves, paints the cursor bar on the new cell.
 template <typename Step>
 void moveWith(Step step) {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
+  uint8_t row = layout.listTop;
+  uint8_t col = firstCol();
+  cursorPlace(&row, &col);
   paintStatusColor(row, col);
   step(row, col);
   moveTo(row, col);
@@ -92,7 +93,8 @@ void moveWith(Step step) {
 }  // namespace
 
 bool cellIsCursor(uint8_t row, uint8_t col) {
-  return console.cursorRow == row && console.cursorCol == col;
+  uint8_t cursorRow = 0, cursorCol = 0;
+  return cursorPlace(&cursorRow, &cursorCol) && cursorRow == row && cursorCol == col;
 }
 
 void moveDown() { moveWith(posDown); }
@@ -138,17 +140,16 @@ void toggleMark() {
 }
 
 void toggleAllMarks() {
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
-  moveTo(layout.listTop, firstCol());
+  const uint16_t cursor = listModel.cursor;
+  placeCursor(0);
   toggleMark();
   for (uint16_t i = 0; i < layout.pageCells(); ++i) {
     if (cellIsCursor(listState.lastCellRow, listState.lastCellCol)) break;
     moveDown();
     toggleMark();
   }
-  paintStatusColor(console.cursorRow, console.cursorCol);
-  moveTo(row, col);
-  takeCursorCell();
+  uint8_t row = 0, col = 0;
+  if (cursorPlace(&row, &col)) paintStatusColor(row, col);
+  placeCursor(cursor);
   paintCursorBar();
 }

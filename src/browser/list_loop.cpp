@@ -53,8 +53,8 @@ void spaceMark() {
     waitRelease();
     return;
   }
-  uint8_t row = console.cursorRow;
-  uint8_t col = console.cursorCol;
+  uint8_t row = 0, col = 0;
+  cursorPlace(&row, &col);
   moveDown();
   if (!mouseMarking) return;
   if (cellIsCursor(row, col)) {
@@ -184,7 +184,8 @@ Outcome handleMouse(uint8_t* command) {
     if (settings.markAdvance && valid) scrollDelay();
     else waitRelease();
     if (!valid) return Outcome::stay;
-    paintStatusColor(console.cursorRow, console.cursorCol);
+    uint8_t oldRow = 0, oldCol = 0;
+    if (cursorPlace(&oldRow, &oldCol)) paintStatusColor(oldRow, oldCol);
     moveTo(cellRow, cellCol);
     takeCursorCell();
     paintCursorBar();
@@ -211,27 +212,32 @@ Outcome handleMouse(uint8_t* command) {
 }  // namespace
 
 uint8_t listClick() {
-  uint8_t oldRow = console.cursorRow;
-  uint8_t oldCol = console.cursorCol;
+  const uint16_t oldCell = listModel.cursor;
   uint8_t result = 0;
   mouseHide();
-  paintStatusColor(oldRow, oldCol);
+  uint8_t oldRow = 0, oldCol = 0;
+  if (cursorPlace(&oldRow, &oldCol)) paintStatusColor(oldRow, oldCol);
   uint8_t row = 0, col = 0;
   bool valid = pointerCell(&row, &col);
   if (valid) {
-    moveTo(row, col);
-    nameUnderCursor();
-    valid = static_cast<uint8_t>(currentFileName[0]) > ' ';
+    const int cell = cellAtPlace(row, col);
+    valid = cell >= 0;
     if (valid) {
+      cellName(static_cast<uint16_t>(cell), currentFileName);
+      valid = static_cast<uint8_t>(currentFileName[0]) > ' ';
+    } else {
+      std::memset(currentFileName, 0, sizeof currentFileName);
+    }
+    if (valid) {
+      placeCursor(static_cast<uint16_t>(cell));
       paintCursorBar();
-      if (row == oldRow && col == oldCol) result = 0x0D;
+      if (cell == oldCell) result = 0x0D;
     }
   }
   if (!valid) {
-    moveTo(oldRow, oldCol);
+    placeCursor(oldCell);
     paintCursorBar();
   }
-  takeCursorCell();
   mouseShow();
   return result;
 }
@@ -309,6 +315,9 @@ uint8_t listLoop() {
     mouseSetPos();
   }
   tellTooManyEntries();
+  // The console cursor goes back on the list's cursor: a window closed after a resize may have
+  // put back a place of the grid before it.
+  placeCursor(listModel.cursor);
   mouseWheel();  // notches turned while another screen was up do not move the bar
   bool paintBar = !listState.skipBarOnce;
   listState.skipBarOnce = 0;

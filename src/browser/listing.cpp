@@ -293,7 +293,16 @@ int cellAtPlace(uint8_t row, uint8_t col) {
   return offset / kCellWidth * layout.listRows() + (row - layout.listTop);
 }
 
-int cursorCell() { return cellAtPlace(console.cursorRow, console.cursorCol); }
+int cursorCell() { return listModel.cursor < layout.pageCells() ? listModel.cursor : -1; }
+
+uint16_t cursorEntry() { return static_cast<uint16_t>(listModel.pageFirst + listModel.cursor); }
+
+bool cursorPlace(uint8_t* row, uint8_t* col) { return cellPlace(listModel.cursor, row, col); }
+
+void placeCursorOnEntry(uint16_t entry) {
+  const bool shown = entry >= listModel.pageFirst && entry - listModel.pageFirst < layout.pageCells();
+  placeCursor(shown ? static_cast<uint16_t>(entry - listModel.pageFirst) : 0);
+}
 
 bool cellHoldsEntry(uint16_t cell) {
   if (cell >= listModel.pageCount) return false;
@@ -367,10 +376,18 @@ void setPageEntry(uint16_t cell, const char* name, uint8_t state, uint8_t attrib
 
 void fitPageToGrid() {
   const uint16_t cells = layout.pageCells();
+  if (listState.totalCount > 0) {
+    const uint16_t entry = std::min<uint16_t>(cursorEntry(), static_cast<uint16_t>(listState.totalCount - 1));
+    const uint16_t first = static_cast<uint16_t>(entry / cells * cells);
+    // A page reached by a resize is not the first page again after a wrap.
+    if (first != listModel.pageFirst) listState.firstPageAgain = 0;
+    listModel.pageFirst = first;
+    listModel.cursor = static_cast<uint16_t>(entry - first);
+  }
   uint16_t count = 0;
   if (listState.totalCount > listModel.pageFirst)
     count = static_cast<uint16_t>(std::min<int>(listState.totalCount - listModel.pageFirst, cells));
-  for (uint16_t cell = listModel.pageCount; cell < count; ++cell) {
+  for (uint16_t cell = 0; cell < count; ++cell) {
     uint8_t& state = listModel.state[listModel.pageFirst + cell];
     if (state) continue;
     char name[13];
@@ -390,7 +407,7 @@ void fitPageToGrid() {
 }
 
 void takeCursorCell() {
-  const int cell = cursorCell();
+  const int cell = cellAtPlace(console.cursorRow, console.cursorCol);
   if (cell >= 0) listModel.cursor = static_cast<uint16_t>(cell);
 }
 
@@ -424,7 +441,10 @@ void paintStatusColor(uint8_t row, uint8_t col) {
   paintCell(row, col, statusColor(cellState(static_cast<uint16_t>(cell))));
 }
 
-void paintCursorBar() { paintCell(console.cursorRow, console.cursorCol, settings.colorCursor); }
+void paintCursorBar() {
+  uint8_t row = 0, col = 0;
+  if (cursorPlace(&row, &col)) paintCell(row, col, settings.colorCursor);
+}
 
 void readDirectory() {
   listState.listNotEmpty = 0;

@@ -1,5 +1,8 @@
+#include <algorithm>
+
 #include "console/dialog_draw.h"
 #include "console/input.h"
+#include "console/layout.h"
 #include "console/run_state.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -57,25 +60,20 @@ void paintItemRow(const PullDownMenu& menu, uint8_t row, uint8_t attribute) {
   paintBar(attribute);
 }
 
-}  // namespace
-
-void openPullDown(const PullDownMenu& menu) {
-  saved = {console.cursorRow, console.cursorCol, console.attr, console.winLeft,
-           console.winTop,    console.winRight,  console.winBottom};
-  topItem = menu.number;
-  menuItem = 1;
-  barRow = menu.firstItemRow;
-
-  console.attr = menuColor;
-  setWindow(4, menu.left, menu.bottom, menu.right);
-  openWindow();
-  if (menu.maxX != 0) {
-    mouseSetLimits(menu.minX, menu.maxX, menu.minY, menu.maxY);
-  } else {
-    mouseSetLimits(static_cast<uint16_t>(menu.left * 8), static_cast<uint16_t>(menu.right * 8),
-                   static_cast<uint16_t>(menu.firstItemRow * 8),
-                   static_cast<uint16_t>(lastItemRow(menu) * 8));
+// The last row the menu's items or text stand on.
+uint8_t lastContentRow(const PullDownMenu& menu) {
+  uint8_t row = menu.itemCount ? lastItemRow(menu) : menu.firstItemRow;
+  if (menu.text) {
+    uint8_t textRow = menu.textRow;
+    for (const char* p = menu.text; *p; ++p)
+      if (*p == '\r') ++textRow;
+    if (textRow > row) row = textRow;
   }
+  return row;
+}
+
+// The frame, the item box under the menu-bar item and the items, in the window set to the menu.
+void drawPullDownBody(const PullDownMenu& menu) {
   console.attr = settings.colorNormal;
   drawFrame();
   drawItemBox(menu);
@@ -91,6 +89,57 @@ void openPullDown(const PullDownMenu& menu) {
       printText(menu.items[i - 1]);
     }
   }
+}
+
+// The open pull-down and what its menu draws in it beyond its items, for a resize.
+const PullDownMenu* openMenu;
+void (*openMenuExtras)();
+
+void placeOpenPullDown() { setWindow(4, openMenu->left, pullDownBottom(*openMenu), openMenu->right); }
+
+void drawOpenPullDown() {
+  console.attr = menuColor;
+  clearWindow();
+  drawPullDownBody(*openMenu);
+  placeOpenPullDown();
+  paintItemRow(*openMenu, barRow, settings.colorHighlight);
+  placeOpenPullDown();
+  if (openMenuExtras) openMenuExtras();
+}
+
+}  // namespace
+
+void redrawPullDownOnResize(void (*extras)()) {
+  openMenuExtras = extras;
+  setWindowRedraw(placeOpenPullDown, drawOpenPullDown);
+}
+
+uint8_t pullDownBottom(const PullDownMenu& menu) {
+  const int room = layout.statusRow - 1;
+  if (menu.bottom <= room) return menu.bottom;
+  return static_cast<uint8_t>(std::max<int>(room, lastContentRow(menu) + 1));
+}
+
+void openPullDown(const PullDownMenu& menu) {
+  saved = {console.cursorRow, console.cursorCol, console.attr, console.winLeft,
+           console.winTop,    console.winRight,  console.winBottom};
+  topItem = menu.number;
+  menuItem = 1;
+  barRow = menu.firstItemRow;
+
+  console.attr = menuColor;
+  setWindow(4, menu.left, pullDownBottom(menu), menu.right);
+  openWindow();
+  if (menu.maxX != 0) {
+    mouseSetLimits(menu.minX, menu.maxX, menu.minY, menu.maxY);
+  } else {
+    mouseSetLimits(static_cast<uint16_t>(menu.left * 8), static_cast<uint16_t>(menu.right * 8),
+                   static_cast<uint16_t>(menu.firstItemRow * 8),
+                   static_cast<uint16_t>(lastItemRow(menu) * 8));
+  }
+  drawPullDownBody(menu);
+  openMenu = &menu;
+  openMenuExtras = nullptr;
   console.winLeft = barLeftOf(menu);
   console.winRight = menu.right;
   console.cursorRow = barRow;
@@ -185,6 +234,8 @@ uint8_t pullDownChoice(const PullDownMenu& menu) {
 
 void closePullDown() {
   closeWindow();
+  openMenu = nullptr;
+  openMenuExtras = nullptr;
   console.cursorRow = saved.cursorRow;
   console.cursorCol = saved.cursorCol;
   console.attr = saved.attr;

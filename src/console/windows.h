@@ -130,11 +130,19 @@ void openPullDown(const PullDownMenu& menu);
 // Clicks: the left and right frame columns are mouse.minX and mouse.maxX (as menuClick reads them);
 // the item rows come from firstItemRow, so limits set wider than the item rows shift nothing.
 uint8_t pullDownChoice(const PullDownMenu& menu);
+// After openPullDown: a resize draws the open pull-down anew in the new size (its bottom may move,
+// see pullDownBottom), then `extras`, which draws what the menu shows in it beyond its items (its
+// switches' states). Without it a resize shows the pull-down's cells again as they stood.
+void redrawPullDownOnResize(void (*extras)());
 // Step 6: close the window, restore cursor, attr and window fields, main mouse limits.
 void closePullDown();
 // Repaints the bar from barRow to the row of `item` (menu colour, then highlight colour over the
 // menu's bar columns) and sets menuItem and barRow.
 void movePullDownBar(const PullDownMenu& menu, uint8_t item);
+// The bottom frame row a pull-down stands on: its own, or on a screen too short for it the row
+// above the status bar, the blank rows under its last item and text giving way (the rows a menu
+// draws below them move up as far).
+uint8_t pullDownBottom(const PullDownMenu& menu);
 // The row of item k (1-based) of a menu.
 inline uint8_t pullDownItemRow(const PullDownMenu& menu, uint8_t item) {
   return static_cast<uint8_t>(menu.firstItemRow + 2 * (item - 1));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/list_cursor.h"
+#include "browser/list_model.h"
 #include "browser/listing.h"
 #include "console/dialog_draw.h"
 #include "console/input.h"
@@ -32,8 +33,8 @@ struct PrintJob {
   uint8_t markedJob = 0;  // the job prints the marked files of the page
   uint8_t lastFile = 0;   // no further file follows the current one
   uint8_t escChoice = 0;  // 0 continue, 1 this file, 2 abort all
-  uint8_t jobCursorRow = 0, jobCursorCol = 0;
-  uint8_t walkCursorRow = 0, walkCursorCol = 0;
+  uint16_t jobCursor = 0;   // the list's cursor (an entry) when the job began
+  uint16_t walkCursor = 0;  // the entry the walk over the marked files goes on from
   uint16_t file = 0;
   bool fileOpen = false;
   uint64_t fileStartsAt = 0;  // the printer offset of the current file's first byte (its header)
@@ -240,7 +241,7 @@ FileResult printOneFile(PrintJob& job, FormatterState& page) {
       continue;
     }
     closeJobFile(job);
-    moveTo(job.walkCursorRow, job.walkCursorCol);
+    placeCursorOnEntry(job.walkCursor);
     endFile(page);
     return fileDone;
   }
@@ -379,11 +380,9 @@ void runPrintJob() {
   PrintJob job{};
   FormatterState& page = printState;
   page.stopAfterPage = 0;
-  job.jobCursorRow = console.cursorRow;
-  job.jobCursorCol = console.cursorCol;
-  job.walkCursorRow = job.jobCursorRow;
-  job.walkCursorCol = job.jobCursorCol;
-  moveTo(layout.listTop, layout.listLeft);
+  job.jobCursor = cursorEntry();
+  job.walkCursor = job.jobCursor;
+  placeCursor(0);
   bool rebuild = false;
 
   if (!prnNotReady) {
@@ -392,10 +391,10 @@ void runPrintJob() {
     if (marked > 0) {
       nameTheJob(firstMarked, marked);
     } else {
-      moveTo(job.jobCursorRow, job.jobCursorCol);
+      placeCursorOnEntry(job.jobCursor);
       nameUnderCursor();
       nameTheJob(currentFileName, 1);
-      moveTo(layout.listTop, layout.listLeft);
+      placeCursor(0);
     }
     sendSetupCodes();
     if (pageRangeMode) {
@@ -406,7 +405,7 @@ void runPrintJob() {
     paintStatusColor(console.cursorRow, console.cursorCol);
 
     if (!job.markedJob) {
-      moveTo(job.jobCursorRow, job.jobCursorCol);
+      placeCursorOnEntry(job.jobCursor);
       takeNameUnderCursor();
       if (confirmFile() && (!pageRangeMode || askPageRange())) {
         nameTheJob(jobFileName, 1);  // a name typed at the question
@@ -420,12 +419,11 @@ void runPrintJob() {
         toggleMark();
         paintStatusColor(console.cursorRow, console.cursorCol);
         stepToNextCell();
-        job.walkCursorRow = console.cursorRow;
-        job.walkCursorCol = console.cursorCol;
+        job.walkCursor = cursorEntry();
         const FileResult result = printOneFile(job, page);
         if (result == fileRebuild) rebuild = true;
         if (result != fileDone) break;
-        moveTo(job.walkCursorRow, job.walkCursorCol);
+        placeCursorOnEntry(job.walkCursor);
         if (!nextMarkedEntry()) {
           job.lastFile = 1;
           break;
@@ -477,7 +475,7 @@ void runPrintJob() {
       prnFinishJob();
     }
   }
-  moveTo(job.jobCursorRow, job.jobCursorCol);
+  placeCursorOnEntry(job.jobCursor);
   drawMenuBar();
   drawTitleLine();
   prnError = prnErrorNone;

@@ -94,13 +94,24 @@ void showModeCells() {
   }
 }
 
-// The skips switch: a click anywhere on its row turns it.
-constexpr uint8_t kSkipsRow = 22;
+// The skips switch, on the row above the menu's bottom frame: a click anywhere on its row turns
+// it. The filter's note stands in the bottom frame.
+uint8_t skipsRow() { return static_cast<uint8_t>(pullDownBottom(kPrintMenu) - 1); }
 
-void showSkips() { textIn(kSkipsRow, 21, settings.colorMark, skipsOn ? " SKIPS \x01ON  " : " SKIPS \x01OFF!"); }
+void showSkips() { textIn(skipsRow(), 21, settings.colorMark, skipsOn ? " SKIPS \x01ON  " : " SKIPS \x01OFF!"); }
 
 void showFilter() {
-  if (!settings.filterControls) textIn(23, 38, menuColor, "Filter OFF");
+  if (!settings.filterControls) textIn(pullDownBottom(kPrintMenu), 38, menuColor, "Filter OFF");
+}
+
+// The states the menu shows over its items.
+void showMenuStates() {
+  showQuality();
+  showHeaderState();
+  showModeCells();
+  showBoxName();
+  showSkips();
+  showFilter();
 }
 
 // Pica, NLQ and Compress exclude each other; switching one off leaves all three off.
@@ -300,12 +311,8 @@ uint8_t printMenu() {
   mouse.mouseX = static_cast<uint16_t>(kPrintMenu.minX + 8);
   mouse.mouseY = static_cast<uint16_t>(kPrintMenu.firstItemRow * 8);
   mouseSetPos();
-  showQuality();
-  showHeaderState();
-  showModeCells();
-  showBoxName();
-  showSkips();
-  showFilter();
+  showMenuStates();
+  redrawPullDownOnResize(showMenuStates);
   uint8_t result = 0;
   bool leave = false;
   while (!leave) {
@@ -335,7 +342,7 @@ uint8_t printMenu() {
     } else if (choice == pullDownClick) {
       const uint8_t row = static_cast<uint8_t>(mouse.mouseY / 8);
       const uint8_t col = static_cast<uint8_t>(mouse.mouseX / 8);
-      if (row == kSkipsRow) {
+      if (row == skipsRow()) {
         skipsOn = skipsOn ? 0 : 1;
       } else if (row == kQualityRow) {
         switch (barLabelAt(kQualityWords, col)) {

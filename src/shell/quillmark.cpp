@@ -340,9 +340,9 @@ bool cursorOnStartFile() {
   startPlace.file.clear();
   if (!known) return true;
   for (;;) {
-    moveTo(layout.listTop, layout.listColumn(0));
+    placeCursor(0);
     do {
-      if (cellEmpty(console.cursorRow, console.cursorCol)) break;
+      if (!cellHoldsEntry(listModel.cursor)) break;
       nameUnderCursor();
       if (std::strcmp(currentFileName, found.name) == 0) return true;
     } while (stepToNextCell());

@@ -42,6 +42,7 @@ class FileCommandTest : public ::testing::Test {
     mouseShow();  // as in the list, after the title screen
     root = harnessMapTempDrive('C');
     moveTo(layout.listTop, layout.listLeft);
+    takeCursorCell();
   }
   void TearDown() override {
     harnessResetDrives();
@@ -91,7 +92,7 @@ class FileCommandTest : public ::testing::Test {
     }
   }
   static uint8_t status(int n) { return harnessChar(cellRow(n), cellCol(n) + 12); }
-  static void cursorOn(int n) { moveTo(cellRow(n), cellCol(n)); }
+  static void cursorOn(int n) { moveTo(cellRow(n), cellCol(n)); takeCursorCell(); }
 
   // A row of the screen as text.
   static std::string row(int r) { return harnessRowText(r); }

@@ -21,6 +21,7 @@ TEST_P(CursorMoveTest, LandsWhereTheRulesSay) {
   files(c.entries);
   rebuild();
   moveTo(static_cast<uint8_t>(c.fromRow), static_cast<uint8_t>(c.fromCol));
+  takeCursorCell();
   EXPECT_EQ(keys({c.key}), 0x1B);
   cursorAt(c.toRow, c.toCol);
   EXPECT_TRUE(cellAll(c.toRow, c.toCol, settings.colorCursor));
@@ -104,6 +105,7 @@ TEST_F(ListingTest, TabTogglesEveryFileOfThePage) {
   rebuild();
   keys({keyDown, keySpace});  // A marked
   moveTo(7, 1);               // the cursor on B
+  takeCursorCell();
   EXPECT_EQ(press(keyTab), 0);
   EXPECT_EQ(status(5, 1), statusDirectory);
   EXPECT_EQ(status(6, 1), statusPlain);
@@ -120,6 +122,7 @@ TEST_F(ListingTest, InformationLineOfA123ByteFile) {
   dir("ADIR");
   rebuild();
   moveTo(6, 1);
+  takeCursorCell();
   EXPECT_EQ(keys({}), 0x1B);
   std::string row = harnessRowText(1);
   EXPECT_EQ(row.substr(1, 9), "SMALL.TXT");
@@ -164,6 +167,7 @@ TEST_F(ListingTest, TheInformationLineShowsTheHostNameBehindAnAlias) {
     SCOPED_TRACE(c.grid);
     EXPECT_EQ(entryName(c.cell), c.grid);
     moveTo(cellRow(c.cell), cellCol(c.cell));
+    takeCursorCell();
     EXPECT_EQ(keys({}), 0x1B);
     const std::string row = harnessRowText(1);
     EXPECT_EQ(row.substr(1, 18), c.info);
@@ -189,6 +193,7 @@ TEST_F(ListingTest, TheInformationLineShowsNamesInTheirOwnCharacters) {
     file(c.host);
     rebuild();
     moveTo(cellRow(0), cellCol(0));
+    takeCursorCell();
     EXPECT_EQ(keys({}), 0x1B);
     const std::string info = harnessRowUtf8(1);
     EXPECT_EQ(info.substr(std::strlen("\xE2\x95\x91"), std::strlen(c.info)), c.info);  // after the frame
@@ -199,6 +204,7 @@ TEST_F(ListingTest, TheInformationLineShowsNamesInTheirOwnCharacters) {
   // A terminal that is not UTF-8: through code page 437, a small square for what it lacks.
   harnessSetUtf8Terminal(false);
   moveTo(cellRow(0), cellCol(0));
+  takeCursorCell();
   EXPECT_EQ(keys({}), 0x1B);
   EXPECT_EQ(harnessRowText(1).substr(1, 18), "bad\xFEname.txt      ");
 }
@@ -305,6 +311,7 @@ TEST_F(ListingTest, TheWheelMovesTheBarARowANotch) {
     files(45);
     rebuild();
     moveTo(static_cast<uint8_t>(c.fromRow), static_cast<uint8_t>(c.fromCol));
+    takeCursorCell();
     for (int n : c.notches) harnessWheel(40, 2, n);  // on the menu bar: outside the pointer's limits
     harnessKey(keyEsc);
     EXPECT_EQ(listLoop(), 0x1B);

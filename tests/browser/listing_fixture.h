@@ -88,6 +88,7 @@ class ListingTest : public ::testing::Test {
     drawMenuBar();
     drawTitleLine();
     moveTo(layout.listTop, layout.listLeft);
+    takeCursorCell();
   }
 
   // One key that makes the list loop return.

@@ -80,6 +80,7 @@ TEST_P(PagingTest, FirstPageHintAndPgDn) {
   EXPECT_EQ(entryName(shown - 1), name(listState.lastCellRow, listState.lastCellCol));
 
   moveTo(cellRow(5), cellCol(5));  // the cursor away from the first cell
+  takeCursorCell();
   paintCursorBar();
   const std::string before(reinterpret_cast<const char*>(&screenCell(5, 0)), sizeof(Cell) * 80 * 19);
   EXPECT_EQ(press(keyPgDn), 0);  // PgDn returns no command
@@ -110,6 +111,7 @@ TEST_P(PagingTest, FirstPageHintAndPgDn) {
   // PgUp on the first page: the last page, under the same rule as PgDn.
   rebuild();
   moveTo(cellRow(5), cellCol(5));
+  takeCursorCell();
   paintCursorBar();
   const std::string first(reinterpret_cast<const char*>(&screenCell(5, 0)), sizeof(Cell) * 80 * 19);
   EXPECT_EQ(press(keyPgUp), 0);
@@ -459,8 +461,10 @@ TEST_F(ListingTest, MarkedEntryWalkFindsTheMarkedFilesInColumnOrder) {
   keys({keySpace, keyDown, keyDown, keySpace});
   paintStatusColor(console.cursorRow, console.cursorCol);
   moveTo(cellRow(20), cellCol(20));
+  takeCursorCell();
   keys({keySpace});  // F0020 at row 6, column 14
   moveTo(layout.listTop, layout.listLeft);
+  takeCursorCell();
   std::string found;
   while (nextMarkedEntry()) {
     found += std::string(currentFileName) + " ";
@@ -483,6 +487,7 @@ TEST_F(ListingTest, MarksAreKeptInTheListNotInTheCellsOnScreen) {
   setWindow(layout.listTop, 0, layout.listBottom, 79);
   clearWindow();  // nothing of the page is left on the screen
   moveTo(layout.listTop, layout.listLeft);
+  takeCursorCell();
   std::string found;
   while (nextMarkedEntry()) {
     found += std::string(currentFileName) + " ";

@@ -17,7 +17,7 @@ class LiveDirectoryTest : public ListingTest {
     struct stat st;
     return ::lstat(host(rel).c_str(), &st) == 0;
   }
-  void cursorOn(int n) { moveTo(cellRow(n), cellCol(n)); }
+  void cursorOn(int n) { moveTo(cellRow(n), cellCol(n)); takeCursorCell(); }
   // Another program puts a new file in the place of `rel`.
   void replace(const std::string& rel) const {
     file(rel + ".new", "new");

@@ -31,6 +31,7 @@ class PrintJob : public ListingTest {
   // Entry n is at the cursor; marks entry n.
   void mark(int n) {
     moveTo(cellRow(n), cellCol(n));
+    takeCursorCell();
     toggleMark();
   }
   static std::string lines(const std::string& tag, int count) {
@@ -46,6 +47,7 @@ TEST_F(PrintJob, WithoutMarksTheFileUnderTheCursorIsOfferedAndEnterPrintsIt) {
   file("B.TXT", "bbb\r\n");
   rebuild();
   moveTo(cellRow(1), cellCol(1));
+  takeCursorCell();
   harnessKey(keyEnter);
   runPrintJob();
   EXPECT_EQ(printed(), "Ibbb\r\n\fE");
@@ -69,6 +71,7 @@ TEST_F(PrintJob, TheHeaderNamesAnAliasedFileByItsHostNameAndAnyOtherInCapitals) 
   for (const Case& c : cases) {
     harnessResetPrinter();
     moveTo(cellRow(c.cell), cellCol(c.cell));
+    takeCursorCell();
     harnessKey(keyEnter);
     runPrintJob();
     const std::string out = printed();
@@ -97,6 +100,7 @@ TEST_F(PrintJob, AUtf8HostNameIsItsOwnCharactersOnAPlainTextQueueAndCodePage437O
     harnessResetPrinter();
     harnessPrinterTextRoute(c.text);
     moveTo(cellRow(0), cellCol(0));
+    takeCursorCell();
     harnessKey(keyEnter);
     runPrintJob();
     const std::string out = printed();
@@ -139,6 +143,7 @@ TEST_F(PrintJob, MarkedFilesPrintInListOrderEachUnmarkedAndTheCursorComesBack) {
   mark(0);
   mark(2);
   moveTo(cellRow(3), cellCol(3));
+  takeCursorCell();
   runPrintJob();
   EXPECT_EQ(printed(), "IA\r\n\fC\r\n\fE\r\n\fE");
   for (int n = 0; n < 5; ++n) EXPECT_EQ(status(cellRow(n), cellCol(n)), statusPlain) << n;
@@ -154,6 +159,7 @@ TEST_F(PrintJob, AfterMarkedFilesOnlyTheCellWhereTheJobStartedCarriesTheBar) {
     rebuild();
     for (int n : marks) mark(n);
     moveTo(cellRow(3), cellCol(3));
+    takeCursorCell();
     paintCursorBar();
     runPrintJob();
     paintCursorBar();  // as the list does when it takes over again
@@ -512,6 +518,7 @@ TEST_F(PrintJob, AFileThatCannotBeOpenedSaysWhy) {
   rebuild();
   ASSERT_EQ(::unlink((root + "/GONE.TXT").c_str()), 0);
   moveTo(cellRow(0), cellCol(0));
+  takeCursorCell();
   harnessKey(keyEnter);
   EXPECT_THROW(runPrintJob(), HarnessInputExhausted);
   EXPECT_EQ(harnessRowText(2).substr(2, 8), "GONE.TXT");

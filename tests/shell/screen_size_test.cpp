@@ -597,3 +597,206 @@ TEST_F(ScreenSizeTest, TheDriveBoxOfManyDrivesFitsEveryHeight) {
 }
 
 }  // namespace
+
+// The cursor on an entry of a later page, three entries before it marked: a resize to a smaller or
+// other grid turns to the page that holds the cursor's entry at the new size, with the marks, and
+// a dialog open during the resizes stays open; once it is closed, the cursor's keys act on that
+// entry: Enter opens its View menu, Alt-D deletes it, a print job prints the marked files.
+TEST_F(ScreenSizeTest, AResizeKeepsTheCursorsEntryOnALaterPageForEveryKey) {
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SUB/G%03d.TXT", i);
+    file(name, std::string("text of ") + (name + 4) + "\r\n");
+  }
+  // Entries: ".", "..", A.TXT, F000-F129, G000-G299. Pages hold 370 cells at 132x43, 168 at
+  // 100x30, 114 at 80x25 and 108 at 80x24: entry 240 (G107.TXT) is on the first page at 132x43
+  // and on the second or third at the others, entry 400 (G267.TXT) on the second at 132x43 too.
+  struct Start {
+    uint16_t entry;
+    bool nextPage;  // PgDn first
+  };
+  const Start starts[] = {{240, false}, {400, true}};
+  struct Walk {
+    const char* name;
+    std::initializer_list<Size> sizes;
+  };
+  const Walk walks[] = {
+      {"132x43 80x25 132x43", {{80, 25}, {132, 43}}},
+      {"132x43 100x30 80x24", {{100, 30}, {80, 24}}},
+  };
+  struct Dialog {
+    const char* name;
+    uint16_t open;  // 0: none
+  };
+  const Dialog dialogs[] = {{"no dialog", 0}, {"make directory", keyF5}, {"rename", keyAltR}};
+  // The marks and the cursor bar stand where the model has them.
+  uint16_t kEntry = 0;
+  std::string kName;
+  auto expectListDrawn = [&] {
+    for (uint16_t entry = kEntry - 3; entry < kEntry; ++entry) {
+      uint8_t row = 0, col = 0;
+      ASSERT_TRUE(cellPlace(static_cast<uint16_t>(entry - listModel.pageFirst), &row, &col));
+      EXPECT_EQ(harnessChar(row, col + 12), statusMarked) << entry;
+    }
+    uint8_t row = 0, col = 0;
+    ASSERT_TRUE(cellPlace(listModel.cursor, &row, &col));
+    EXPECT_EQ(harnessAttr(row, col), settings.colorCursor);
+  };
+  enum class Act { enter, remove, print };
+  const Act acts[] = {Act::enter, Act::remove, Act::print};
+  for (const Start& start : starts) {
+   kEntry = start.entry;
+   char name[16];
+   std::snprintf(name, sizeof name, "G%03d.TXT", kEntry - 133);
+   kName = name;
+   for (const Walk& walk : walks) {
+    for (const Dialog& dialog : dialogs) {
+      for (Act act : acts) {
+        SCOPED_TRACE(kName + ", " + walk.name + ", " + dialog.name + ", act " + std::to_string(static_cast<int>(act)));
+        fresh(132, 43);
+        harnessKey(kTitleKey);
+        if (start.nextPage) harnessKey(keyPgDn);
+        for (int i = 0; i < kEntry % 370 - 3; ++i) harnessKey(keyDown);
+        keys({keySpace, keyDown, keySpace, keyDown, keySpace, keyDown});
+        harnessRun([&] {
+          ASSERT_EQ(listModel.pageFirst + listModel.cursor, kEntry);
+          ASSERT_EQ(cellName(listModel.cursor), kName);
+        });
+        if (dialog.open) harnessKey(dialog.open);
+        for (const Size& size : walk.sizes) {
+          harnessResize(size.cols, size.rows);
+          harnessRun([&] {
+            SCOPED_TRACE(sizeName(size));
+            EXPECT_EQ(screenCols, size.cols);
+            const uint16_t cells = layout.pageCells();
+            EXPECT_EQ(listModel.pageFirst, kEntry / cells * cells) << "the page that holds the cursor";
+            EXPECT_EQ(listModel.pageFirst + listModel.cursor, kEntry);
+            for (uint16_t entry = kEntry - 3; entry < kEntry; ++entry)
+              EXPECT_EQ(cellState(static_cast<uint16_t>(entry - listModel.pageFirst)), statusMarked) << entry;
+            // The dialog covers the list; without one the list is drawn from the model.
+            if (!dialog.open) expectListDrawn();
+          });
+        }
+        if (dialog.open) harnessKey(keyEsc);
+        harnessRun([&] {
+          EXPECT_EQ(listModel.pageFirst + listModel.cursor, kEntry);
+          uint8_t row = 0, col = 0;
+          ASSERT_TRUE(cellPlace(listModel.cursor, &row, &col));
+          EXPECT_EQ(console.cursorRow, row);
+          EXPECT_EQ(console.cursorCol, col);
+          expectListDrawn();
+          EXPECT_EQ(harnessRowText(1).substr(1, 8), kName) << harnessRowText(1);
+        });
+        switch (act) {
+          case Act::enter:
+            harnessKey(keyEnter);
+            harnessRun([&] {
+              EXPECT_EQ(listModel.pageFirst + listModel.cursor, kEntry);
+              EXPECT_NE(screenImage().find("View"), std::string::npos);
+              EXPECT_EQ(harnessRowText(1).substr(1, 8), kName) << harnessRowText(1);
+            });
+            break;
+          case Act::remove: {
+            harnessKey(keyAltD);
+            harnessRun([&] { EXPECT_NE(harnessRowText(1).find(kName), std::string::npos) << harnessRowText(1); });
+            harnessKey('y');
+            harnessRun([&] {
+              struct stat st;
+              EXPECT_NE(::stat((root + "/SUB/" + kName).c_str(), &st), 0) << "the cursor's file is deleted";
+              EXPECT_EQ(::stat((root + "/SUB/" + cellName(listModel.cursor - 1)).c_str(), &st), 0);
+              EXPECT_EQ(::stat((root + "/SUB/F129.TXT").c_str(), &st), 0);
+            });
+            break;
+          }
+          case Act::print:
+            keys({'P', 'P', keyEnter});
+            harnessRun([&] {
+              const std::string& printed = harnessPrinterBytes();
+              for (uint16_t entry = kEntry - 3; entry < kEntry; ++entry) {
+                const std::string marked = cellName(entry - listModel.pageFirst);
+                EXPECT_NE(printed.find("text of " + marked), std::string::npos) << marked;
+              }
+              EXPECT_EQ(printed.find("text of " + kName), std::string::npos);
+            });
+            break;
+        }
+        ASSERT_TRUE(stopsWaiting()) << screenImage();
+        if (act == Act::remove) file("SUB/" + kName, "text of " + kName + "\r\n");  // for the next case
+      }
+    }
+   }
+  }
+}
+
+// At 80x24 no pull-down or window covers the status bar on the last row where it leaves it
+// whole at 80x25, and a window that reaches the screen's bottom at 80x25 (the drive box with many
+// drives) keeps its bottom frame on the screen.
+TEST_F(ScreenSizeTest, AtEightyByTwentyFourNothingOverlapsTheStatusBarThatDoesNotAtEightyByTwentyFive) {
+  struct Screen {
+    const char* name;
+    std::initializer_list<uint16_t> keys;
+  };
+  const Screen screens[] = {
+      {"View", {'V'}},          {"Print", {'P'}},          {"File", {'F'}},
+      {"Redirect", {'R'}},      {"Drives", {'X'}},         {"Dir", {'D'}},
+      {"Set", {'S'}},           {"Help", {'H'}},           {"Quit", {keyEsc}},
+      {"path prompt", {'D', 'D'}}, {"rename", {keyAltR}},  {"make directory", {keyF5}},
+      {"key help", {keyAltA}},  {"Ctrl-key help", {0x1E01}}, {"mouse help", {keyF10}},
+      {"page count", {keyAltP}},
+  };
+  for (const Screen& screen : screens) {
+    bool coveredAt25 = false;
+    for (const Size& size : {Size{80, 25}, Size{80, 24}}) {
+      SCOPED_TRACE(std::string(screen.name) + " at " + sizeName(size));
+      fresh(size.cols, size.rows);
+      if (std::string(screen.name) == "Drives") {
+        harnessMapDrive('Z', root);  // 26 drives: the drive box is as long as it gets
+        harnessSelectStart('C', "\\SUB");
+      }
+      keys({kTitleKey, keyDown, keyDown});  // on A.TXT
+      std::string bar;
+      auto statusBar = [] {
+        std::string s = harnessRowText(layout.statusRow);
+        for (int col = 0; col < screenCols; ++col) s += static_cast<char>(harnessAttr(layout.statusRow, col));
+        return s;
+      };
+      harnessRun([&] { bar = statusBar(); });
+      keys(screen.keys);
+      harnessRun([&] {
+        const bool covered = statusBar() != bar;
+        if (size.rows == 25) coveredAt25 = covered;
+        else EXPECT_FALSE(covered && !coveredAt25) << harnessRowText(layout.statusRow);
+        if (std::string(screen.name) == "Drives") {
+          // The box's bottom frame line stands on the screen.
+          bool bottomFrame = false;
+          for (int row = 5; row < screenRows; ++row)
+            if (harnessChar(row, 32) == 0xC8 && harnessChar(row, 55) == 0xBC) bottomFrame = true;
+          EXPECT_TRUE(bottomFrame) << screenImage();
+        }
+      });
+      ASSERT_TRUE(stopsWaiting()) << screenImage();
+    }
+  }
+}
+
+// At 80x24 the Print pull-down drops the blank row under its last item: the skips switch stands
+// on the row above its bottom frame, which ends above the status bar, and a click there turns it.
+TEST_F(ScreenSizeTest, AtEightyByTwentyFourThePrintPullDownKeepsEveryItemAboveTheStatusBar) {
+  for (const Size& size : {Size{80, 25}, Size{80, 24}}) {
+    SCOPED_TRACE(sizeName(size));
+    fresh(size.cols, size.rows);
+    keys({kTitleKey, keyDown, keyDown, 'P'});
+    const int bottom = size.rows - 2, skips = bottom - 1;
+    std::string before;
+    harnessRun([&] {
+      EXPECT_EQ(harnessChar(bottom, 8), 0xC8) << screenImage();
+      EXPECT_EQ(harnessRowText(20).substr(12, 15), "[Esc]     Abort");
+      before = harnessRowText(skips).substr(21, 11);
+      EXPECT_EQ(before.substr(0, 7), " SKIPS ");
+      EXPECT_EQ(harnessRowText(layout.statusRow).substr(0, 7), "\xBA Pmode");
+    });
+    harnessClick(24, skips);
+    harnessRun([&] { EXPECT_NE(harnessRowText(skips).substr(21, 11), before); });
+    ASSERT_TRUE(stopsWaiting()) << screenImage();
+  }
+}

@@ -55,6 +55,7 @@ class TypedPaths : public ListingTest {
     rebuild();
     ASSERT_EQ(entryName(0), "SRC.TXT");
     moveTo(cellRow(0), cellCol(0));
+    takeCursorCell();
   }
   bool screenSays(const std::string& words) const {
     for (int r = 0; r < 25; ++r)

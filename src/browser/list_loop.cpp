@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr char kNotTextFile[] = "Not a Valid Text File!";
+
 constexpr uint8_t scanOf(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
 constexpr uint8_t kScanAltU = 0x16;
 
@@ -74,8 +76,12 @@ void drawPass(bool paintBar) {
     console.attr = settings.colorCursor;
     drawInfoLine();
     console = saved;
-    drawFreeSpace();
+    // A long reason on the information line stands where the free space is.
+    if (!infoReasonCovers(69)) drawFreeSpace();
+  } else {
+    infoReasonClear(settings.colorNormal);
   }
+  if (infoReasonCovers(layout.infoDividerCol)) return;
   Console saved = console;
   console.attr = settings.colorNormal;
   moveTo(layout.infoRow, layout.infoDividerCol);
@@ -245,22 +251,27 @@ uint8_t listClick() {
 void drawInfoLine() {
   Console saved = console;
   console.transparentSpaces = 0;
+  // What a reason of the last entry covered beyond the line's own field goes first.
+  infoReasonClear(settings.colorNormal);
   nameUnderCursor();
   uint16_t attributes = 0;
-  bool readable = dosGetAttributes(currentFileName, &attributes) == dosOk;
+  uint16_t code = dosGetAttributes(currentFileName, &attributes);
   uint64_t size = 0;
-  if (readable && attributes != dosAttrDirectory) {
+  if (code == dosOk && attributes != dosAttrDirectory) {
     uint16_t handle = 0;
-    readable = dosOpen(currentFileName, 0, &handle) == dosOk;
-    if (readable) {
-      readable = dosSeek(handle, 0, 2, &size) == dosOk;
+    code = dosOpen(currentFileName, 0, &handle);
+    if (code == dosOk) {
+      code = dosSeek(handle, 0, 2, &size);
       dosClose(handle);
     }
   }
-  if (!readable) {
+  if (code != dosOk) {
     clearInfoArea(console.attr);
     moveTo(layout.infoRow, 2);
-    printText("Not a Valid Text File!");
+    printText(kNotTextFile);
+    // An entry that names a file says why it cannot be read; an empty cell has no reason.
+    if (static_cast<uint8_t>(currentFileName[0]) > ' ')
+      infoReasonAt(static_cast<uint8_t>(2 + sizeof kNotTextFile), console.attr, dosReasonFor(code));
   } else if (attributes == dosAttrDirectory) {
     clearInfoArea(0x70);
     moveTo(layout.infoRow, 2);

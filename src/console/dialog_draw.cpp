@@ -8,6 +8,7 @@
 
 #include "console/input.h"
 #include "console/layout.h"
+#include "console/main_frame.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/dos_files.h"
@@ -204,6 +205,65 @@ void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason) {
     printUtf8(reinterpret_cast<const uint8_t*>(layout.text.data() + from), to - from, width);
   }
 }
+
+namespace {
+
+// The information line's own field ends at column 65; the free space stands at 69-77.
+constexpr uint8_t kInfoFieldEnd = 65;
+// What the reason on the information line covers: its columns on row 1 (none: first > last), and
+// whether it went on onto row 2.
+struct InfoReasonCover {
+  uint8_t first = 1, last = 0;
+  uint8_t clearedTo = 0;  // the cells cleared for it end here
+  bool frameRow = false;
+};
+InfoReasonCover infoCover;
+
+uint8_t infoRowEnd() { return static_cast<uint8_t>(layout.lastCol - 1); }
+
+void clearCells(uint8_t row, uint8_t from, uint8_t to, uint8_t attr) {
+  for (int c = from; c <= to; ++c) pokeCell(row, static_cast<uint8_t>(c), ' ', attr);
+}
+
+}  // namespace
+
+void infoReasonAt(uint8_t col, uint8_t attr, const char* reason) {
+  const ReasonLayout inField = layoutReason(reason, static_cast<uint8_t>(kInfoFieldEnd - col + 1));
+  if (inField.rows.empty()) return;
+  const Console saved = console;
+  console.transparentSpaces = 0;
+  console.attr = attr;
+  mouseHide();
+  uint8_t width = static_cast<uint8_t>(kInfoFieldEnd - col + 1);
+  if (inField.rows.size() > 1) width = static_cast<uint8_t>(infoRowEnd() - col + 1);
+  const ReasonLayout shown = layoutReason(reason, width);
+  const bool frameRow = shown.rows.size() > 1;
+  const uint8_t row = layout.infoRow, below = layout.menuFrameRow();
+  clearCells(row, col, static_cast<uint8_t>(col + width - 1), attr);
+  if (frameRow) clearCells(below, col, static_cast<uint8_t>(col + width - 1), attr);
+  setWindow(row, 0, frameRow ? below : row, layout.lastCol);
+  reasonAt(row, col, width, reason);
+  uint8_t used = 0;
+  for (const auto& [first, end] : shown.rows) used = std::max(used, static_cast<uint8_t>(end - first));
+  const uint8_t lastCleared = static_cast<uint8_t>(col + width - 1);
+  infoCover = {col, static_cast<uint8_t>(col + (frameRow ? width : used) - 1), lastCleared, frameRow};
+  mouseShow();
+  console = saved;
+}
+
+void infoReasonClear(uint8_t attr) {
+  if (infoCover.first > infoCover.last) return;
+  const InfoReasonCover was = infoCover;
+  infoCover = InfoReasonCover{};
+  if (was.clearedTo > kInfoFieldEnd) {
+    mouseHide();
+    clearCells(layout.infoRow, kInfoFieldEnd + 1, was.clearedTo, attr);
+    mouseShow();
+  }
+  if (was.frameRow) drawMenuBar();
+}
+
+bool infoReasonCovers(uint8_t col) { return col >= infoCover.first && col <= infoCover.last; }
 
 uint8_t failureBoxReasonWidth(const FailureBox& box) {
   const int width = box.right - box.textCol - (box.framed ? 1 : 0);

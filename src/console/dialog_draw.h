@@ -52,6 +52,19 @@ constexpr uint8_t kReasonRows = 2;
 uint8_t reasonRowCount(const char* reason, uint8_t width);  // 0 for no reason
 void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason);
 
+// A reason beside a failure's text on the information line (row 1), from `col` in `attr`: on the
+// line's own field (to column 65, over the divider at column 38) when it fits there, else on the
+// whole row to the title box's right frame (over the free space), and a reason longer than that
+// goes on onto the same columns of the frame line below it (row 2). What it covers stays covered
+// until infoReasonClear, which the next drawing of the information line calls.
+void infoReasonAt(uint8_t col, uint8_t attr, const char* reason);
+// The cells a reason took beyond the line's own field are cleared in `attr` and the frame line is
+// drawn again; nothing when no reason stands there.
+void infoReasonClear(uint8_t attr);
+// Column `col` of row 1 is under a reason shown there (the divider or the free space is then not
+// drawn over it).
+bool infoReasonCovers(uint8_t col);
+
 // A window of the PC's that shows its fixed text of a failure, with the system's reason beside
 // it on the rows below the text.
 struct FailureBox {

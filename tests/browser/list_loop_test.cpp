@@ -354,3 +354,34 @@ TEST_F(ListingTest, TopBarAndStatusBarClicks) {
   EXPECT_EQ(listLoop(), 0);
   EXPECT_EQ(entryName(0), "F0000.TXT");
 }
+
+// An entry that cannot be read says why beside "Not a Valid Text File!", over the divider; the next
+// entry's line is drawn as ever, the divider and the free space back.
+TEST_F(ListingTest, TheInformationLineSaysWhyAnEntryCannotBeRead) {
+  file("A.TXT");
+  file("GONE.TXT");
+  rebuild();
+  EXPECT_EQ(keys({}), 0x1B);
+  std::vector<Cell> row1, row2;
+  for (int c = 0; c < 80; ++c) {
+    row1.push_back(harnessCell(1, c));
+    row2.push_back(harnessCell(2, c));
+  }
+  ASSERT_EQ(::unlink(host("GONE.TXT").c_str()), 0);
+  EXPECT_EQ(keys({keyDown}), 0x1B);
+  const std::string reason = "No such file or directory";
+  EXPECT_EQ(harnessRowText(1).substr(1, 50), " Not a Valid Text File! " + reason + std::string(50 - 24 - reason.size(), ' '));
+  EXPECT_EQ(harnessAttr(1, 25), settings.colorCursor);
+  EXPECT_EQ(keys({keyUp}), 0x1B);
+  for (int c = 0; c < 80; ++c) {
+    EXPECT_EQ(harnessCell(1, c), row1[c]) << c;
+    EXPECT_EQ(harnessCell(2, c), row2[c]) << c;
+  }
+  // An empty cell has no reason: the line as ever.
+  rebuild();
+  ::unlink(host("A.TXT").c_str());
+  rebuild();
+  console.attr = settings.colorCursor;
+  drawInfoLine();
+  EXPECT_EQ(harnessRowText(1).substr(1, 37), " Not a Valid Text File!" + std::string(14, ' '));
+}

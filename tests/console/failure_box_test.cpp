@@ -2,6 +2,7 @@
 // that makes room for them.
 #include "console/dialog_draw.h"
 
+#include "console/main_frame.h"
 #include "console_fixture.h"
 
 using FailureBoxTest = ConsoleTest;
@@ -94,3 +95,51 @@ TEST_F(FailureBoxTest, TheBoxIsThePCsWithTheReasonOnItsFreeRowsGrowingOnlyForASe
 }
 
 }  // namespace
+
+// A reason on the information line: beside the text in the line's own field when it fits there,
+// else over the free space to the frame, and onto the frame line below only when the row cannot
+// hold it; what it covered is drawn again when it goes.
+TEST_F(FailureBoxTest, AnInformationLineReasonTakesTheRoomItNeedsAndGivesItBack) {
+  const std::string tooLong = "the printer command said something far too long for one row: Permission denied";
+  struct Case {
+    const char* what;
+    std::string reason;
+    std::string row1;  // columns 25-78
+    std::string row2;  // columns 25-78; "" the frame line as it was
+    bool divider, freeSpace;  // covered
+  } cases[] = {
+      {"short: the divider stays", "I/O error", "I/O error", "", false, false},
+      {"over the divider", "No such file or directory", "No such file or directory", "", true, false},
+      {"over the free space", "Too many levels of symbolic links in this path here",
+       "Too many levels of symbolic links in this path here", "", true, true},
+      {"onto the frame line", tooLong, "the printer command said something far too long for", "one row: Permission denied",
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harnessReset();
+    resetConsole();
+    windowStackReset();
+    setWindow(0, 0, 24, 79);
+    console.attr = settings.colorNormal;
+    clearWindow();
+    drawTitleBox();
+    drawMenuBar();
+    std::vector<Cell> before[3];
+    for (int r = 1; r <= 2; ++r)
+      for (int col = 0; col < 80; ++col) before[r].push_back(screenCell(r, col));
+    infoReasonAt(25, 0x4F, c.reason.c_str());
+    EXPECT_EQ(cells(1, 25, 54), padded(c.row1, 54));
+    if (c.row2.empty()) EXPECT_EQ(cells(2, 25, 54), harnessRowText(2).substr(25, 54));
+    else EXPECT_EQ(cells(2, 25, 54), padded(c.row2, 54));
+    for (int col = 0; col < 80 && c.row2.empty(); ++col) EXPECT_EQ(screenCell(2, col), before[2][col]) << col;
+    EXPECT_EQ(at(1, 25), 0x4F);
+    EXPECT_EQ(infoReasonCovers(38), c.divider);
+    EXPECT_EQ(infoReasonCovers(69), c.freeSpace);
+    EXPECT_EQ(cells(1, 79, 1), "\xBA");
+    infoReasonClear(settings.colorNormal);
+    EXPECT_FALSE(infoReasonCovers(38));
+    for (int col = 0; col < 80; ++col) EXPECT_EQ(screenCell(2, col), before[2][col]) << col;
+    for (int col = 66; col < 79; ++col) EXPECT_EQ(screenCell(1, col), before[1][col]) << col;
+  }
+}

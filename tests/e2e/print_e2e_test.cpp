@@ -874,3 +874,26 @@ TEST_F(PrintEndToEnd, ASignalEndsTheCommandWithQuillmark) {
     expectEnded(pids);
   }
 }
+
+// A file qmcl may not read is told with the system's reason, by its host name and by its DOS
+// path. Root reads everything: as root the run gives that power up through setpriv.
+TEST_F(QmclEndToEnd, AFileWithoutReadPermissionIsToldAsPermissionDenied) {
+  writeFile(root + "/NOREAD.TXT", "secret\r\n");
+  ASSERT_EQ(::chmod((root + "/NOREAD.TXT").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(root.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+  std::string drop;
+  if (::geteuid() == 0) {
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+      GTEST_SKIP() << "setpriv cannot give up root here";
+    drop = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  const std::string errPath = root + "/.stderr";
+  std::string command = "cd '" + root + "' && " + drop + "env";
+  for (const std::string& e : env("/dev/null")) command += " '" + e + "'";
+  command += " '" QM_BINARY_DIR "/qmcl' NOREAD.TXT 'C:\\NOREAD.TXT' < /dev/null > /dev/null 2> '" + errPath + "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(readFile(errPath), "qmcl: NOREAD.TXT: Permission denied\nqmcl: C:\\NOREAD.TXT: Permission denied\n");
+}

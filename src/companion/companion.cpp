@@ -101,7 +101,7 @@ void printerBox() {
   }
   // The text's first cell is a blank of the cleared window: the reason lines up under it.
   openFailureBox({0, 20, 4, 60, kBuiltInHighlight, kBuiltInHighlight, true, 2, 22,
-                  "  Printer not ready. Press a key", 3, prnFailureReason()});
+                  "  Printer not ready. Press a key", 3, prnFailureReason(), prnFailureRouteLength()});
   waitKeyAndClose();
 }
 

@@ -156,7 +156,7 @@ bool breakRows(ReasonLayout& layout, size_t width) {
   return true;
 }
 
-ReasonLayout layoutReason(const char* reason, uint8_t width) {
+ReasonLayout layoutReason(const char* reason, uint8_t width, size_t keepFrom = kKeepNone) {
   ReasonLayout layout;
   if (reason == nullptr || width == 0 || reason[0] == 0) return layout;
   const bool utf8 = screenShowsUtf8();
@@ -165,9 +165,17 @@ ReasonLayout layoutReason(const char* reason, uint8_t width) {
   addCharacters(layout, reason, 0, length, utf8);
   if (breakRows(layout, width)) return layout;
   // Too long for the rows: the start and the end (which names what happened) with "..." between,
-  // filling the rows exactly.
+  // filling the rows exactly. The part from keepFrom on (the cause, after a long route or path)
+  // stays whole when it leaves the start half a row.
   const size_t room = size_t{kReasonRows} * width;
-  const size_t tail = (room - 3) / 2 + (room - 3) % 2;
+  size_t tail = (room - 3) / 2 + (room - 3) % 2;
+  if (keepFrom < length) {
+    ReasonLayout before;
+    addCharacters(before, reason, 0, keepFrom, utf8);
+    const size_t kept = layout.starts.size() - before.starts.size();
+    const size_t most = room - 3 - std::max<size_t>(1, width / 2);
+    tail = std::max(tail, std::min(kept, most));
+  }
   const size_t head = room - 3 - tail;
   ReasonLayout whole = layout;
   layout = ReasonLayout();
@@ -191,12 +199,12 @@ ReasonLayout layoutReason(const char* reason, uint8_t width) {
 
 }  // namespace
 
-uint8_t reasonRowCount(const char* reason, uint8_t width) {
-  return static_cast<uint8_t>(layoutReason(reason, width).rows.size());
+uint8_t reasonRowCount(const char* reason, uint8_t width, size_t keepFrom) {
+  return static_cast<uint8_t>(layoutReason(reason, width, keepFrom).rows.size());
 }
 
-void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason) {
-  const ReasonLayout layout = layoutReason(reason, width);
+void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason, size_t keepFrom) {
+  const ReasonLayout layout = layoutReason(reason, width, keepFrom);
   for (size_t r = 0; r < layout.rows.size(); ++r) {
     const auto [first, end] = layout.rows[r];
     const size_t from = layout.starts[first];
@@ -272,7 +280,7 @@ uint8_t failureBoxReasonWidth(const FailureBox& box) {
 
 void openFailureBox(const FailureBox& box) {
   const uint8_t width = failureBoxReasonWidth(box);
-  const uint8_t rows = reasonRowCount(box.reason, width);
+  const uint8_t rows = reasonRowCount(box.reason, width, box.reasonKeepFrom);
   const int lastFree = box.bottom - (box.framed ? 1 : 0);
   int bottom = box.bottom;
   const int missing = box.reasonRow + rows - 1 - lastFree;
@@ -287,7 +295,7 @@ void openFailureBox(const FailureBox& box) {
     console.attr = box.fill;
   }
   textAt(box.textRow, box.textCol, box.text);
-  if (rows > 0) reasonAt(box.reasonRow, box.textCol, width, box.reason);
+  if (rows > 0) reasonAt(box.reasonRow, box.textCol, width, box.reason, box.reasonKeepFrom);
 }
 
 void notTextFileWindow(const char* reason) {

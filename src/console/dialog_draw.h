@@ -2,6 +2,7 @@
 // window, a text or a character at a position, a three-place number, an entry field; and the
 // mouse's two small boxes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "console/screen.h"
@@ -47,10 +48,13 @@ void editFieldAt(uint8_t row, uint8_t col, LineBuffer& buffer);
 // directory") on the free rows of a window: from (row, col) in `width` cells a row, broken at
 // blanks onto a second row when it is longer (a word longer than a row where the row ends),
 // never cut; a reason that even kReasonRows rows cannot hold keeps its start and its end with
-// "..." between. A character that is not plain ASCII shows as '?'.
+// "..." between. A character that is not plain ASCII shows as '?'. `keepFrom`: where the cause
+// starts after what it is about (a route, a path), a byte offset; when the "..." is needed the
+// cause stays whole, the start of the rest keeping half a row at least.
 constexpr uint8_t kReasonRows = 2;
-uint8_t reasonRowCount(const char* reason, uint8_t width);  // 0 for no reason
-void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason);
+constexpr size_t kKeepNone = static_cast<size_t>(-1);
+uint8_t reasonRowCount(const char* reason, uint8_t width, size_t keepFrom = kKeepNone);  // 0 for no reason
+void reasonAt(uint8_t row, uint8_t col, uint8_t width, const char* reason, size_t keepFrom = kKeepNone);
 
 // A reason beside a failure's text on the information line (row 1), from `col` in `attr`: on the
 // line's own field (to column 65, over the divider at column 38) when it fits there, else on the
@@ -75,6 +79,7 @@ struct FailureBox {
   const char* text;                  // a screen text
   uint8_t reasonRow;                 // the first row free for the reason, which starts at textCol
   const char* reason;                // null or empty: the window exactly as the PC drew it
+  size_t reasonKeepFrom = kKeepNone;  // see reasonAt
 };
 // The cells a row of the box's reason takes: from textCol to one cell before the right edge
 // (or its frame).

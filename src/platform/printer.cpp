@@ -96,17 +96,37 @@ Job job;
 // The most of the document that is kept while the route does not take it.
 constexpr size_t kPdfHeld = 64 * 1024;
 
-// The reason for the last failure (see prnFailureReason).
-char failureReason[512];
+// The reason for the last failure (see prnFailureReason), of any length: a long route never
+// pushes the cause off its end. reasonRoute: how much of it names the route ("|lpr: ").
+std::string failureReason;
+size_t reasonRoute = 0;
+// The route named by the last look at QUILPRN (parseTarget), for a reason given with no job open.
+std::string lastLabel;
 
-void clearReason() { failureReason[0] = 0; }
+void clearReason() {
+  failureReason.clear();
+  reasonRoute = 0;
+}
 
 void setReason(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void setReason(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vsnprintf(failureReason, sizeof failureReason, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int length = vsnprintf(nullptr, 0, format, args);
   va_end(args);
+  failureReason.assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) vsnprintf(failureReason.data(), failureReason.size() + 1, format, again);
+  va_end(again);
+  reasonRoute = 0;
+  for (const std::string* label : {&job.label, &lastLabel}) {
+    if (!label->empty() && failureReason.size() > label->size() + 2 &&
+        failureReason.compare(0, label->size(), *label) == 0 && failureReason.compare(label->size(), 2, ": ") == 0) {
+      reasonRoute = label->size() + 2;
+      break;
+    }
+  }
 }
 
 // The print server as a user names it: a socket path, or host:port.
@@ -220,6 +240,7 @@ Target parseTarget() {
   } else if (jobAttributes.raw && isCups(t.route)) {
     t.route = Route::cupsRaw;
   }
+  lastLabel = t.label;
   return t;
 }
 
@@ -1265,7 +1286,7 @@ bool finishPdfDocument() {
     return false;
   }
   if (!finished) {
-    if (!job.failed && failureReason[0] == 0) setReason("%s: %s", job.label.c_str(), why.c_str());
+    if (!job.failed && failureReason.empty()) setReason("%s: %s", job.label.c_str(), why.c_str());
     return false;
   }
   for (;;) {
@@ -1613,7 +1634,9 @@ const char kPrinterRoutesHelp[] =
     "  QUILPAPER    the paper of pdf:PATH: a4, letter or legal (default: the locale's)\n";
 const char kPrintServerHelp[] = "  CUPS_SERVER  the CUPS server the cups routes print to\n";
 
-const char* prnFailureReason() { return failureReason; }
+const char* prnFailureReason() { return failureReason.c_str(); }
+
+size_t prnFailureRouteLength() { return reasonRoute; }
 
 void prnSetServerWaitNote(uint8_t row, uint8_t col, uint8_t attr, const char* text) {
   setWaitNote(waitNote, row, col, attr, text);

@@ -152,6 +152,9 @@ uint16_t prnPageEnd();
 // flush or end of job that found the failure, and kept after that job has ended, until the next
 // job opens or lptStatus looks at a printer with no job open.
 const char* prnFailureReason();
+// How much of prnFailureReason names the route, with the ": " after it ("|lpr -P office: "); 0 when
+// it does not start with the route. A window that must shorten a long reason shortens that part.
+size_t prnFailureRouteLength();
 // On a terminal, while the print server keeps a request waiting for more than a moment, `text`
 // (code page 437) stands at row/col in `attr` over what is there, and goes when it answers or the
 // wait is given up with Esc. Set before printing; "" shows nothing.

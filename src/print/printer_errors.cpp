@@ -63,36 +63,13 @@ uint16_t askStartPage() {
 
 }  // namespace
 
-void showFailureReason(uint8_t row, uint8_t col, uint8_t width, size_t from) {
-  const char* reason = prnFailureReason();
-  if (std::strlen(reason) <= from) return;
-  reason += from;
-  moveTo(row, col);
-  if (screenShowsUtf8()) {
-    // The reason in its own characters (a host name in it as it is on disk), control codes as '?'.
-    std::string line(reason);
-    for (char& c : line)
-      if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
-    printUtf8(reinterpret_cast<const uint8_t*>(line.data()), line.size(), width);
-    return;
-  }
-  char line[81];
-  uint8_t n = 0;
-  for (; reason[n] != 0 && n < width && n < sizeof line - 1; ++n) {
-    const uint8_t ch = static_cast<uint8_t>(reason[n]);
-    line[n] = ch >= 0x20 && ch < 0x7F ? static_cast<char>(ch) : '?';
-  }
-  line[n] = 0;
-  printText(line);
-}
-
 void askResumeAfterError(FormatterState& s) {
   prnFlushChannel();
   s.lineOnPage = 0;
   s.column = 0;
   const SavedConsole saved = saveConsole();
   openFailureBox({1, 0, 5, 79, settings.colorCursor, settings.colorCursor, true, 3, 2,
-                  "Print Error!  Continue?  (y/n)", 4, prnFailureReason()});
+                  "Print Error!  Continue?  (y/n)", 4, prnFailureReason(), prnFailureRouteLength()});
   beep();
   if (pollYesNo() != 'Y') {
     prnError = prnErrorDeclined;
@@ -127,7 +104,7 @@ void showNotReady() {
   openFailureBox({10, 20, 15, 60, settings.colorCursor, settings.colorCursor, false, 10, 21,
                   "LPT #\rPRINTER NOT READY or Serial Printer.\rIf you have a serial prn\r"
                   "redirected with the mode command\rset it up in the setup menu.",
-                  15, prnFailureReason()});
+                  15, prnFailureReason(), prnFailureRouteLength()});
   moveTo(10, 28);
   writeNumber(static_cast<uint16_t>((settings.lptIndex + 1) % 10), 1, 1);
   waitKeyOrClick();
@@ -145,9 +122,7 @@ void showCodesGivenUp() {
   printText("The form feed and the End code were\rnot sent: the printer may be left\rmid-page. Why:\r");
   printText(prnCodesGivenUpWhy);
   // The whole reason, with the route, on the rows below, a long one on two.
-  const char* reason = prnFailureReason();
-  showFailureReason(14, 21, 39);
-  if (std::strlen(reason) > 39) showFailureReason(15, 21, 39, 39);
+  reasonAt(14, 21, 39, prnFailureReason(), prnFailureRouteLength());
   waitKeyOrClick();
   closeWindow();
   restoreConsole(saved);

@@ -16,10 +16,6 @@ void askResumeAfterError(FormatterState& s);
 // until a key or a click. Ends the failed printer
 // job first, so that the next job opens the printer afresh.
 void showNotReady();
-// The reason for the printer's last failure (prnFailureReason) on one row from `col`, cut to
-// `width` cells; a character that is not plain ASCII shows as '?'. Nothing when there is none.
-// `from`: the reason from that character on (its second row).
-void showFailureReason(uint8_t row, uint8_t col, uint8_t width, size_t from = 0);
 // After an abort the form feed and the End code were given up (prnCodesGivenUp): the printer may
 // be left mid-page in the job's pitch. Says so with the reason, until a key or a click.
 void showCodesGivenUp();

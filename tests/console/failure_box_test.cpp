@@ -143,3 +143,22 @@ TEST_F(FailureBoxTest, AnInformationLineReasonTakesTheRoomItNeedsAndGivesItBack)
     for (int col = 66; col < 79; ++col) EXPECT_EQ(screenCell(1, col), before[1][col]) << col;
   }
 }
+
+// A reason too long for its rows whose cause is longer than half the room: the cause stays whole
+// and the route before it gives way, keeping half a row of its start.
+TEST_F(FailureBoxTest, ACauseMarkedToKeepStaysWholeWhenTheRouteBeforeItIsShortened) {
+  const std::string route = "|" + std::string(60, 'r') + ": ";
+  const std::string cause = "the server went away (no)";  // 25 cells, more than half of 40
+  const std::string reason = route + cause;
+  setWindow(0, 0, 24, 79);
+  clearWindow();
+  EXPECT_EQ(reasonRowCount(reason.c_str(), 20, route.size()), 2);
+  reasonAt(5, 10, 20, reason.c_str(), route.size());
+  const std::string shown = cells(5, 10, 20) + cells(6, 10, 20);
+  EXPECT_EQ(shown.substr(40 - cause.size()), cause);
+  EXPECT_EQ(shown.substr(0, 2), "|r");
+  EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+  // Without it the end keeps only half the room, cutting into the cause.
+  reasonAt(5, 10, 20, reason.c_str());
+  EXPECT_NE((cells(5, 10, 20) + cells(6, 10, 20)).substr(40 - cause.size()), cause);
+}

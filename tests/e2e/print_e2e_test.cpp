@@ -489,6 +489,7 @@ TEST_F(QmclEndToEnd, AMissingFileExitsOneAndSaysSoOnStandardError) {
 TEST_F(QmclEndToEnd, APrinterThatFailsExitsTwoAndSaysWhy) {
   writeFile(root + "/A.TXT", numberedLines(3000));
   const std::string nowhere = root + "/NO-SUCH-DIR/OUT.PRN";
+  const std::string longCommand = "|cat > /dev/null; exit 3 # " + std::string(5000, 'c');
   struct Case {
     std::string quilprn;
     std::string reason;
@@ -501,6 +502,8 @@ TEST_F(QmclEndToEnd, APrinterThatFailsExitsTwoAndSaysWhy) {
       {"|false", "|false: the command exited with status 1"},
       {"|cat > /dev/null; exit 3", "|cat > /dev/null; exit 3: the command exited with status 3"},
       {"|kill -TERM $$", "|kill -TERM $$: the command was ended by signal 15 (Terminated)"},
+      // A route longer than any fixed room keeps its reason whole.
+      {longCommand, longCommand + ": the command exited with status 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quilprn);

@@ -249,4 +249,46 @@ TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsWrappedOntoASeco
   unsetenv("QUILPRN");
 }
 
+// A route too long for the windows' rows keeps the printer's reason whole at the end of its second
+// row, inside the window: the route's middle gives way to "...", and the reason is never cut.
+TEST_F(ErrorScreenTest, ALongRouteNeverPushesTheReasonOutOfTheWindows) {
+  const std::string command = "|cat > /dev/null; exit 3 # " + std::string(600, 'c');
+  const std::string why = ": the command exited with status 3";
+  fresh();
+  harnessPrinterCapture(false);
+  setenv("QUILPRN", command.c_str(), 1);
+  prnPutChar('a');
+  prnEndJob();
+  ASSERT_EQ(std::string(prnFailureReason()), command + why);
+  EXPECT_EQ(prnFailureRouteLength(), command.size() + 2);
+  EXPECT_THROW(showNotReady(), HarnessInputExhausted);
+  const std::string second = cells(16, 21, 39);
+  EXPECT_EQ(cells(15, 21, 27), command.substr(0, 27));
+  EXPECT_EQ(second.substr(39 - why.size()), why) << second;
+  EXPECT_NE((cells(15, 21, 39) + second).find("..."), std::string::npos) << second;
+  EXPECT_EQ(harnessChar(16, 20), ' ');
+  EXPECT_EQ(harnessChar(16, 60), ' ');  // the window's right edge: nothing beyond
+  EXPECT_EQ(harnessRowText(17).substr(21, 39), std::string(39, ' '));
+  unsetenv("QUILPRN");
+}
+
+// After an abort whose form feed and End code were given up, the reason (with a long route) is
+// shown whole on the window's two last rows, never cut at the row's end.
+TEST_F(ErrorScreenTest, TheCodesGivenUpWindowWrapsTheReasonAndKeepsItsEnd) {
+  const std::string command = "|sleep 1 # " + std::string(120, 'c');
+  fresh();
+  harnessPrinterCapture(false);
+  setenv("QUILPRN", command.c_str(), 1);
+  prnPutChar('a');
+  prnGiveUpJob("the printer took nothing for 2 s");
+  prnCodesGivenUpWhy = "the printer took nothing for 2 s";
+  EXPECT_THROW(showCodesGivenUp(), HarnessInputExhausted);
+  EXPECT_EQ(cells(10, 21, 35), "The form feed and the End code were");
+  const std::string why = ": the printer took nothing for 2 s";
+  EXPECT_EQ(cells(14, 21, 20), command.substr(0, 20));
+  const std::string second = cells(15, 21, 39);
+  EXPECT_EQ(second.substr(39 - why.size()), why) << second;
+  unsetenv("QUILPRN");
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "settings/settings_file.h"
 #include "settings/settings_record.h"
+#include "support/unprivileged.h"
 
 namespace {
 
@@ -381,13 +382,21 @@ TEST_F(SettingsFileTest, SaveKeepsALinkAndThePermissionsOfTheOldFile) {
   EXPECT_EQ(readBytes(real), recordBytes());
 }
 
+// Root may write any file: the save runs in a child that has given that power up.
 TEST_F(SettingsFileTest, AReadOnlyFileIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
   const Bytes old = pattern(528);
   writeBytes(file(), old);
   ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
-  saveSettings();
-  EXPECT_EQ(harnessBeeps(), 1);
+  ASSERT_TRUE(giveToUnprivileged(data));
+  const std::optional<std::string> beeps = runUnprivileged(
+      data, file(),
+      [] {
+        saveSettings();
+        return std::to_string(harnessBeeps());
+      },
+      W_OK);
+  if (!beeps) GTEST_SKIP() << "no process here can be without the power to write every file";
+  EXPECT_EQ(*beeps, "1");
   EXPECT_EQ(readBytes(file()), old);
 }
 

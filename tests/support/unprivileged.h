@@ -26,10 +26,11 @@ inline bool giveToUnprivileged(const std::string& dir) {
 
 // Runs `body` in the child and gives back what it returned. nullopt when the child could not give
 // the power up, or `canReach` (a path the child must be able to enter) cannot be entered or
-// `mustNotRead` (a path without read permission) can still be read: the case cannot be run.
+// `mustNotRead` (a path without that permission) can still be read (or written, with `denied`
+// W_OK): the case cannot be run.
 // A child that ended otherwise gives "child ended with status N".
 inline std::optional<std::string> runUnprivileged(const std::string& canReach, const std::string& mustNotRead,
-                                                  const std::function<std::string()>& body) {
+                                                  const std::function<std::string()>& body, int denied = R_OK) {
   int fds[2];
   if (pipe(fds) != 0) return std::nullopt;
   const pid_t child = fork();
@@ -42,7 +43,7 @@ inline std::optional<std::string> runUnprivileged(const std::string& canReach, c
     close(fds[0]);
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0))
       _exit(77);
-    if (access(canReach.c_str(), X_OK) != 0 || access(mustNotRead.c_str(), R_OK) == 0) _exit(77);
+    if (access(canReach.c_str(), X_OK) != 0 || access(mustNotRead.c_str(), denied) == 0) _exit(77);
     std::string out;
     try {
       out = body();

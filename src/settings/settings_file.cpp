@@ -20,8 +20,7 @@ namespace {
 
 constexpr char kAssignment[] = "QUILDATA=";
 constexpr size_t kAssignmentChars = sizeof kAssignment - 1;
-// Room for the directory: the separator, the 10-character file name and the NUL follow it.
-constexpr size_t kDirectoryRoom = kSettingsPathBytes - 12;
+constexpr size_t kDirectoryRoom = kSettingsDirectoryMost;
 
 // The console's beep: silent when the sound is off.
 void beep() {

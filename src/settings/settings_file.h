@@ -14,6 +14,8 @@
 // when needed, the 10-character file name. The room holds the longest string the environment of a
 // started program may hold (131,072 bytes).
 constexpr size_t kSettingsPathBytes = 131072 + 12;
+// The longest directory taken: the separator, the file name and the NUL follow it.
+constexpr size_t kSettingsDirectoryMost = kSettingsPathBytes - 12;
 extern char settingsPath[kSettingsPathBytes];
 // QUILDATA is longer than any path the host takes: there is no settings file to read, and a
 // save says so (it is never cut to name another directory).

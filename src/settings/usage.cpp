@@ -26,6 +26,14 @@ void writeEnvironmentHelp(std::FILE* to) {
       to);
   std::fputs(kPrintServerHelp, to);
   buildSettingsPath();
+  if (settingsPathTooLong) {
+    // Refused whole, as the programs refuse it: never cut to name another directory.
+    std::fprintf(to,
+                 "Settings: none: QUILDATA is longer than %zu bytes and is refused;\n"
+                 "          the built-in settings are used and none are saved\n",
+                 kSettingsDirectoryMost);
+    return;
+  }
   // The directory without the file name and without the separator before it.
   size_t n = std::strlen(settingsPath) - 10;
   if (n > 1 && (settingsPath[n - 1] == '/' || settingsPath[n - 1] == '\\')) --n;

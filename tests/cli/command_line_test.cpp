@@ -167,6 +167,14 @@ TEST_F(CommandLine, HelpVersionAndOtherArgumentsGiveTheirStatusOnTheirStream) {
   EXPECT_EQ(settingsLine(env), "Settings: /srv/cfg");
   env["QUILDATA"] = ".";
   EXPECT_EQ(settingsLine(env), "Settings: .");
+  // A QUILDATA deeper than the host's path limit is named whole (never the current directory).
+  std::string deep = "/tmp";
+  while (deep.size() < 5000) deep += "/" + std::string(200, 'f');
+  env["QUILDATA"] = deep.c_str();
+  for (const std::string* program : {&kQuillmark, &kQmcl}) {
+    const std::string help = run(*program, {"--help"}, work, env).out;
+    EXPECT_NE(help.find("Settings: " + deep + "\n"), std::string::npos) << *program << "\n" << help;
+  }
   EXPECT_FALSE(access(home.c_str(), F_OK) == 0) << "help makes no directory";
 }
 

@@ -332,7 +332,13 @@ uint8_t changePath() {
       target.clear();
       if (text[0] == '/') {
         // A host path: the directory on the drive that holds it, which becomes current.
-        if (dosFromHostPath(text, &target) != dosOk) target.clear();
+        if (const uint16_t code = dosFromHostPath(text, &target)) {
+          // No drive holds it, or no DOS path can name it: the typed path and why.
+          beep();
+          showNameFailure(text, dosReasonFor(code));
+          target.clear();
+          typed = false;
+        }
       } else {
         if (text[0] != '\\') target += "\\";
         target += text;
@@ -420,16 +426,34 @@ void makeDirectory() {
   if (answer.count != lineCancelled) {
     char name[kPathFieldMost + 1];
     fieldText(answer, name, sizeof name);
-    if (name[0] != 0 && dosMakeDir(name) == dosOk) {
+    const uint16_t code = name[0] != 0 ? dosMakeDir(name) : uint16_t{dosErrPathNotFound};
+    if (code == dosOk) {
       rescanRequested = 1;
     } else {
       beep();
       moveTo(12, 9);
       printText(kCannotMake);
       nameMiddleAt(12, console.cursorCol, name, static_cast<uint8_t>(73 - console.cursorCol));
+      // The system's reason on the free row below; a second row of it takes the frame's bottom
+      // row, and the frame goes one row lower.
+      const char* reason = name[0] != 0 ? dosReasonFor(code) : "";
+      constexpr uint8_t kReasonWidth = 72 - 9 + 1;
+      const bool grown = reasonRowCount(reason, kReasonWidth) > 1;
+      if (grown) {
+        setWindow(14, 7, 15, 73);
+        openWindow();
+        drawFrame();
+        mouseHide();
+        for (uint8_t c = 8; c <= 72; ++c) pokeCell(14, c, ' ', console.attr);
+        pokeCell(14, 7, 0xBA, console.attr);
+        pokeCell(14, 73, 0xBA, console.attr);
+        mouseShow();
+      }
+      reasonAt(13, 9, kReasonWidth, reason);
       waitRelease();
       waitKeyOrClick();
       waitRelease();
+      if (grown) closeWindow();
     }
   }
   setWindow(7, 7, 14, 73);

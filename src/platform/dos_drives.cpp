@@ -141,6 +141,9 @@ int driveHolding(const std::string& path) {
   return best;
 }
 
+// The reason for a host path that no drive holds.
+constexpr char kOnNoDrive[] = "Outside every drive";
+
 // A host path as a drive and the components below its root: through the drive that holds it,
 // else through the real place of its deepest existing directory (reached by a link). False when
 // no drive holds it.
@@ -304,7 +307,7 @@ uint16_t parse(const char* dosPath, Parsed* p) {
   p->drive = state().current;
   if (!s.empty() && s[0] == '/') {
     // A host path: the components below the root of the drive that holds it.
-    if (!hostPathOnDrive(s, &p->drive, &p->comps)) return dosErrPathNotFound;
+    if (!hostPathOnDrive(s, &p->drive, &p->comps)) return failWith(dosErrPathNotFound, kOnNoDrive);
     p->absolute = true;
     p->trailingSeparator = s.size() > 1 && (s.back() == '/' || s.back() == '\\');
     return dosOk;
@@ -426,6 +429,13 @@ uint16_t resolvePath(const char* dosPath, Resolved* out, std::string* lastTyped)
     bool found = false;
     rc = findIn(joinHost(d.root, comps), t, &host, &found);
     if (rc) return rc;
+    if (!found && t.size() > NAME_MAX) {
+      // A name the file system cannot hold is refused in the system's own words ("File name
+      // too long"), not as a missing file or directory.
+      struct stat st;
+      if (lstat(joinHost(joinHost(d.root, comps), {t}).c_str(), &st) != 0 && errno == ENAMETOOLONG)
+        return errnoToDos(ENAMETOOLONG, dosErrPathNotFound);
+    }
     if (!lastOne) {
       if (!found) return failWith(dosErrPathNotFound, missingDirectory(dosPath, p, d, comps, k));
       comps.push_back(host);
@@ -599,7 +609,7 @@ uint16_t dosFromHostPath(const char* hostPath, std::string* out) {
   if (!hostPath || hostPath[0] != '/') return dosErrPathNotFound;
   int drive = -1;
   std::vector<std::string> below;
-  if (!hostPathOnDrive(hostPath, &drive, &below)) return dosErrPathNotFound;
+  if (!hostPathOnDrive(hostPath, &drive, &below)) return failWith(dosErrPathNotFound, kOnNoDrive);
   std::string dos = std::string(1, char('A' + drive)) + ":\\";
   for (const std::string& c : below) {
     if (dos.back() != '\\') dos.push_back('\\');

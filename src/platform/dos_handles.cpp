@@ -219,7 +219,7 @@ uint16_t dosCreate(const char* path, uint8_t attribute, uint16_t* handle) {
     if (uint16_t changed = checkListed(parent, r.last)) return changed;
     fd = openRegular(host, O_RDWR | O_TRUNC, &err);
   } else {
-    if (!validNewName(typed)) return dosErrPathNotFound;
+    if (!validNewName(typed)) return failWith(dosErrPathNotFound, "Not a valid name");
     std::string host = joinHost(parent, {typed});
     fd = openRegular(host, O_RDWR | O_CREAT | O_EXCL, &err);
     if (fd >= 0 && (attribute & dosAttrReadOnly)) {
@@ -463,7 +463,7 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
     made.targetExisted = true;
     mode = st.st_mode & 07777;
   } else {
-    if (!validNewName(typed)) return dosErrPathNotFound;
+    if (!validNewName(typed)) return failWith(dosErrPathNotFound, "Not a valid name");
     made.besideTarget = joinHost(parent, {typed});
     mode_t mask = umask(0);
     umask(mask);
@@ -482,7 +482,7 @@ uint16_t dosCreateBeside(const char* path, uint16_t* handle, const FileIdentity*
         (asked && !sameIdentity(identityOf(st), *asked))) {
       close(made.dirFd);
       noteListingOutOfDate();
-      return dosErrFileNotFound;
+      return failWith(dosErrFileNotFound, "Replaced since the question was asked");
     }
     made.targetId = identityOf(st);
   }
@@ -543,7 +543,7 @@ uint16_t dosCommitFile(uint16_t handle, bool flush) {
     struct stat st;
     if (!entryAt(h->dirFd, h->targetBase, &st) || !S_ISREG(st.st_mode) ||
         !sameIdentity(identityOf(st), h->targetId))
-      rc = dosErrAccessDenied;
+      rc = failWith(dosErrAccessDenied, "Replaced while the new content was written");
   }
   if (rc == dosOk && renameAt(h->dirFd, h->tempBase, h->targetBase, h->targetExisted) != 0)
     rc = errno == EEXIST ? uint16_t(dosErrAccessDenied) : errnoToDos(errno, dosErrPathNotFound);

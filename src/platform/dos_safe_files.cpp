@@ -58,7 +58,7 @@ uint16_t writeTarget(const char* path, std::string* target, std::string* cacheDi
     if (r.lastFound) {
       *target = r.hostPath();
     } else {
-      if (!validNewName(typed)) return dosErrPathNotFound;
+      if (!validNewName(typed)) return failWith(dosErrPathNotFound, "Not a valid name");
       *target = joinHost(r.hostParent(), {typed});
     }
   }

@@ -94,24 +94,24 @@ void showReplacedName(uint8_t row, uint8_t col, uint8_t room, FileIdentity* aske
   hostNameMiddleAt(row, col, found.c_str(), room);
 }
 
-// The one failure box of the target's creation: access denied reads as a write-protected disk
-// or a full directory.
+// The target could not be made: the fixed text at its place in the question's window (access
+// denied reads as a write-protected disk or a full directory), drawn clean over the question in
+// a frame of its own, and the system's reason on the free rows below the text, until a key or a
+// click.
 void showCreateError(uint16_t error) {
-  textIn(13, 8, kAttrAlarm,
-         error == dosErrAccessDenied ? kMsgWriteProtect : kMsgWriteError);
-  // The system's reason on the rows just below the window, in its colour.
-  const char* reason = dosReasonFor(error);
   const uint8_t savedAttr = console.attr;
-  const uint8_t rows = reasonRowCount(reason, 32);
-  if (rows > 0) {
-    console.attr = kAttrAlarm;
-    setWindow(15, 7, static_cast<uint8_t>(15 + rows - 1), 40);
-    openWindow();
-    reasonAt(15, 8, 32, reason);
-  }
+  const char* reason = dosReasonFor(error);
+  openFailureBox({12, 7, 14, 40, settings.colorNormal, settings.colorNormal, true, 13, 8, "", 14, reason});
+  textIn(13, 8, kAttrAlarm, error == dosErrAccessDenied ? kMsgWriteProtect : kMsgWriteError);
   beep();
-  pause(25);
-  if (rows > 0) closeWindow();
+  if (reason[0]) {
+    waitRelease();
+    waitKeyOrClick();
+    waitRelease();
+  } else {
+    pause(25);
+  }
+  closeWindow();
   console.attr = savedAttr;
 }
 
@@ -130,11 +130,14 @@ void showSourceError(uint16_t error) {
 
 enum WriteResult : uint8_t { writeOk, writeFailed, writeDiskFull };
 
+// A write that failed on the way, in its own window, the reason on the row it gains.
 void showWriteError(uint16_t error) {
   const uint8_t savedAttr = console.attr;
   openFailureBox({10, 5, 12, 75, kAttrAlarm, kAttrAlarm, true, 11, 7, kMsgWriteError, 12, dosReasonFor(error)});
   beep();
-  pause(25);
+  waitRelease();
+  waitKeyOrClick();
+  waitRelease();
   closeWindow();
   console.attr = savedAttr;
 }

@@ -129,6 +129,7 @@ TEST_F(EntryCommandTest, TypedHostPathsChangeToTheirDrive) {
     cursorOn(3);
     harnessText(c.typed.c_str());
     harnessKey(keyEnter);
+    if (c.beeps) harnessKey(keyEnter);  // read, the reason's window closes
     changePath();
     EXPECT_EQ(dosGetDrive(), c.drive);
     EXPECT_EQ(currentDirectory(), c.to);

@@ -313,6 +313,7 @@ TEST_F(RedirectDialog, ALinkSwappedInDuringTheOverwriteQuestionIsNeverFollowed) 
       ASSERT_EQ(::symlink(c.swappedTo.c_str(), target.c_str()), 0);
     });
     harnessKey('y');
+    harnessKey(keyEnter);  // read, the refusal's window closes
     const int beeps = harnessBeeps();
     redirectFile();
     std::ifstream in(secret, std::ios::binary);
@@ -386,6 +387,7 @@ TEST_F(RedirectDialog, AFailedWriteLeavesAnExistingTargetWholeAndANewNameAbsent)
       harnessText("OLD.TXT");
       harnessKey(keyEnter);
       if (existed) harnessKey('Y');
+      harnessKey(keyEnter);  // the failure's window waits for it
       harnessFailWritesAfter(f.after, f.diskFull);
       runsUntilWait();
       harnessFailWritesAfter(-1);
@@ -430,6 +432,7 @@ TEST_F(RedirectDialog, ATargetInAMissingDirectoryIsAWriteError) {
   cursorOn("SRC.TXT");
   harnessText("NODIR\\OUT.TXT");
   harnessKey(keyEnter);
+  harnessKey(keyEnter);  // the write error's window waits for it
   const int beeps = harnessBeeps();
   redirectFile();
   EXPECT_EQ(harnessBeeps(), beeps + 1);
@@ -452,6 +455,7 @@ TEST_F(RedirectDialog, AHostPathTargetGoesThroughTheDriveThatHoldsIt) {
   cursorOn("SRC.TXT");
   harnessText((root + "-not-mapped/OUT.TXT").c_str());
   harnessKey(keyEnter);
+  harnessKey(keyEnter);  // the write error's window waits for it
   const int beeps = harnessBeeps();
   redirectFile();
   EXPECT_EQ(harnessBeeps(), beeps + 1);

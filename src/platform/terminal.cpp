@@ -635,6 +635,13 @@ void terminalEnd() {
   if (mouseReporting) writeAll(kMouseOff, sizeof kMouseOff - 1);
   drainInput();
   writeAll(restoreSeq, restoreLen);
+  if (cap("rmcup") == nullptr) {
+    // No alternate screen: the program's last screen stays, and the shell goes on from the
+    // start of its last row, cleared, not from wherever the cursor was (over the title box).
+    std::string below = sendable(tiparm(cap("cup"), termRows - 1, 0));
+    below += capOr("el", "\x1b[K");
+    writeString(below);
+  }
   if (haveSavedTermios) tcsetattr(ttyIn, TCSAFLUSH, &savedTermios);
   haveSavedTermios = false;
   restoreLen = 0;

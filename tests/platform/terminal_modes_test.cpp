@@ -2,6 +2,7 @@
 // bytes the program sends to a pseudo-terminal, for several terminfo entries.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,46 @@ TEST(TerminalModes, PaddingIsNeverTextAndTheCursorShapeGoesBackToTheTerminalsDef
     EXPECT_FALSE(has(end, "\x1b[2 q")) << end;
     if (!c.shapes) {
       EXPECT_FALSE(has(start + end, " q")) << start << end;
+    }
+  }
+  if (savedTerm.empty()) unsetenv("TERM");
+  else setenv("TERM", savedTerm.c_str(), 1);
+  host::headless = wasHeadless;
+}
+
+// A terminal without an alternate screen (a VT100) keeps the program's last screen: the end puts
+// the cursor at the start of the last row, which it clears, so that the shell goes on below the
+// screen and not over the title box. A terminal with one gets its own screen back and no move.
+TEST(TerminalModes, WithoutAnAlternateScreenTheEndLeavesTheCursorOnTheLastRow) {
+  struct Case {
+    const char* term;
+    std::string after;  // what the end sends last ("" nothing of its own)
+  } cases[] = {{"vt100", "\x1b[25;1H\x1b[K"}, {"xterm-256color", ""}};
+  const char* oldTerm = std::getenv("TERM");
+  const std::string savedTerm = oldTerm ? oldTerm : "";
+  const bool wasHeadless = host::headless;
+  host::headless = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(pty.slave(), TIOCSWINSZ, &size), 0);
+    setenv("TERM", c.term, 1);
+    ASSERT_TRUE(host::terminalStartOn(pty.slave(), pty.slave()));
+    biosSetCursorPos(3, 7);
+    host::terminalFlush();
+    pty.read();
+    pty.type("\x1b[1;1R");
+    host::terminalEnd();
+    const std::string end = pty.read();
+    if (c.after.empty()) {
+      EXPECT_FALSE(has(end, "\x1b[25;1H")) << end;
+    } else {
+      ASSERT_GE(end.size(), c.after.size());
+      EXPECT_EQ(end.substr(end.size() - c.after.size()), c.after) << end;
     }
   }
   if (savedTerm.empty()) unsetenv("TERM");

@@ -71,6 +71,13 @@ uint16_t failWith(uint16_t code, const std::string& reason) {
   return code;
 }
 
+const char* notedReason(uint16_t code) {
+  const Failure& f = lastFailure();
+  return code != dosOk && f.code == code && !f.reason.empty() ? f.reason.c_str() : nullptr;
+}
+
+void forgetFailure() { lastFailure() = Failure(); }
+
 uint16_t errnoToDos(int e, uint16_t notFound) {
   const uint16_t code = codeOf(e, notFound);
   return code == dosOk ? code : failWith(code, std::strerror(e));
@@ -179,8 +186,7 @@ const uint8_t* dosEnvironmentBlock(size_t* length) {
 }
 
 const char* dosReasonFor(uint16_t code) {
-  if (code != dosOk && dosfs::lastFailure().code == code && !dosfs::lastFailure().reason.empty())
-    return dosfs::lastFailure().reason.c_str();
+  if (const char* noted = dosfs::notedReason(code)) return noted;
   switch (code) {
     case dosOk: return "";
     case dosErrFileNotFound: return "File not found";

@@ -140,6 +140,9 @@ inline bool sameIdentity(const FileIdentity& a, const FileIdentity& b) {
 // words for errno, failWith the words given.
 uint16_t errnoToDos(int e, uint16_t notFound = 2);
 uint16_t failWith(uint16_t code, const std::string& reason);
+// The reason noted for `code` since the last forgetFailure, or null.
+const char* notedReason(uint16_t code);
+void forgetFailure();
 // The reason for a file that is not a regular one: "Is a directory" or "Not a regular file".
 uint16_t notRegular(const struct stat& st);
 

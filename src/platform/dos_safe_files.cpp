@@ -164,8 +164,10 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
   failedReason.clear();
   if (!path || !path[0]) return failed("", ENOENT, dosErrPathNotFound);
   std::string target, cacheDir;
+  forgetFailure();
   uint16_t rc = writeTarget(path, &target, &cacheDir);
-  if (rc) return failed(dosIsHostPath(path) ? hostForm(path) : std::string(path), 0, rc);
+  // The lookup's own reason where it gave one ("DIR: No such directory").
+  if (rc) return failed(dosIsHostPath(path) ? hostForm(path) : std::string(path), 0, rc, notedReason(rc));
   std::string dir = directoryOf(target);
 
   struct stat st;
@@ -178,7 +180,12 @@ uint16_t dosReplaceFile(const char* path, const void* data, uint16_t count) {
   } else {
     if (errno != ENOENT) return failed(target, errno, errnoToDos(errno, dosErrPathNotFound));
     struct stat ds;
-    if (hostfs::stat(dir, &ds) != 0) return failed(target, errno, dosErrPathNotFound);
+    if (hostfs::stat(dir, &ds) != 0) {
+      // The directory that is missing, not the file it would hold.
+      const int e = errno;
+      const std::string why = dir + ": No such directory";
+      return failed(target, e, dosErrPathNotFound, e == ENOENT ? why.c_str() : nullptr);
+    }
     if (!S_ISDIR(ds.st_mode)) return failed(target, ENOTDIR, dosErrPathNotFound);
     mode_t mask = umask(0);
     umask(mask);

@@ -464,6 +464,22 @@ TEST_F(SettingsFileTest, AFailedSaveGivesTheReasonOfWhatStandsInTheWay) {
   }
   std::system(("rm -rf '" + file() + "'").c_str());
 
+  // A settings directory whose name the file system cannot hold: the system's own words.
+  const std::string tooLong = data + "/" + std::string(256, 'n');
+  setenv("QUILDATA", tooLong.c_str(), 1);
+  buildSettingsPath();
+  EXPECT_FALSE(saveSettings());
+  EXPECT_EQ(std::string(settingsSaveError),
+            "quillmark: settings not saved to " + tooLong + "/quil58.dat: " + std::strerror(ENAMETOOLONG));
+
+  // A QUILDATA directory that does not exist (it is not made): the directory that is missing.
+  const std::string missing = data + "/missing";
+  setenv("QUILDATA", missing.c_str(), 1);
+  buildSettingsPath();
+  EXPECT_FALSE(saveSettings());
+  EXPECT_EQ(std::string(settingsSaveError),
+            "quillmark: settings not saved to " + missing + "/quil58.dat: " + missing + ": No such directory");
+
   // A settings directory that cannot be made: the reason the directory could not be made, not
   // the missing file it would hold.
   unsetenv("QUILDATA");

@@ -308,10 +308,11 @@ TEST_F(ShellTest, SettingsThatCannotBeWrittenAtTheEndAreToldAndEndTheRunWithOne)
     const char* what;
     std::string dataDir;
     long writesAllowed;  // bytes the disk still takes; negative: no fault
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
-      {"a settings directory that went", data + "/gone", -1, "No such file or directory"},
+      // The directory that is missing, not the file it would hold.
+      {"a settings directory that went", data + "/gone", -1, data + "/gone: No such directory"},
       {"a full disk", data, 0, "No space left on device"},
       {"a disk that fills up midway", data, 100, "No space left on device"},
   };

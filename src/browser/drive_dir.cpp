@@ -433,7 +433,7 @@ void makeDirectory() {
       beep();
       moveTo(12, 9);
       printText(kCannotMake);
-      nameMiddleAt(12, console.cursorCol, name, static_cast<uint8_t>(73 - console.cursorCol));
+      nameMiddleAt(12, console.cursorCol, name, static_cast<uint8_t>(72 - console.cursorCol));
       // The system's reason on the free row below; a second row of it takes the frame's bottom
       // row, and the frame goes one row lower.
       const char* reason = name[0] != 0 ? dosReasonFor(code) : "";

@@ -128,7 +128,17 @@ TEST_F(FailureWindowTest, EachRefusedNameSaysTheSystemsReasonInsideItsWindowUnti
       {"make a directory whose name is too long",
        [&](FailureWindowTest&) { typeAndEnter(tooLong); },
        [] { makeDirectory(); },
-       {{12, 9, " Can not make the directory: "}, {13, 9, "File name too long "}, {14, 7, "\xC8\xCD"}}},
+       {{12, 9, " Can not make the directory: "},
+        {12, 71, "h \xBA"},  // the name keeps a blank before the frame
+        {13, 9, "File name too long "},
+        {14, 7, "\xC8\xCD"}}},
+      {"make a directory under a name a file has",
+       [&](FailureWindowTest& t) {
+         t.file("TAKEN", "t");
+         typeAndEnter("TAKEN");
+       },
+       [] { makeDirectory(); },
+       {{12, 9, " Can not make the directory: TAKEN"}, {13, 9, "File exists "}}},
       {"make a directory in one that is missing, the reason on two rows",
        [&](FailureWindowTest&) { typeAndEnter("\\" + std::string(70, 'd') + "\\X"); },
        [] { makeDirectory(); },

@@ -95,10 +95,18 @@ void placeStart(int drive, const std::string& cwdHost) {
   d.cwdShort.clear();
   std::string dir = d.root;
   for (const std::string& c : comps) {
-    char sn[13];
-    if (!shortNameOf(dir, c, sn)) break;
+    // A part's 8.3 name comes from reading its parent: a parent that cannot be read leaves the
+    // working directory without a name on the drive, which the start tells.
+    int err = 0;
+    std::shared_ptr<DirCache> cache = dirCache(dir, &err);
+    const int k = cache ? cache->findHost(c) : -1;
+    if (k < 0) {
+      state().startProblem =
+          std::string("the working directory cannot be found: ") + std::strerror(cache ? ENOENT : err ? err : EACCES);
+      break;
+    }
     d.cwd.push_back(c);
-    d.cwdShort.push_back(sn);
+    d.cwdShort.push_back(cache->entries[size_t(k)].shortName);
     dir = joinHost(dir, {c});
   }
   state().current = drive;

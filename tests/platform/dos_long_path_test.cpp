@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,30 @@ TEST_F(DeepStart, AWorkingDirectoryThatCannotBeNamedSaysWhy) {
   setenv("QUILDRIVES", ("C=" + root).c_str(), 1);
   dosMapDrivesFromEnvironment();
   EXPECT_STREQ(dosStartProblem(), "the working directory cannot be found: No such file or directory");
+}
+
+TEST_F(DeepStart, AWorkingDirectoryBelowOneThatCannotBeReadSaysWhy) {
+  // The 8.3 names of the way down come from reading each parent; a parent the user may not read
+  // leaves the working directory without a name, which the start says rather than starting at C:\.
+  dir("locked");
+  dir("locked/inner");
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  ASSERT_EQ(::chdir(host("locked/inner").c_str()), 0);
+  ASSERT_EQ(::chmod(host("locked").c_str(), 0), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root reads every directory: the child gives that up first.
+    if (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
+    setenv("QUILDRIVES", ("C=" + root).c_str(), 1);
+    dosMapDrivesFromEnvironment();
+    ::_exit(std::strcmp(dosStartProblem(), "the working directory cannot be found: Permission denied") == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(host("locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

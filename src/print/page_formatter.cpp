@@ -27,6 +27,7 @@ constexpr uint8_t kReturn = 0x0D;
 constexpr uint16_t kEndlessPage = 0xFFFF;
 constexpr uint16_t kHeaderLines = 5;
 constexpr uint16_t kHeaderLinesResumed = 6;
+constexpr uint16_t kHeaderLineEnds = 6;
 
 
 inline bool filteredOut(const PrintLayout& l, uint8_t b) {
@@ -864,8 +865,9 @@ void startFile(FormatterState& s, const PrintLayout& layout) {
   s.pageUsed = s.layout.headerOn;
   s.linesPerPage = linesPerPageOf(s.layout);
   if (s.counting && s.sheets && s.layout.headerOn) {
-    // The header's lines, as wide as the page or less.
-    for (uint16_t i = 0; i < kHeaderLines; ++i) {
+    // The header's line ends, its five rows and the blank line under them (printHeader), each row
+    // narrower than the page.
+    for (uint16_t i = 0; i < kHeaderLineEnds; ++i) {
       const uint8_t end[2] = {kReturn, kLineFeed};
       countBytes(s, end, 2);
     }

@@ -175,7 +175,7 @@ TEST_F(PdfPageCount, ThePreviewCountsTheSheetsOfThePdf) {
   const struct {
     uint16_t length;
     uint16_t skip;
-  } forms[] = {{66, 6}, {40, 3}};
+  } forms[] = {{66, 6}, {40, 3}, {9, 9}};
   const std::string pdf = root + "/out.pdf";
   for (const auto& f : files) {
     const int fd = ::open((root + "/T.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

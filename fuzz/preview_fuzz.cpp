@@ -52,7 +52,9 @@ void applySettings(const uint8_t* s) {
 // The file printed through the engine in slices whose sizes come from the setup: the pages laid
 // out, the stream after the header, and the whole stream.
 uint16_t printed(const uint8_t* s, std::string* stream, std::string* whole) {
+  const uint8_t skips = skipsOn;  // the count's SKIPS: on a route that lays out its sheets it decides the page ends
   resetPrintEngine();
+  skipsOn = skips;
   today = DateSnapshot{1991, 6, 17, 1};
   nowTime = TimeSnapshot{14, 30, 0};
   if (settings.headerOff == 0) printHeader("T.TXT");
@@ -111,13 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.printMode = mode;
   std::string stream, whole;
   const uint16_t pages = printed(data, &stream, &whole);
+  // The count takes the header as its six line ends: a user box character that is a control code
+  // (the header's frame is drawn with them) moves the paper otherwise, and is left out here.
+  bool controlBox = false;
+  for (uint8_t c : settings.userBoxChars) controlBox = controlBox || c < 0x20 || c == 0x7F;
+  const bool headerAsCounted = settings.headerOff != 0 || settings.userBoxOn == 0 || !controlBox;
   uint16_t sheets = pages;
   if (prnRouteLaysOutSheets()) {
     PrnSheetCount route(pageFormOfSettings());
     route.write(reinterpret_cast<const uint8_t*>(whole.data()), whole.size(), false);
     sheets = static_cast<uint16_t>(std::min(route.finish(), 0xFFFF));
   }
-  if (counted != sheets) abort();
+  if (headerAsCounted && counted != sheets) abort();
   // Modes 1-3 with SKIPS on: one form feed for each page, unless a user box character is itself one.
   bool boxFeeds = false;
   for (uint8_t c : settings.userBoxChars) boxFeeds = boxFeeds || c == 0x0C;

@@ -596,6 +596,40 @@ TEST_F(ScreenSizeTest, TheDriveBoxOfManyDrivesFitsEveryHeight) {
   }
 }
 
+// A screen opened at 80x25 and closed after the terminal grew to 132x43 leaves the main screen
+// as it is when the screen is opened and closed at 132x43: what it saved beneath it was taken
+// again in the new size.
+TEST_F(ScreenSizeTest, AScreenClosedAfterAResizeGivesBackTheMainScreenOfTheNewSize) {
+  struct OpenAndClose {
+    const char* name;
+    std::vector<uint16_t> open, close;
+  };
+  const OpenAndClose screens[] = {
+      {"viewer", {kTitleKey, keyDown, keyDown, 'V', 'V'}, {keyEsc}},
+      {"help", {kTitleKey, keyF1, 'H'}, {keySpace}},
+      {"ctrlkeys", {kTitleKey, 0x1E01}, {keySpace}},
+      {"colors", {kTitleKey, keyAltC}, {keyEsc}},
+      {"printers", {kTitleKey, keyF4}, {keyEsc}},
+      {"printercodes", {kTitleKey, 'S', 'S', 'S'}, {keyEsc, keyEsc}},
+      {"makedir", {kTitleKey, keyF5}, {keyEsc}},
+      {"preview", {kTitleKey, keyDown, keyDown, keyAltP}, {keySpace}},
+  };
+  for (const OpenAndClose& screen : screens) {
+    SCOPED_TRACE(screen.name);
+    auto image = [&](bool resize) {
+      fresh(resize ? 80 : 132, resize ? 25 : 43);
+      for (uint16_t k : screen.open) harnessKey(k);
+      if (resize) harnessResize(132, 43);
+      for (uint16_t k : screen.close) harnessKey(k);
+      std::string shown;
+      harnessRun([&] { shown = screenImage(); });
+      EXPECT_TRUE(stopsWaiting());
+      return shown;
+    };
+    EXPECT_EQ(image(true), image(false));
+  }
+}
+
 }  // namespace
 
 // The cursor on an entry of a later page, three entries before it marked: a resize to a smaller or

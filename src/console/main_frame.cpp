@@ -205,11 +205,11 @@ void drawTitleLine() {
   console.transparentSpaces = 1;
   printAt(layout.titleRow, 12, kPathLabel);
   // Drive letter, colon, backslash and the directory; a path too long for the rest of the row
-  // shows its last part after "...", so the frame corner at column 79 stays.
+  // shows its last part after "...", so the frame corner in the last column stays.
   std::string dir;
   if (dosGetCurrentDir(0, &dir) != dosOk) dir.clear();
   const std::string path = std::string(1, static_cast<char>('A' + dosGetDrive())) + ":\\" + dir;
-  constexpr size_t kRoom = 78 - 29 + 1;  // columns 29-78
+  const size_t kRoom = static_cast<size_t>(layout.lastCol - 29);  // from column 29 to the corner
   const size_t length = path.size();
   console.transparentSpaces = 0;
   moveTo(layout.titleRow, 29);

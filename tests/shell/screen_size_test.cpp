@@ -106,6 +106,8 @@ class ScreenSizeTest : public ::testing::Test {
     unsetenv("QUILDATA");
     harnessResetDrives();
     platformEnd();
+    // The next test of this process may draw without starting the program: the 80x25 layout.
+    setLayout(80, 25);
     std::string cmd = "rm -rf '" + root + "' '" + data + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
   }
@@ -627,6 +629,36 @@ TEST_F(ScreenSizeTest, AScreenClosedAfterAResizeGivesBackTheMainScreenOfTheNewSi
       return shown;
     };
     EXPECT_EQ(image(true), image(false));
+  }
+}
+
+// A long path fills the title line of a wide screen; at 80 columns it keeps its last part after
+// "..." so that the frame corner stays.
+TEST_F(ScreenSizeTest, ALongPathUsesTheWidthOfTheTitleLine) {
+  std::string dos = "\\SUB", host = root + "/SUB";
+  for (char c = 'A'; c <= 'G'; ++c) {
+    const std::string part(8, c);
+    dos += "\\" + part;
+    host += "/" + part;
+    ASSERT_EQ(::mkdir(host.c_str(), 0755), 0);
+  }
+  const std::string path = "C:" + dos;  // 67 characters
+  for (const Size& size : {Size{80, 25}, Size{132, 43}}) {
+    SCOPED_TRACE(sizeName(size));
+    fresh(size.cols, size.rows);
+    harnessSelectStart('C', dos);
+    keys({kTitleKey});
+    harnessRun([&] {
+      const std::string title = harnessRowText(0);
+      EXPECT_EQ(static_cast<uint8_t>(title.back()), 0xBB) << "the frame corner";
+      if (size.cols > 80) {
+        EXPECT_EQ(title.substr(29, path.size()), path);
+      } else {
+        EXPECT_EQ(title.substr(29, 3), "...");
+        EXPECT_EQ(title.substr(32, 47), path.substr(path.size() - 47));
+      }
+    });
+    ASSERT_TRUE(stopsWaiting());
   }
 }
 

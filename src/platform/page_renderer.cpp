@@ -499,10 +499,13 @@ void PageRenderer::control(uint8_t b) {
     case 0x0C:
       if (sheetBegun_) {
         endSheet();
+        fullPage_ = true;
       } else if (fullPage_) {
-        fullPage_ = false;  // the page that ran full has been ejected already
+        // The page that ran full, or that a form feed ended, has been ejected already (an abort
+        // ejects the page it stopped on, which may have just ended).
+        fullPage_ = false;
       } else {
-        endSheet();  // a form feed at the top of a sheet ejects it blank
+        endSheet();  // a form feed at the top of a sheet no page end came before ejects it blank
       }
       break;
     case 0x08: x_ = std::max(0.0, x_ - cellWidth_); break;

@@ -95,7 +95,7 @@ class PageRenderer {
   bool fifteen_ = false;
   bool nlq_ = false;
   bool sheetBegun_ = false;  // something stands on the current sheet (a character, a line feed)
-  bool fullPage_ = false;    // the last sheet ended by running full, nothing since
+  bool fullPage_ = false;    // the last sheet ended (full, or by a form feed), nothing since
   // An ESC sequence being read: the command byte and how many parameter bytes are still to come.
   int escState_ = 0;  // 0 none, 1 after ESC, 2 parameters
   uint8_t escCommand_ = 0;

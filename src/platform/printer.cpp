@@ -685,6 +685,7 @@ bool openCupsTarget(const Target& t) {
     closeCupsConnection();
     return false;
   }
+
   const char* title = jobAttributes.title.empty() ? "Quillmark" : jobAttributes.title.c_str();
   startServerRequest();
   job.cupsJob = cupsLib.createJob(job.http, job.queue.c_str(), title, count, options);
@@ -782,6 +783,11 @@ bool openPdfFileTarget(const Target& t) {
   return true;
 }
 
+// A write's worth for the job's route: small for a device, and for the PDF routes, whose renderer
+// lays out pages only a little ahead of what the route takes (an abort ends the document with the
+// pages laid out, so those are the pages printed).
+uint32_t writeBytes() { return job.device || rendersPdf(job.route) ? kPrnDeviceWriteBytes : kPrnWriteBytes; }
+
 void recomputeLimit() {
   if (!job.open || job.failed) {
     prnBufferLimit = 0;
@@ -789,7 +795,7 @@ void recomputeLimit() {
   }
   // The next write is due at a write's worth; while the printer is behind, the spare room
   // takes what the formatter sends until the caller waits.
-  const uint32_t write = job.device ? kPrnDeviceWriteBytes : kPrnWriteBytes;
+  const uint32_t write = writeBytes();
   long limit = prnBufferFill < write ? write : kPrnBufferBytes;
   if (job.route == Route::capture) {
     long room = captureRoom();
@@ -909,9 +915,20 @@ uint64_t stageBase = 0;
 
 bool needsConversion() { return !rendersPdf(job.route) && (streamCharset == charsetUtf8 || jobTakesText()); }
 
+// The bytes of the document the print server has not read yet from the PDF route's connection:
+// those sent stay counted as waiting, so that the renderer lays out pages only a few ahead of what
+// the server takes (the connection itself holds hundreds of pages). 0 on other routes, or when the
+// system cannot say.
+uint32_t connectionUnread() {
+  if (job.route != Route::cupsPdf || !job.http || job.givenUp) return 0;
+  int unread = 0;
+  if (ioctl(cupsLib.getFd(job.http), TIOCOUTQ, &unread) != 0 || unread < 0) return 0;
+  return static_cast<uint32_t>(unread);
+}
+
 uint32_t pendingBytes() {
   return prnBufferFill - job.sent + static_cast<uint32_t>(stageLength - stageAt) +
-         static_cast<uint32_t>(job.pdf.size() - job.pdfAt);
+         static_cast<uint32_t>(job.pdf.size() - job.pdfAt) + connectionUnread();
 }
 
 bool writeNone(const uint8_t*, size_t, size_t* took) {
@@ -979,14 +996,14 @@ bool pushPdf() {
 }
 
 // While this much of the document waits for the route, the renderer takes no more bytes: the
-// printer is behind, as a stalled device is.
-constexpr size_t kPdfBacklog = 2 * kPrnWriteBytes;
+// printer is behind, as a stalled device is. (A page is a kilobyte or two of the document.)
+constexpr size_t kPdfBacklog = kPrnDeviceWriteBytes;
 
 bool writePdf(const uint8_t* data, size_t n, size_t* took) {
   *took = 0;
   if (!job.renderer) return true;  // a document given up while it was being opened
   if (!pushPdf()) return false;
-  if (job.pdf.size() - job.pdfAt >= kPdfBacklog) return true;
+  if (job.pdf.size() - job.pdfAt + connectionUnread() >= kPdfBacklog) return true;
   job.renderer->setCodes(codesNow);
   job.renderer->write(data, n, streamCharset == charsetUtf8);
   *took = n;
@@ -1523,7 +1540,7 @@ uint64_t prnBytesTaken() { return job.failed ? job.failedAt : job.base + job.sen
 
 bool prnBehind() {
   if (!job.open || job.failed) return false;
-  const uint32_t write = job.device ? kPrnDeviceWriteBytes : kPrnWriteBytes;
+  const uint32_t write = writeBytes();
   if (pendingBytes() < write) return false;
   if (!drain()) return false;
   recomputeLimit();
@@ -1567,6 +1584,12 @@ uint64_t prnIdleMs() {
   // at work.
   int unread = 0;
   if (job.fd >= 0 && job.mayBreak && ioctl(job.fd, FIONREAD, &unread) == 0) {
+    if (job.unread >= 0 && unread < job.unread) job.lastTookMs = now;
+    job.unread = unread;
+  }
+  // So is a print server reading what waits in the PDF route's connection.
+  if (job.route == Route::cupsPdf) {
+    unread = static_cast<int>(connectionUnread());
     if (job.unread >= 0 && unread < job.unread) job.lastTookMs = now;
     job.unread = unread;
   }

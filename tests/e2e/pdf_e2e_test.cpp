@@ -628,4 +628,61 @@ TEST_F(PdfQueues, TheQueuesDefaultPaperSetsTheLayout) {
   }
 }
 
+// The sheets of the document the print server has taken so far: its spooled bytes, read as they
+// are (cairo writes each page's object as the page ends).
+int spooledPages(const CupsServer& cups) {
+  const std::string text = run("cat '" + cups.dir() + "'/spool/[0-9]* '" + cups.dir() + "'/spool/d*-001 2>/dev/null");
+  int pages = 0;
+  for (size_t at = text.find("<< /Type /Page %"); at != std::string::npos; at = text.find("<< /Type /Page %", at + 1))
+    ++pages;
+  return pages;
+}
+
+// An abort while the print server is slow (held still, then let go): the document ends as a whole
+// PDF near what the server had taken at the Esc. The program lays out only a few pages ahead of
+// what the server takes, and drops the text it has not laid out, as the raw routes drop what the
+// printer has not taken.
+TEST_F(PdfQueues, AnAbortOnASlowServerEndsThePrintoutNearWhatTheServerHadTaken) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += "line " + std::to_string(i) + " of a long report\r\n";
+  writeFile(dir + "/BIG.TXT", big);
+  storeSettings(dir, {1, true, false, false});
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl BIG.TXT";
+  o.env = env("cups:pdfletter");
+  o.dir = dir;
+  // A slow server: it runs a moment at a time until it has some pages, then stands still until
+  // what the program sends has filled the connection.
+  cups.pause(true);
+  ASSERT_TRUE(s.start(o));
+  for (int i = 0; i < 4000 && spooledPages(cups) < 20 && !s.waitForExit(0); ++i) {
+    cups.pause(false);
+    usleep(500);
+    cups.pause(true);
+  }
+  usleep(500000);
+  const int taken = spooledPages(cups);
+  ASSERT_GE(taken, 20) << s.capture();
+  ASSERT_TRUE(s.waitForText("Printing...", 1000)) << s.capture();
+  s.sendKeys({"Escape"});
+  usleep(300000);
+  cups.pause(false);
+  ASSERT_TRUE(s.waitForExit(30000)) << s.capture();
+  EXPECT_EQ(s.exitStatus(), 0) << s.capture();
+  std::string pdf;
+  const bool printed = cups.nextPdf("pdfletter", &pdf, 60000);
+  const std::string log = cups.log();
+  ASSERT_TRUE(printed) << s.capture() << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  writeFile(dir + "/sheets.pdf", pdf);
+  const int sheets = pdfPages(dir + "/sheets.pdf");
+  EXPECT_GE(sheets, taken);
+  EXPECT_LE(sheets, taken + 12) << "pages laid out ahead of the server";
+  // A whole document: every sheet has its text, the last too (the abort's form feed after a page
+  // that had just ended ejects no blank sheet).
+  const std::vector<Page> text = pdfSheets(dir + "/sheets.pdf");
+  ASSERT_EQ(static_cast<int>(text.size()), sheets);
+  EXPECT_FALSE(text.back().empty());
+}
+
 }  // namespace

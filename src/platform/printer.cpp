@@ -87,6 +87,9 @@ struct Job {
   std::string pdf;
   size_t pdfAt = 0;
   bool pdfEnding = false;      // the renderer is ending the document
+  bool pdfAborted = false;     // the user aborted: what is not laid out yet has been dropped
+  bool pdfEndStalled = false;  // after an abort the route took nothing of the document's end a while
+  uint64_t pdfTookMs = 0;      // monotonicMs() when the route last took bytes of the document
   bool pdfEndGivenUp = false;  // Esc gave up the wait for the route at the document's end
   SheetGeometry sheet;
   std::string path, temporary;  // pdf:PATH: the file, and the one written beside it
@@ -721,6 +724,15 @@ bool openCupsTarget(const Target& t) {
 bool pushPdf();
 void waitForTarget(int ms);
 
+// After an abort the end of the document is waited for as the end codes of the other routes
+// are: a route that takes nothing of it for this long gives it up.
+constexpr uint64_t kAbortedEndWaitMs = 2000;
+bool pdfEndStalls() {
+  if (!job.pdfAborted || monotonicMs() - job.pdfTookMs < kAbortedEndWaitMs) return false;
+  job.pdfEndStalled = true;
+  return true;
+}
+
 // The PDF's bytes, as the renderer makes them: handed on as the route takes them, and kept while
 // it does not. At the document's end, cairo writes the page tree, the fonts and the cross
 // reference (their size grows with the pages): those are handed on as they come, waiting for the
@@ -735,6 +747,7 @@ bool keepPdf(void*, const uint8_t* data, size_t count) {
       job.pdfEndGivenUp = true;
       return false;
     }
+    if (pdfEndStalls()) return false;
     waitForTarget(100);
     if (!pushPdf()) return false;
   }
@@ -783,10 +796,10 @@ bool openPdfFileTarget(const Target& t) {
   return true;
 }
 
-// A write's worth for the job's route: small for a device, and for the PDF routes, whose renderer
-// lays out pages only a little ahead of what the route takes (an abort ends the document with the
-// pages laid out, so those are the pages printed).
-uint32_t writeBytes() { return job.device || rendersPdf(job.route) ? kPrnDeviceWriteBytes : kPrnWriteBytes; }
+// A write's worth for the job's route: small for a device, and for the PDF route of a print
+// server, whose renderer lays out pages only a little ahead of what the server takes (an abort
+// ends the document with the pages laid out, so those are the pages printed).
+uint32_t writeBytes() { return job.device || job.route == Route::cupsPdf ? kPrnDeviceWriteBytes : kPrnWriteBytes; }
 
 void recomputeLimit() {
   if (!job.open || job.failed) {
@@ -916,8 +929,9 @@ uint64_t stageBase = 0;
 bool needsConversion() { return !rendersPdf(job.route) && (streamCharset == charsetUtf8 || jobTakesText()); }
 
 // The bytes of the document the print server has not read yet from the PDF route's connection:
-// those sent stay counted as waiting, so that the renderer lays out pages only a few ahead of what
-// the server takes (the connection itself holds hundreds of pages). 0 on other routes, or when the
+// the renderer lays out pages only a few ahead of what the server takes (the connection itself
+// holds hundreds of pages), and the formatter waits meanwhile. (For the end of the job they count
+// as taken, as the bytes of the raw routes in the connection do.) 0 on other routes, or when the
 // system cannot say.
 uint32_t connectionUnread() {
   if (job.route != Route::cupsPdf || !job.http || job.givenUp) return 0;
@@ -928,7 +942,7 @@ uint32_t connectionUnread() {
 
 uint32_t pendingBytes() {
   return prnBufferFill - job.sent + static_cast<uint32_t>(stageLength - stageAt) +
-         static_cast<uint32_t>(job.pdf.size() - job.pdfAt) + connectionUnread();
+         static_cast<uint32_t>(job.pdf.size() - job.pdfAt);
 }
 
 bool writeNone(const uint8_t*, size_t, size_t* took) {
@@ -982,6 +996,7 @@ bool pushPdf() {
     const size_t n = job.pdf.size() - job.pdfAt;
     const bool ok = job.route == Route::cupsPdf ? writeCups(p, n, &took) : writeDescriptor(p, n, &took);
     job.pdfAt += took;
+    if (took > 0) job.pdfTookMs = monotonicMs();
     if (!ok) return false;
     if (took == 0) break;
   }
@@ -1003,7 +1018,8 @@ bool writePdf(const uint8_t* data, size_t n, size_t* took) {
   *took = 0;
   if (!job.renderer) return true;  // a document given up while it was being opened
   if (!pushPdf()) return false;
-  if (job.pdf.size() - job.pdfAt + connectionUnread() >= kPdfBacklog) return true;
+  // After an abort the little that is left (the form feed, the codes) is laid out at once.
+  if (!job.pdfAborted && job.pdf.size() - job.pdfAt + connectionUnread() >= kPdfBacklog) return true;
   job.renderer->setCodes(codesNow);
   job.renderer->write(data, n, streamCharset == charsetUtf8);
   *took = n;
@@ -1296,10 +1312,15 @@ bool finishCups() {
 bool finishPdfDocument() {
   std::string why;
   job.pdfEnding = true;
+  job.pdfTookMs = monotonicMs();
   const bool finished = job.renderer && job.renderer->finish(&why);
   job.pdfEnding = false;
   if (job.pdfEndGivenUp) {
     setReason("%s: the end of the document was given up with Esc", job.label.c_str());
+    return false;
+  }
+  if (job.pdfEndStalled) {
+    setReason("%s: the printer took nothing for 2 s", job.label.c_str());
     return false;
   }
   if (!finished) {
@@ -1313,15 +1334,62 @@ bool finishPdfDocument() {
       setReason("%s: the end of the document was given up with Esc", job.label.c_str());
       return false;
     }
+    if (pdfEndStalls()) {
+      setReason("%s: the printer took nothing for 2 s", job.label.c_str());
+      return false;
+    }
     waitForTarget(100);
   }
 }
-bool finishCupsPdf() {
-  if (!job.failed && job.cupsJob != 0 && !job.givenUp && !finishPdfDocument()) {
-    closeCupsConnection();  // the server drops the document it did not get whole
-    return false;
+// A request to a print server that may stand still is given up after this long.
+constexpr uint64_t kCancelWaitMs = 2000;
+uint64_t cancelWaitEndsAt = 0;
+int waitUntilCancelEnds(http_t*, void*) { return host::realMs() < cancelWaitEndsAt ? 1 : 0; }
+
+// A PDF document that cannot be ended whole: its job is cancelled, on a connection of its own and
+// before the document's connection closes. (The server takes a document cut off by a closed
+// connection for the whole one, and its filters cannot read a PDF without its end: the queue
+// would stop on it.)
+void cancelCupsPdf() {
+  if (job.cupsJob != 0) {
+    http_t* http = cupsLib.connect2(cupsLib.server(), cupsLib.port(), nullptr, AF_UNSPEC, cupsLib.encryption(), 1,
+                                    static_cast<int>(kCancelWaitMs), nullptr);
+    if (http) {
+      cancelWaitEndsAt = host::realMs() + kCancelWaitMs;
+      cupsLib.setTimeout(http, 0.1, waitUntilCancelEnds, nullptr);
+      cupsLib.cancelJob2(http, job.queue.c_str(), job.cupsJob, 0);
+      cupsLib.close(http);
+    }
   }
-  return finishCups();
+  closeCupsConnection();
+}
+
+// After an abort the server's answer to the document's end is waited for a moment only: the
+// whole document is in the connection then, and the server prints it when it goes on.
+uint64_t answerWaitEndsAt = 0;
+bool answerWaitEnded = false;
+int waitAMomentForTheAnswer(http_t* http, void* data) {
+  if (host::realMs() < answerWaitEndsAt) return keepTerminalWhileServerWaits(http, data);
+  answerWaitEnded = true;
+  return 0;
+}
+
+bool finishCupsPdf() {
+  if (!job.failed && job.cupsJob != 0 && !job.givenUp) {
+    if (!finishPdfDocument()) {
+      cancelCupsPdf();
+      return false;
+    }
+    if (!job.pdfAborted) return finishCups();
+    answerWaitEnded = false;
+    answerWaitEndsAt = host::realMs() + kAbortedEndWaitMs;
+    cupsLib.setTimeout(job.http, 0.1, waitAMomentForTheAnswer, nullptr);
+    const bool ok = finishCups();
+    return ok || answerWaitEnded;
+  }
+  const bool ok = !job.givenUp || job.cupsJob == 0;
+  cancelCupsPdf();
+  return ok;
 }
 
 void cancelPdfFile() {
@@ -1381,7 +1449,7 @@ const RouteOps routeTable[] = {
     /* capture */ {openCapture, writeCapture, finishCapture, cancelNothing, statusCapture, waitNothing, false, false},
     /* file */ {openFile, writeDescriptor, closeDescriptor, cancelFile, statusPath, waitDescriptorOfJob, false, false},
     /* pipe */ {openPipe, writeDescriptor, finishPipe, cancelPipe, statusReady, waitDescriptorOfJob, false, false},
-    /* cupsPdf */ {openCupsTarget, writePdf, finishCupsPdf, cancelCups, statusCups, waitCups, false, true},
+    /* cupsPdf */ {openCupsTarget, writePdf, finishCupsPdf, cancelCupsPdf, statusCups, waitCups, false, true},
     /* cupsText */ {openCupsTarget, writeCups, finishCups, cancelCups, statusCups, waitCups, true, true},
     /* cupsRaw */ {openCupsTarget, writeCups, finishCups, cancelCups, statusCups, waitCups, false, false},
     /* pdfFile */ {openPdfFileTarget, writePdf, finishPdfFile, cancelPdfFile, statusPath, waitDescriptorOfJob, false, true},
@@ -1541,10 +1609,10 @@ uint64_t prnBytesTaken() { return job.failed ? job.failedAt : job.base + job.sen
 bool prnBehind() {
   if (!job.open || job.failed) return false;
   const uint32_t write = writeBytes();
-  if (pendingBytes() < write) return false;
+  if (pendingBytes() + connectionUnread() < write) return false;
   if (!drain()) return false;
   recomputeLimit();
-  return pendingBytes() >= write;
+  return pendingBytes() + connectionUnread() >= write;
 }
 
 bool prnPending() {
@@ -1604,6 +1672,7 @@ void prnDropUntaken(uint64_t from) {
   const uint64_t taken = job.base + job.sent;
   const uint64_t keep = from > taken ? from : taken;
   if (keep < job.base + prnBufferFill) prnBufferFill = static_cast<uint32_t>(keep - job.base);
+  if (rendersPdf(job.route)) job.pdfAborted = true;
   streamDecoder = Utf8Decoder{};
   recomputeLimit();
 }

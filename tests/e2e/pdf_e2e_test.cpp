@@ -638,6 +638,17 @@ int spooledPages(const CupsServer& cups) {
   return pages;
 }
 
+// Lets a held print server go a moment at a time until it has `pages` of the job's document (or
+// the program has ended, or a minute has passed), and holds it again.
+void letServerGoUntil(CupsServer& cups, TmuxSession& s, int pages) {
+  for (int waited = 0; waited < 60000 && spooledPages(cups) < pages && !s.waitForExit(0); waited += 2) {
+    cups.pause(false);
+    usleep(500);
+    cups.pause(true);
+    usleep(1500);
+  }
+}
+
 // An abort while the print server is slow (held still, then let go): the document ends as a whole
 // PDF near what the server had taken at the Esc. The program lays out only a few pages ahead of
 // what the server takes, and drops the text it has not laid out, as the raw routes drop what the
@@ -656,11 +667,7 @@ TEST_F(PdfQueues, AnAbortOnASlowServerEndsThePrintoutNearWhatTheServerHadTaken) 
   // what the program sends has filled the connection.
   cups.pause(true);
   ASSERT_TRUE(s.start(o));
-  for (int i = 0; i < 4000 && spooledPages(cups) < 20 && !s.waitForExit(0); ++i) {
-    cups.pause(false);
-    usleep(500);
-    cups.pause(true);
-  }
+  letServerGoUntil(cups, s, 20);
   usleep(500000);
   const int taken = spooledPages(cups);
   ASSERT_GE(taken, 20) << s.capture();
@@ -683,6 +690,43 @@ TEST_F(PdfQueues, AnAbortOnASlowServerEndsThePrintoutNearWhatTheServerHadTaken) 
   const std::vector<Page> text = pdfSheets(dir + "/sheets.pdf");
   ASSERT_EQ(static_cast<int>(text.size()), sheets);
   EXPECT_FALSE(text.back().empty());
+}
+
+// An abort while the print server stands still: the program ends within moments (the server's
+// answer to the document's end is waited for a moment only, as the end codes of the other routes
+// are), and when the server goes on it prints the whole document with the pages laid out; its
+// queue does not stop on a part of a PDF.
+TEST_F(PdfQueues, AnAbortOnAStalledServerEndsAtOnceAndTheDocumentIsWhole) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += "line " + std::to_string(i) + " of a long report\r\n";
+  writeFile(dir + "/BIG.TXT", big);
+  storeSettings(dir, {1, true, false, false});
+  TmuxSession s;
+  TmuxOptions o;
+  o.command = QM_BINARY_DIR "/qmcl BIG.TXT";
+  o.env = env("cups:pdfletter");
+  o.dir = dir;
+  cups.pause(true);
+  ASSERT_TRUE(s.start(o));
+  letServerGoUntil(cups, s, 20);
+  usleep(500000);
+  const int taken = spooledPages(cups);
+  ASSERT_GE(taken, 20) << s.capture();
+  ASSERT_TRUE(s.waitForText("Printing...", 1000)) << s.capture();
+  s.sendKeys({"Escape"});
+  const bool ended = s.waitForExit(8000);
+  const std::string screen = s.capture();
+  cups.pause(false);
+  ASSERT_TRUE(ended) << screen;
+  EXPECT_EQ(s.exitStatus(), 0) << screen;
+  std::string pdf;
+  ASSERT_TRUE(cups.nextPdf("pdfletter", &pdf, 60000)) << cups.log().substr(0, 2000);
+  writeFile(dir + "/sheets.pdf", pdf);
+  const int sheets = pdfPages(dir + "/sheets.pdf");
+  EXPECT_GE(sheets, taken);
+  EXPECT_LE(sheets, taken + 12) << "pages laid out ahead of the server";
+  EXPECT_EQ(static_cast<int>(pdfSheets(dir + "/sheets.pdf").size()), sheets);
+  EXPECT_TRUE(cups.admin("lpstat -p pdfletter | grep -q enabled")) << "the queue stopped";
 }
 
 }  // namespace

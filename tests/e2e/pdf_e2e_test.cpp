@@ -5,6 +5,7 @@
 // read from the same job on the file route, as a line printer would print it.
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -638,9 +639,25 @@ int spooledPages(const CupsServer& cups) {
   return pages;
 }
 
-// Lets a held print server go a moment at a time until it has `pages` of the job's document (or
-// the program has ended, or a minute has passed), and holds it again.
+// True once the print server has begun to take a document (its spool file is there).
+bool documentBegun(const CupsServer& cups) {
+  DIR* d = opendir((cups.dir() + "/spool").c_str());
+  if (!d) return false;
+  bool begun = false;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] >= '0' && e->d_name[0] <= '9') begun = true;
+    else if (e->d_name[0] == 'd') begun = true;
+  closedir(d);
+  return begun;
+}
+
+// Lets the print server run until the job's document has begun (the job's opening is not held
+// up), then a moment at a time until it has `pages` of it (or the program has ended, or a minute
+// has passed), and holds it again.
 void letServerGoUntil(CupsServer& cups, TmuxSession& s, int pages) {
+  cups.pause(false);
+  for (int waited = 0; waited < 30000 && !documentBegun(cups) && !s.waitForExit(0); ++waited) usleep(1000);
+  cups.pause(true);
   for (int waited = 0; waited < 60000 && spooledPages(cups) < pages && !s.waitForExit(0); waited += 2) {
     cups.pause(false);
     usleep(500);

@@ -575,7 +575,6 @@ TEST_F(PdfQueues, ThePlainTextRouteLaysOutTheSamePagesWithItsOptions) {
   }
 }
 
-
 // A queue set up the ordinary way (its driver's default paper chosen with lpadmin -o PageSize=...,
 // no media among its options) lays the page out on that paper: a page of 79-column lines is one
 // sheet on both routes, the PDF's page fills the printable area of the queue's own paper, and the

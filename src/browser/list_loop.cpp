@@ -81,12 +81,7 @@ void drawPass(bool paintBar) {
   } else {
     infoReasonClear(settings.colorNormal);
   }
-  if (infoReasonCovers(layout.infoDividerCol)) return;
-  Console saved = console;
-  console.attr = settings.colorNormal;
-  moveTo(layout.infoRow, layout.infoDividerCol);
-  putCell(0xBA);
-  console = saved;
+  drawInfoDivider();
 }
 
 enum class Outcome { stay, pass, leave };
@@ -246,6 +241,15 @@ uint8_t listClick() {
   }
   mouseShow();
   return result;
+}
+
+void drawInfoDivider() {
+  if (infoReasonCovers(layout.infoDividerCol)) return;
+  Console saved = console;
+  console.attr = settings.colorNormal;
+  moveTo(layout.infoRow, layout.infoDividerCol);
+  putCell(0xBA);
+  console = saved;
 }
 
 void drawInfoLine() {

@@ -9,3 +9,5 @@ uint8_t listLoop();
 uint8_t listClick();
 // The information line of the entry under the cursor on row 1.
 void drawInfoLine();
+// The information line's divider, unless a reason on the line stands over it.
+void drawInfoDivider();

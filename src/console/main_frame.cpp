@@ -388,6 +388,37 @@ constexpr uint8_t kQuitTop = 4, kQuitLeft = 56, kQuitBottom = 11, kQuitRight = 7
 constexpr uint8_t kQuitTextCol = kQuitLeft + 1;
 constexpr uint8_t kQuitQuestionRow = 5, kQuitYesRow = 7, kQuitNoRow = 9;
 
+// The Quit menu in its window: the frame, the open item box, the question, the answers and the
+// bar on the row of the chosen answer.
+void drawQuitMenu() {
+  console.transparentSpaces = 0;
+  console.attr = settings.colorNormal;
+  drawFrame();
+  moveTo(kQuitTop, 68);
+  putCell(0xBC);
+  for (int col = 69; col <= 78; ++col) putCell(' ');
+  putCell(0xBA);
+  // A screen wider than 80 columns runs the menu bar's frame on past the window's right edge:
+  // the edge joins it there, under the menu bar's divider.
+  if (layout.cols > 80) pokeCell(kQuitTop, kQuitRight, 0xCC, settings.colorNormal);
+  console.attr = menuColor;
+  console.winLeft = kQuitTextCol;
+  printAt(kQuitQuestionRow, kQuitTextCol, "  Quit Quillmark?");
+  printAt(kQuitYesRow, kQuitTextCol, "       [Y]es");
+  printAt(kQuitNoRow, kQuitTextCol, "       [N]o");
+  moveTo(barRow, kQuitTextCol);
+  paintBar(settings.colorHighlight);
+}
+
+// After a resize: the window cleared and the menu drawn in it again.
+void redrawQuitMenu() {
+  const Console before = console;
+  console.attr = menuColor;
+  clearWindow();
+  drawQuitMenu();
+  console = before;
+}
+
 }  // namespace
 
 uint8_t quitMenu() {
@@ -397,22 +428,11 @@ uint8_t quitMenu() {
   console.attr = menuColor;
   setWindow(kQuitTop, kQuitLeft, kQuitBottom, kQuitRight);
   openWindow();
+  setWindowRedraw(nullptr, redrawQuitMenu);
   mouseSetLimits(kQuitLeft * 8, kQuitRight * 8, kQuitYesRow * 8, kQuitNoRow * 8);
-  console.attr = settings.colorNormal;
-  drawFrame();
-  moveTo(kQuitTop, 68);
-  putCell(0xBC);
-  for (int col = 69; col <= 78; ++col) putCell(' ');
-  putCell(0xBA);
-  console.attr = menuColor;
-  console.winLeft = kQuitTextCol;
-  printAt(kQuitQuestionRow, kQuitTextCol, "  Quit Quillmark?");
-  printAt(kQuitYesRow, kQuitTextCol, "       [Y]es");
-  printAt(kQuitNoRow, kQuitTextCol, "       [N]o");
   menuItem = 1;
   barRow = kQuitYesRow;
-  moveTo(kQuitYesRow, kQuitTextCol);
-  paintBar(settings.colorHighlight);
+  drawQuitMenu();
   waitRelease();
 
   uint8_t answer = 0;

@@ -1,5 +1,7 @@
 // The printer model table (F4) and the printer code editor: the seven code slots of the settings
 // record typed in code by code as decimal numbers.
+#include <algorithm>
+
 #include "console/layout.h"
 #include "console/input.h"
 #include "console/run_state.h"
@@ -169,7 +171,8 @@ void editCodeSlot(uint8_t slot) {
   ConsoleView view = saveView();
   const CodeSlotInfo& info = codeSlots[slot];
   uint8_t* bytes = slotBytes(slot);
-  const uint8_t top = static_cast<uint8_t>(11 + slot);
+  // Below the slot's own row, or as low as it goes and still ends above the status bar.
+  const uint8_t top = static_cast<uint8_t>(std::min(11 + slot, layout.statusRow - 7));
   const uint8_t hl = settings.colorHighlight;
   openFramedWindow(top, 3, static_cast<uint8_t>(top + 6), 69, hl, hl);
 

@@ -310,6 +310,7 @@ void enterPressed() {
     clearWindow();
     console = saved;
   }
+  drawInfoDivider();
   if (entryIsDirectory()) {
     if (dirMenu(true)) rebuildWanted = true;
     return;

@@ -809,6 +809,7 @@ TEST_F(ScreenSizeTest, AtEightyByTwentyFourNothingOverlapsTheStatusBarThatDoesNo
       {"path prompt", {'D', 'D'}}, {"rename", {keyAltR}},  {"make directory", {keyF5}},
       {"key help", {keyAltA}},  {"Ctrl-key help", {0x1E01}}, {"mouse help", {keyF10}},
       {"page count", {keyAltP}},
+      {"printer end code", {'S', 'S', 'S', 'E'}},
   };
   for (const Screen& screen : screens) {
     bool coveredAt25 = false;
@@ -864,5 +865,59 @@ TEST_F(ScreenSizeTest, AtEightyByTwentyFourThePrintPullDownKeepsEveryItemAboveTh
     harnessClick(24, skips);
     harnessRun([&] { EXPECT_NE(harnessRowText(skips).substr(21, 11), before); });
     ASSERT_TRUE(stopsWaiting()) << screenImage();
+  }
+}
+
+// Wider than 80 columns the menu bar's frame runs on past column 79: the Quit pull-down, whose
+// right edge stands there, joins it (the menu bar's divider above, the pull-down's edge below,
+// the frame line on the right, the open item box on the left), opened at that size or opened at
+// 80x25 and then resized.
+TEST_F(ScreenSizeTest, TheQuitPullDownJoinsTheMenuFrameOfAWideScreen) {
+  struct Menu {
+    const char* name;
+    uint16_t key;
+    uint8_t join;
+  };
+  const Menu menus[] = {{"Quit", keyEsc, 0xCC}};
+  for (const Menu& menu : menus) {
+    for (const Size& size : {Size{100, 30}, Size{132, 43}}) {
+      SCOPED_TRACE(std::string(menu.name) + " at " + sizeName(size));
+      auto image = [&](bool resize) {
+        fresh(resize ? 80 : size.cols, resize ? 25 : size.rows);
+        keys({kTitleKey, menu.key});
+        if (resize) harnessResize(size.cols, size.rows);
+        std::string shown;
+        harnessRun([&] {
+          shown = screenImage();
+          EXPECT_EQ(harnessChar(4, 79), menu.join) << shown;
+          EXPECT_EQ(harnessChar(3, 79), 0xBA);
+          EXPECT_EQ(harnessChar(5, 79), 0xBA);
+          EXPECT_EQ(harnessChar(4, 80), 0xCD);
+          EXPECT_EQ(harnessChar(4, size.cols - 1), 0xBC);
+        });
+        EXPECT_TRUE(stopsWaiting());
+        return shown;
+      };
+      EXPECT_EQ(image(true), image(false));
+    }
+  }
+}
+
+// Enter on a file opens the View pull-down over the information line with its divider drawn, as
+// V does.
+TEST_F(ScreenSizeTest, EnterOnAFileKeepsTheInformationLinesDivider) {
+  for (const Size& size : {Size{80, 25}, Size{132, 43}}) {
+    for (uint16_t key : {uint16_t{'V'}, uint16_t{keyEnter}}) {
+      SCOPED_TRACE(sizeName(size) + (key == keyEnter ? " Enter" : " V"));
+      fresh(size.cols, size.rows);
+      keys({kTitleKey, keyDown, keyDown, key});  // on A.TXT
+      harnessRun([&] {
+        EXPECT_NE(harnessRowText(1).find("A.TXT"), std::string::npos) << screenImage();
+        EXPECT_NE(harnessRowText(6).find("[V]iew file"), std::string::npos) << "the View pull-down is open";
+        EXPECT_EQ(harnessChar(layout.infoRow, layout.infoDividerCol), 0xBA) << screenImage();
+        EXPECT_EQ(harnessAttr(layout.infoRow, layout.infoDividerCol), settings.colorNormal);
+      });
+      ASSERT_TRUE(stopsWaiting());
+    }
   }
 }

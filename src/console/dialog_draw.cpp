@@ -176,7 +176,13 @@ ReasonLayout layoutReason(const char* reason, uint8_t width, size_t keepFrom = k
     const size_t most = room - 3 - std::max<size_t>(1, width / 2);
     tail = std::max(tail, std::min(kept, most));
   }
-  const size_t head = room - 3 - tail;
+  size_t head = room - 3 - tail;
+  // The "..." stays whole on one row: a cut that would split it over the row's end ends the start
+  // earlier, the end taking the cells it leaves.
+  if (head < width && head + 3 > width && width >= 3) {
+    head = width - 3;
+    tail = room - 3 - head;
+  }
   ReasonLayout whole = layout;
   layout = ReasonLayout();
   const size_t n = whole.starts.size();

@@ -94,6 +94,16 @@ void showEndingStatus() {
   videoFlush();
 }
 
+// The ending status is over once the codes are sent or given up.
+void clearEndingStatus() {
+  const Console saved = console;
+  console.attr = settings.colorHighlight;
+  setWindow(1, 1, 3, 78);
+  moveTo(2, 45);
+  for (int i = 0; i < 31; ++i) putCell(' ');
+  console = saved;
+}
+
 // The page count of the file being printed, while its status line is up.
 const FormatterState* statusPage = nullptr;
 
@@ -277,8 +287,9 @@ uint8_t pollEsc() {
     if (ch == 'C') break;
   }
   if (choice != 0) {
+    // Ten cells of the status window's last row, inside the title box's frame.
     console.attr = settings.colorHighlight;
-    moveTo(3, 0);
+    moveTo(3, 1);
     for (int i = 0; i < 10; ++i) putCell(' ');
   }
   closeWindow();
@@ -466,8 +477,10 @@ void runPrintJob() {
         sendEndCode();
         // After an abort the form feed and the End code are waited for as long as the printer
         // takes bytes; Esc gives them up.
-        if (aborted && prnPending()) showEndingStatus();
+        const bool ending = aborted && prnPending();
+        if (ending) showEndingStatus();
         prnFinishJob(aborted);
+        if (ending) clearEndingStatus();
         if (prnCodesGivenUp) showCodesGivenUp();
       }
       if (prnNotReady) showNotReady();

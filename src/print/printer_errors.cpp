@@ -119,10 +119,11 @@ void showCodesGivenUp() {
   openWindow();
   console.winLeft = 21;
   moveTo(10, 21);
-  printText("The form feed and the End code were\rnot sent: the printer may be left\rmid-page. Why:\r");
-  printText(prnCodesGivenUpWhy);
-  // The whole reason, with the route, on the rows below, a long one on two.
-  reasonAt(14, 21, 39, prnFailureReason(), prnFailureRouteLength());
+  printText("The form feed and the End code were\rnot sent: the printer may be left\rmid-page. Why:");
+  // The reason once, after the route's name, on the rows below; a long one on two.
+  const char* reason = prnFailureReason();
+  if (reason[0] != 0) reasonAt(13, 21, 39, reason, prnFailureRouteLength());
+  else reasonAt(13, 21, 39, prnCodesGivenUpWhy);
   waitKeyOrClick();
   closeWindow();
   restoreConsole(saved);

@@ -26,7 +26,7 @@ TEST_F(FailureBoxTest, AReasonIsWrappedAtABlankNeverCut) {
       {"not plain ASCII: its own character on a UTF-8 terminal", "caf\xC3\xA9: No such file",
        {"caf\x82: No such file"}},
       {"too long for two rows: start and end", longPath + ": No such directory",
-       {"\\DDDDDDDDDDDDDDDDD..", ".: No such directory"}},
+       {"\\DDDDDDDDDDDDDDDD...", "D: No such directory"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -161,4 +161,29 @@ TEST_F(FailureBoxTest, ACauseMarkedToKeepStaysWholeWhenTheRouteBeforeItIsShorten
   // Without it the end keeps only half the room, cutting into the cause.
   reasonAt(5, 10, 20, reason.c_str());
   EXPECT_NE((cells(5, 10, 20) + cells(6, 10, 20)).substr(40 - cause.size()), cause);
+}
+
+// The "..." that shortens a reason too long for its rows stands whole on one row wherever the cut
+// falls, with or without a cause to keep, and the rows still end with the reason's end.
+TEST_F(FailureBoxTest, TheDotsOfAShortenedReasonStayOnOneRow) {
+  const std::string cause = ": the command exited with status 3";
+  for (uint8_t width = 10; width <= 45; ++width) {
+    for (size_t routeLength : {size_t{90}, size_t{91}, size_t{600}}) {
+      const std::string route = "|cat >/dev/null; exit 3 # " + std::string(routeLength, 'x');
+      const std::string reason = route + cause;
+      for (size_t keepFrom : {route.size() + 2, kKeepNone}) {
+        SCOPED_TRACE(std::to_string(width) + " " + std::to_string(routeLength) +
+                     (keepFrom == kKeepNone ? "" : " keeping the cause"));
+        setWindow(0, 0, 24, 79);
+        clearWindow();
+        reasonAt(5, 10, width, reason.c_str(), keepFrom);
+        const std::string first = cells(5, 10, width), second = cells(6, 10, width);
+        const bool onFirst = first.find("...") != std::string::npos;
+        const bool onSecond = second.find("...") != std::string::npos;
+        EXPECT_TRUE(onFirst != onSecond) << first << "|" << second;
+        EXPECT_EQ(second.back(), reason.back()) << second;
+        EXPECT_EQ(first.substr(0, 4), "|cat") << first;
+      }
+    }
+  }
 }

@@ -425,12 +425,15 @@ TEST_F(PrintJob, AStalledPrinterLeavesEscWorkingAndNoStrayKey) {
     harnessKey(keyEnter);  // confirmation
     for (uint16_t k : c.keys) harnessKey(k);
     // The box that says the codes were given up waits for a key.
-    std::string box, reason;
+    std::string box, reason, status;
+    uint8_t frame = 0;
     uint64_t boxAt = 0;
     harnessOnBusyPoll([&] {
       if (!box.empty() || text(10, 21, 13) != "The form feed") return;
       box = text(10, 21, 35) + "|" + text(11, 21, 33) + "|" + text(12, 21, 9);
       reason = text(13, 21, 39) + "|" + text(14, 21, 39) + text(15, 21, 39);
+      status = text(2, 45, 34);
+      frame = harnessChar(3, 0);
       boxAt = harnessVirtualMs();
       harnessKey('x');
     });
@@ -439,8 +442,13 @@ TEST_F(PrintJob, AStalledPrinterLeavesEscWorkingAndNoStrayKey) {
     EXPECT_GE(harnessPrinterWaits(), 1);
     EXPECT_EQ(printed().size(), 1000u);
     EXPECT_EQ(box, "The form feed and the End code were|not sent: the printer may be left|mid-page.");
-    EXPECT_EQ(reason.substr(0, reason.find('|')).find(c.reason), 0u) << reason;
-    EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    // The reason once; the ending status gone from under it; the title
+    // box's frame whole.
+    const size_t at = reason.find(c.reason);
+    ASSERT_NE(at, std::string::npos) << reason;
+    EXPECT_EQ(reason.find(c.reason, at + 1), std::string::npos) << reason;
+    EXPECT_EQ(status.find("Sending end codes"), std::string::npos) << status;
+    EXPECT_EQ(frame, 0xBA);
     if (std::string(c.reason) != "given up with Esc") {
       EXPECT_GE(boxAt, 2000u);
     }

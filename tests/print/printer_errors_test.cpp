@@ -284,10 +284,13 @@ TEST_F(ErrorScreenTest, TheCodesGivenUpWindowWrapsTheReasonAndKeepsItsEnd) {
   prnCodesGivenUpWhy = "the printer took nothing for 2 s";
   EXPECT_THROW(showCodesGivenUp(), HarnessInputExhausted);
   EXPECT_EQ(cells(10, 21, 35), "The form feed and the End code were");
+  EXPECT_EQ(cells(12, 21, 15), "mid-page. Why: ");
+  // The reason once, the route's name first, on the two rows below.
   const std::string why = ": the printer took nothing for 2 s";
-  EXPECT_EQ(cells(14, 21, 20), command.substr(0, 20));
-  const std::string second = cells(15, 21, 39);
+  EXPECT_EQ(cells(13, 21, 20), command.substr(0, 20));
+  const std::string second = cells(14, 21, 39);
   EXPECT_EQ(second.substr(39 - why.size()), why) << second;
+  EXPECT_EQ(cells(15, 21, 39), std::string(39, ' '));
   unsetenv("QUILPRN");
 }
 

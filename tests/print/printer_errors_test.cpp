@@ -211,8 +211,8 @@ TEST_F(ErrorScreenTest, TheReasonStandsOnTheFreeRowOfBothWindowsWrappedOntoASeco
        {"QUILPRN=rel??.prn is not a printer", "route (a path must contain \"/\")"}},
       {true, longPath,
        {longPath.substr(0, 76), longPath.substr(76) + ": No such file or directory"},
-       // Too long for two rows: its start and its end, "..." between.
-       {longPath.substr(0, 37) + "..", "." + (longPath + ": No such file or directory").substr(longPath.size() + 27 - 38)}},
+       // Too long for two rows: its start and its end, "..." between, whole on the first row.
+       {longPath.substr(0, 36) + "...", (longPath + ": No such file or directory").substr(longPath.size() + 27 - 39)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quilprn);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -766,14 +767,69 @@ bool openRenderer(const std::string& label) {
   return true;
 }
 
-// pdf:PATH: the document is written to a file beside PATH, which takes PATH's place when whole.
+// pdf:PATH: a file (or the file a link leads to) gets the document in a file beside it, which takes
+// its place when whole; the link itself stays. A FIFO or a character device (a terminal, the pipe
+// behind /dev/stdout) is written straight through, as it cannot be replaced; anything else is
+// refused with the reason the host gives for it.
+// The file `path` leads to through its links (relative ones taken from the link's directory);
+// empty, with errno set, for a loop of links.
+std::string followLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = readlink(path.c_str(), to.data(), to.size());
+    if (n < 0) return path;
+    to.resize(static_cast<size_t>(n));
+    const size_t slash = path.find_last_of('/');
+    if (to.empty() || to[0] == '/' || slash == std::string::npos) path = to;
+    else path = path.substr(0, slash + 1) + to;
+  }
+  errno = ELOOP;
+  return "";
+}
+
 bool openPdfFileTarget(const Target& t) {
   std::string why;
   if (!paperOfEnvironment(&job.sheet, &why)) {
     setReason("%s: %s", t.label.c_str(), why.c_str());
     return false;
   }
-  job.path = t.text;
+  struct stat st;
+  const bool exists = stat(t.text.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    setReason("%s: %s", t.label.c_str(), strerror(errno));
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) {
+      const char* kind = S_ISDIR(st.st_mode)    ? strerror(EISDIR)
+                         : S_ISSOCK(st.st_mode) ? strerror(ENXIO)
+                                                : "Not a file, a FIFO or a character device";
+      setReason("%s: %s", t.label.c_str(), kind);
+      return false;
+    }
+    // Opened without waiting: a FIFO nobody reads from is a printer that is not ready.
+    const int fd = open(t.text.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      setReason("%s: %s", t.label.c_str(), strerror(errno));
+      return false;
+    }
+    job.mayBreak = S_ISFIFO(st.st_mode);
+    job.device = S_ISCHR(st.st_mode);
+    job.fd = fd;
+    if (!openRenderer(t.label)) {
+      close(fd);
+      job.fd = -1;
+      return false;
+    }
+    return true;
+  }
+  job.path = followLinks(t.text);
+  if (job.path.empty()) {
+    setReason("%s: %s", t.label.c_str(), strerror(errno));
+    return false;
+  }
   const size_t slash = job.path.find_last_of('/');
   const std::string dir = slash == std::string::npos ? "" : job.path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? job.path : job.path.substr(slash + 1);
@@ -1403,9 +1459,10 @@ bool finishPdfFile() {
     return false;
   }
   if (!closeDescriptor()) {
-    unlink(job.temporary.c_str());
+    if (!job.temporary.empty()) unlink(job.temporary.c_str());
     return false;
   }
+  if (job.temporary.empty()) return true;  // written straight through
   if (rename(job.temporary.c_str(), job.path.c_str()) != 0) {
     setReason("%s: %s", job.label.c_str(), strerror(errno));
     unlink(job.temporary.c_str());

@@ -4,6 +4,7 @@
 // out is one sheet of the queue's paper, with the page's text on it. What the program lays out is
 // read from the same job on the file route, as a line printer would print it.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,10 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/settings_record.h"
@@ -330,6 +333,79 @@ TEST_F(PdfPages, AFailedWriteLeavesNoFileAndNamesItsReason) {
   EXPECT_EQ(runQmcl(dir, {"QUILDATA=" + dir, "QUILPRN=pdf:" + out, "QUILPAPER=tabloid"}, "REPORT.TXT", "", &err), 2);
   EXPECT_EQ(err, "qmcl: printer not ready: " + out + ": QUILPAPER=tabloid names no paper (a4, letter or legal)\n");
   EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+// What PATH is decides how the document reaches it: a file, or the file a link leads to, is
+// replaced when the document is whole (the link stays); a FIFO or the pipe behind a link to
+// /proc/self/fd/1 (as /dev/stdout is) is written straight through and stays; a directory is
+// refused with its reason and left alone.
+TEST_F(PdfPages, WhatPathIsDecidesHowTheDocumentReachesIt) {
+  storeSettings(dir, {1, true, false, false});
+  enum class Reader { none, fifo, pipe };
+  const struct {
+    const char* what;
+    const char* make;    // shell commands that make PATH (named P) in the directory
+    Reader reader;       // who gets the document besides the file system
+    const char* landed;  // the file the document is in afterwards (empty: the reader's)
+    char kind;           // what P is afterwards: f file, l link, p FIFO, d directory
+    int status;
+  } cases[] = {
+      {"a file", "printf before > P", Reader::none, "P", 'f', 0},
+      {"a link to a file", "printf before > T; ln -s T P", Reader::none, "T", 'l', 0},
+      {"a link to a missing file", "ln -s T P", Reader::none, "T", 'l', 0},
+      {"a FIFO with a reader", "mkfifo P", Reader::fifo, "", 'p', 0},
+      {"a link to standard output, a pipe", "ln -s /proc/self/fd/1 P", Reader::pipe, "", 'l', 0},
+      {"a directory", "mkdir P", Reader::none, "", 'd', 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("cd '" + dir + "' && rm -rf P T got.pdf && " + c.make);
+    const std::string path = dir + "/P";
+    std::string command = "cd '" + dir + "' && env QUILDATA='" + dir + "' QUILPRN='pdf:" + path + "' '" QM_BINARY_DIR
+                          "/qmcl' REPORT.TXT < /dev/null 2> .qmcl-err";
+    command += c.reader == Reader::pipe ? " | cat > got.pdf" : " > /dev/null";
+    int raw = -1;
+    std::string got;
+    if (c.reader == Reader::fifo) {
+      // The reader holds the FIFO open before the document starts, and takes it as it comes.
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      std::atomic<bool> done{false};
+      std::thread printer([&] {
+        raw = std::system(command.c_str());
+        done = true;
+      });
+      char buf[65536];
+      for (;;) {
+        const bool ended = done;
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+        else if (ended) break;
+        else usleep(5000);
+      }
+      printer.join();
+      ::close(fd);
+      writeFile(dir + "/got.pdf", got);
+    } else {
+      raw = std::system(command.c_str());
+    }
+    const std::string err = readFile(dir + "/.qmcl-err");
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << err;
+    struct stat st;
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << "PATH is gone";
+    const char kind = S_ISLNK(st.st_mode) ? 'l' : S_ISFIFO(st.st_mode) ? 'p' : S_ISDIR(st.st_mode) ? 'd' : S_ISREG(st.st_mode) ? 'f' : '?';
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(run("ls -A '" + dir + "' | grep -c '^\\.[PT]\\.'"), "0\n") << "a file beside PATH is left";
+    if (c.status != 0) {
+      EXPECT_EQ(err, "qmcl: printer not ready: " + path + ": Is a directory\n");
+      EXPECT_EQ(run("ls -A '" + path + "'"), "");
+      continue;
+    }
+    EXPECT_EQ(err, "");
+    const std::string pdf = dir + "/" + (*c.landed ? c.landed : "got.pdf");
+    EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
+    EXPECT_GT(pdfPages(pdf), 0);
+  }
 }
 
 // A UTF-8 file: every character is drawn, from the main face, from another font that has it, or

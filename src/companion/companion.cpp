@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -440,6 +441,14 @@ int runCompanion(const QmclRequest& request, bool interactive, bool mayWait) {
 
 int runCompanionFiles(const QmclRequest& request, bool interactive) {
   int status = companionPrinted;
+  if (request.files.size() > 1 && prnRouteKeepsOneJob()) {
+    const char* route = std::getenv("QUILPRN");
+    const std::string line = std::string("qmcl: QUILPRN=") + (route ? route : "") +
+                             " holds one file: name one file, or print several as marked files in quillmark\n";
+    if (interactive) companionMessages += line;
+    else std::fputs(line.c_str(), stderr);
+    return companionPrinterFailed;
+  }
   for (size_t i = 0; i < request.files.size(); ++i) {
     const std::string& name = request.files[i];
     if (name.size() >= sizeof fileName) {

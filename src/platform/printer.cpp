@@ -1550,6 +1550,10 @@ bool prnTakesUnicode() {
   return routeOps(r).unicode || (r == Route::capture && captureTakesText);
 }
 
+bool prnRouteKeepsOneJob() {
+  return (job.open ? job.route : parseTarget().route) == Route::pdfFile;
+}
+
 bool prnRouteLaysOutSheets() {
   const Route r = job.open ? job.route : parseTarget().route;
   return rendersPdf(r) || r == Route::cupsText || (r == Route::capture && captureDrawsPages);

@@ -91,6 +91,10 @@ void prnSetPageForm(const PrnPageForm& form);
 // page. On the other routes the printer takes the formatter's pages as they are.
 bool prnRouteLaysOutSheets();
 
+// The route in force writes each job into one file that the next job replaces (pdf:PATH): a
+// run of several jobs would keep only the last.
+bool prnRouteKeepsOneJob();
+
 // The sheets such a route makes of the print engine's bytes, laid out as its printer lays them
 // out with nothing drawn or sent: the preview's count of what the route prints.
 class PageRenderer;

@@ -408,6 +408,23 @@ TEST_F(PdfPages, WhatPathIsDecidesHowTheDocumentReachesIt) {
   }
 }
 
+// Each file qmcl prints is a job of its own, and each job would replace the PDF: several files
+// to pdf:PATH are refused before anything is printed, never all but the last lost.
+TEST_F(PdfPages, SeveralFilesToOnePdfAreRefusedUpFront) {
+  storeSettings(dir, {1, true, false, false});
+  writeFile(dir + "/OTHER.TXT", "another file\r\n");
+  const std::string out = dir + "/two.pdf";
+  writeFile(out, "the file before");
+  const std::string command = "cd '" + dir + "' && env QUILDATA='" + dir + "' QUILPRN='pdf:" + out + "' '" QM_BINARY_DIR
+                              "/qmcl' REPORT.TXT OTHER.TXT < /dev/null > /dev/null 2> .qmcl-err";
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+  EXPECT_EQ(readFile(dir + "/.qmcl-err"),
+            "qmcl: QUILPRN=pdf:" + out + " holds one file: name one file, or print several as marked files in quillmark\n");
+  EXPECT_EQ(readFile(out), "the file before");
+  EXPECT_EQ(run("ls -A '" + dir + "' | grep -c '^\\.two\\.pdf'"), "0\n") << "a partial file is left";
+}
+
 // A UTF-8 file: every character is drawn, from the main face, from another font that has it, or
 // (none has it) as a box; the text comes back from the PDF, wide characters taking two columns.
 TEST_F(PdfPages, EveryCharacterOfAUtf8FileIsDrawn) {

@@ -142,7 +142,7 @@ std::string serverName() {
 
 // True when the print server takes a connection; otherwise the reason says why not. (The
 // client library's own errors say "not found" or "host is down" for every cause.)
-bool serverReachable(const std::string& label) {
+bool serverReachable(const std::string& label, std::string* cause = nullptr) {
   char port[16];
   snprintf(port, sizeof port, "%d", cupsLib.port());
   http_addrlist_t* list = cupsLib.addrGetList(cupsLib.server(), AF_UNSPEC, port);
@@ -165,6 +165,7 @@ bool serverReachable(const std::string& label) {
   if (list) cupsLib.addrFreeList(list);
   if (!reached)
     setReason("%s: cannot reach the print server at %s (%s)", label.c_str(), serverName().c_str(), why.c_str());
+  if (cause) *cause = why;
   return reached;
 }
 
@@ -367,11 +368,13 @@ cups_dest_t* usableDest(const Target& t, http_t* http = nullptr) {
     // The client library answers "not found" for a server it cannot reach as well: ask it.
     const ipp_status_t status = cupsLib.lastError();
     const std::string why = cupsLib.lastErrorString();
-    if (!serverReachable(t.label)) {
-      // It had taken the request and kept us waiting: it went away before it answered.
+    std::string cause;
+    if (!serverReachable(t.label, &cause)) {
+      // It had taken the request and kept us waiting: it went away before it answered. What the
+      // library says then is its look-up's answer; the connection tells the cause.
       if (waited)
         setReason("%s: the print server at %s went away without answering (now: %s)", t.label.c_str(),
-                  serverName().c_str(), why.c_str());
+                  serverName().c_str(), cause.c_str());
       return nullptr;
     }
     if (status != IPP_STATUS_ERROR_NOT_FOUND) {

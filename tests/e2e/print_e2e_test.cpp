@@ -639,7 +639,8 @@ class SilentPrintServer {
 };
 
 // Without a terminal qmcl gives a print server that never answers up after 15 s, with the reason;
-// one that goes away while it is waited for is said to have gone away, not to refuse connections.
+// one that goes away while it is waited for is said to have gone away, not to refuse connections,
+// and the cause given is the connection's own, not the library's look-up answer.
 TEST_F(QmclEndToEnd, APrintServerThatNeverAnswersIsGivenUpWithTheReason) {
   writeFile(root + "/A.TXT", "a line\r\n");
   struct Case {
@@ -648,7 +649,7 @@ TEST_F(QmclEndToEnd, APrintServerThatNeverAnswersIsGivenUpWithTheReason) {
     const char* reason;
   } cases[] = {
       {"silent", -1, "did not answer in 15 s"},
-      {"killed", 1500, "went away without answering"},
+      {"killed", 1500, "went away without answering (now: Connection refused)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

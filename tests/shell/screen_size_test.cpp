@@ -921,3 +921,53 @@ TEST_F(ScreenSizeTest, EnterOnAFileKeepsTheInformationLinesDivider) {
     }
   }
 }
+
+// A question that opens over a print job's status line stays on top, whole, through resizes, and
+// its answer still acts: the status line is drawn again beneath it, not over it.
+TEST_F(ScreenSizeTest, AQuestionOverAPrintJobsStatusLineStaysOnTopThroughAResize) {
+  struct Question {
+    const char* name;
+    std::function<void()> trouble;  // makes the question come up once the status line is up
+    const char* text;
+    int top, left, bottom, right;  // the question's window
+    uint16_t answer;
+    bool printsWhole;  // after the answer the job goes on to its end
+  };
+  const Question questions[] = {
+      {"printerror", [] { harnessPrinterFailAtByte(100); }, "Print Error!  Continue?  (y/n)", 1, 1, 5, 78, 'n',
+       false},
+  };
+  for (const Question& q : questions) {
+    SCOPED_TRACE(q.name);
+    fresh(80, 25);
+    q.trouble();
+    keys({kTitleKey, keyDown, keyDown, 'P', 'P', keyEnter});
+    std::vector<std::string> window;
+    const auto windowRows = [&q] {
+      std::vector<std::string> rows;
+      for (int r = q.top; r <= q.bottom; ++r)
+        rows.push_back(harnessRowText(r).substr(static_cast<size_t>(q.left), static_cast<size_t>(q.right - q.left + 1)));
+      return rows;
+    };
+    harnessRun([&] {
+      window = windowRows();
+      std::string all;
+      for (const std::string& row : window) all += row + "\n";
+      EXPECT_NE(all.find(q.text), std::string::npos) << all;
+    });
+    for (const Size& s : {Size{132, 43}, Size{80, 24}}) {
+      harnessResize(s.cols, s.rows);
+      harnessRun([&, s] {
+        SCOPED_TRACE(sizeName(s));
+        ASSERT_EQ(screenCols, s.cols);
+        EXPECT_EQ(windowRows(), window);
+      });
+    }
+    harnessKey(q.answer);
+    ASSERT_TRUE(stopsWaiting());
+    EXPECT_EQ(harnessRowText(2).find("Printing. Press"), std::string::npos) << harnessRowText(2);
+    if (q.printsWhole) {
+      EXPECT_NE(harnessPrinterBytes().find("line 80 "), std::string::npos);
+    }
+  }
+}

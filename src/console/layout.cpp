@@ -30,6 +30,7 @@ ScreenLayout layoutFor(int cols, int rows) {
 ScreenLayout layout = layoutFor(80, 25);
 
 void (*redrawCoveringScreen)() = nullptr;
+int coveringScreenDepth = kCoversAllWindows;
 
 void setLayout(int cols, int rows) {
   layout = layoutFor(cols, rows);

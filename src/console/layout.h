@@ -46,3 +46,7 @@ void setLayout(int cols, int rows);
 // A screen that covers the main one (the viewer) draws itself again here after a resize, over
 // the main screen and the windows; empty while none is up.
 extern void (*redrawCoveringScreen)();
+// How many of the open windows it covers: the windows opened over it are drawn again over it.
+// Left at kCoversAllWindows by a screen that covers them all.
+constexpr int kCoversAllWindows = 1 << 30;
+extern int coveringScreenDepth;

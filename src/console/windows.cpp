@@ -117,11 +117,15 @@ void windowsBeforeResize() {
   }
 }
 
-void windowsAfterResize() {
+void windowsAfterResize(void (*between)(), int betweenDepth) {
   // The stack is laid out again from the bottom window up, since a window may take another
   // rectangle in the new size: each saves the screen beneath it as now drawn, then shows itself.
   int node = 0;
   for (size_t k = 0; k < heldWindows.size(); ++k) {
+    if (between && static_cast<int>(k) == betweenDepth) {
+      between();
+      between = nullptr;
+    }
     const HeldWindow& held = heldWindows[k];
     const WindowRedraw& redraw = redraws[k];
     uint8_t left = held.left, top = held.top, right = held.right, bottom = held.bottom;
@@ -174,6 +178,7 @@ void windowsAfterResize() {
           if (r < screenRows && c < screenCols) screenCell(r, c) = held.shown[i];
     }
   }
+  if (between) between();
   // The free node after the last window.
   for (int i = node; i < node + kHeaderBytes && i < kWindowStackMostBytes; ++i) windowStack.area[i] = 0;
   heldWindows.clear();

@@ -18,7 +18,8 @@ int windowStackRoom();
 // one, or else its cells where they stood, from the top-left corner (the cells that fall off a
 // smaller screen are left out). A window that covered the whole screen covers the new one whole.
 void windowsBeforeResize();
-void windowsAfterResize();
+// `between` (if any) is drawn after the first `betweenDepth` windows, beneath the rest.
+void windowsAfterResize(void (*between)() = nullptr, int betweenDepth = 0);
 // Gives the window opened last its redraw for a resize: `place` (may be null) sets the window
 // fields to where it stands in the new size, `draw` draws it there whole, in the state it is in
 // (the window fields set to its rectangle; what it changes of the console is put back). Closing

@@ -181,6 +181,8 @@ FileResult printOneFile(PrintJob& job, FormatterState& page) {
     page.showZeros = 1;
     statusPage = &page;
     redrawCoveringScreen = redrawPrintStatus;
+    // The questions of the job open over the status line and stay over it.
+    coveringScreenDepth = windowDepth();
     videoFlush();  // the status window shows at once, however slowly the printer takes the bytes
     job.fileStartsAt = prnBytesHanded();
     if (settings.headerOff == 0) printHeader(jobFileName);
@@ -446,7 +448,10 @@ void runPrintJob() {
 
   closeJobFile(job);
   page.showRow = 0;
-  if (redrawCoveringScreen == redrawPrintStatus) redrawCoveringScreen = nullptr;
+  if (redrawCoveringScreen == redrawPrintStatus) {
+    redrawCoveringScreen = nullptr;
+    coveringScreenDepth = kCoversAllWindows;
+  }
   statusPage = nullptr;
   // The silence of a page range ends with the job: a range cancelled at its dialog, or one that
   // starts after the file's last page, still gets its end code, and the next form feed from the

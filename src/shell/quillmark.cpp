@@ -83,8 +83,12 @@ void redrawInNewSize(int cols, int rows) {
       putCell(0xBA);
     }
   }
-  windowsAfterResize();
-  if (redrawCoveringScreen) redrawCoveringScreen();
+  if (redrawCoveringScreen && coveringScreenDepth < kCoversAllWindows) {
+    windowsAfterResize(redrawCoveringScreen, coveringScreenDepth);
+  } else {
+    windowsAfterResize();
+    if (redrawCoveringScreen) redrawCoveringScreen();
+  }
   console = saved;
   if (console.winRight > layout.lastCol) console.winRight = layout.lastCol;
   if (console.winBottom > layout.lastRow) console.winBottom = layout.lastRow;
@@ -103,6 +107,7 @@ void resetProgramState() {
   resetPrintEngine();
   mainScreenUp = false;
   redrawCoveringScreen = nullptr;
+  coveringScreenDepth = kCoversAllWindows;
   setLayout(screenCols, screenRows);
   console.winRight = layout.lastCol;
   console.winBottom = layout.lastRow;

@@ -351,7 +351,7 @@ TEST_F(PrintEndToEnd, APrinterThatNeverReadsLeavesEscWorking) {
     // nothing, and are given up, with the reason.
     ASSERT_TRUE(s.waitForText("the printer took nothing for 2 s", 5000)) << s.capture();
     EXPECT_NE(s.row(10).find("The form feed and the End code were"), std::string::npos) << s.capture();
-    EXPECT_NE(s.row(14).find("|echo $$ > "), std::string::npos) << s.capture();  // the route's reason
+    EXPECT_NE(s.row(13).find("|echo $$ > "), std::string::npos) << s.capture();  // the route's reason
     // The command is stopped and reaped.
     const long pid = std::atol(readFile(pidFile).c_str());
     ASSERT_GT(pid, 0);

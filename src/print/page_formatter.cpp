@@ -179,12 +179,26 @@ bool fileFormFeed(FormatterState& s) {
   return s.stopAfterPage == 0;
 }
 
+// The columns a byte sent takes on the line: whether it carries the line past the print width.
+// Where the route lays out its own sheets, a tab goes to the next stop of eight (never past the
+// width) and a control byte its printer does not draw takes no column.
+inline bool pastWidth(FormatterState& s, uint8_t b) {
+  if (s.layout.sheetColumns && (b < 0x20 || b == 0x7F)) {
+    if (b == kTab) {
+      const int next = (s.column / 8 + 1) * 8;
+      s.column = static_cast<uint8_t>(next < s.layout.printWidth ? next : s.layout.printWidth);
+    }
+    return false;
+  }
+  return ++s.column > s.layout.printWidth;
+}
+
 // Modes 0 and 1.
 inline bool outputStageA(FormatterState& s, uint8_t b) {
   if (b == kFormFeed) return fileFormFeed(s);  // mode 1 with the filter off
   if (s.column != s.lineStart || b != kReturn) put(s, b);
   const bool lineFeed = b == kLineFeed;
-  if (++s.column > s.layout.printWidth || lineFeed) return lineEnd(s, lineFeed && s.layout.lineNumbers != 0);
+  if (pastWidth(s, b) || lineFeed) return lineEnd(s, lineFeed && s.layout.lineNumbers != 0);
   return true;
 }
 
@@ -199,7 +213,7 @@ inline bool outputStageB(FormatterState& s, uint8_t b, uint8_t keep) {
     if (b == kFormFeed) return fileFormFeed(s);  // the filter is off
   }
   if (s.column != s.lineStart || b != kReturn) put(s, b);
-  if (++s.column > s.layout.printWidth || b == kLineFeed) return lineEnd(s, s.layout.lineNumbers != 0);
+  if (pastWidth(s, b) || b == kLineFeed) return lineEnd(s, s.layout.lineNumbers != 0);
   return true;
 }
 
@@ -241,6 +255,7 @@ PrintLayout layoutFromSettings() {
   l.skipsOn = skipsOn != 0;
   l.pageRange = pageRangeMode != 0;
   l.printWidth = prnLineColumns(l.lineNumbers != 0, settings.compressOn != 0);
+  l.sheetColumns = prnRouteLaysOutSheets();
   return l;
 }
 
@@ -819,6 +834,16 @@ uint32_t formatConverted(FormatterState& s, const uint8_t* data, uint32_t count)
 
 }  // namespace
 
+namespace {
+// A byte that takes other than one column on a sheet the route lays out (a line feed and a form
+// feed leave the block path for the byte path by themselves).
+bool hasOddColumns(const uint8_t* p, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if ((p[i] < 0x20 && p[i] != kLineFeed && p[i] != kFormFeed) || p[i] == 0x7F) return true;
+  return false;
+}
+}  // namespace
+
 uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count) {
   if (!s.counting && (suppressOutput || prnStatusTested)) {
     for (uint32_t i = 0; i < count; ++i)
@@ -826,6 +851,13 @@ uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count) {
     return count;
   }
   if (formatterConverts(s)) return formatConverted(s, data, count);
+  // Where a tab or a control byte takes other than one column, the block path's runs would miscount
+  // them: such a block goes byte by byte.
+  if (s.layout.sheetColumns && hasOddColumns(data, count)) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (!formatByte(s, data[i]) || prnError != 0) return i + 1;
+    return count;
+  }
   return formatBlock(s, data, count, tablesFor(s.layout, utf8Text(s), false), false);
 }
 

@@ -181,13 +181,11 @@ bool fileFormFeed(FormatterState& s) {
 
 // The columns a byte sent takes on the line: whether it carries the line past the print width.
 // Where the route lays out its own sheets, a tab goes to the next stop of eight (never past the
-// width) and a control byte its printer does not draw takes no column.
+// width), as the sheet's printer lays it out.
 inline bool pastWidth(FormatterState& s, uint8_t b) {
-  if (s.layout.sheetColumns && (b < 0x20 || b == 0x7F)) {
-    if (b == kTab) {
-      const int next = (s.column / 8 + 1) * 8;
-      s.column = static_cast<uint8_t>(next < s.layout.printWidth ? next : s.layout.printWidth);
-    }
+  if (s.layout.sheetColumns && b == kTab) {
+    const int next = (s.column / 8 + 1) * 8;
+    s.column = static_cast<uint8_t>(next < s.layout.printWidth ? next : s.layout.printWidth);
     return false;
   }
   return ++s.column > s.layout.printWidth;
@@ -835,12 +833,9 @@ uint32_t formatConverted(FormatterState& s, const uint8_t* data, uint32_t count)
 }  // namespace
 
 namespace {
-// A byte that takes other than one column on a sheet the route lays out (a line feed and a form
-// feed leave the block path for the byte path by themselves).
+// A tab, which takes other than one column on a sheet the route lays out.
 bool hasOddColumns(const uint8_t* p, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i)
-    if ((p[i] < 0x20 && p[i] != kLineFeed && p[i] != kFormFeed) || p[i] == 0x7F) return true;
-  return false;
+  return std::memchr(p, kTab, n) != nullptr;
 }
 }  // namespace
 
@@ -851,8 +846,8 @@ uint32_t formatBytes(FormatterState& s, const uint8_t* data, uint32_t count) {
     return count;
   }
   if (formatterConverts(s)) return formatConverted(s, data, count);
-  // Where a tab or a control byte takes other than one column, the block path's runs would miscount
-  // them: such a block goes byte by byte.
+  // Where a tab takes other than one column, the block path's runs would miscount it: such a
+  // block goes byte by byte.
   if (s.layout.sheetColumns && hasOddColumns(data, count)) {
     for (uint32_t i = 0; i < count; ++i)
       if (!formatByte(s, data[i]) || prnError != 0) return i + 1;

@@ -48,7 +48,7 @@ struct PrintLayout {
   // counts as two. The route's (prnLineColumns): 80, or the width of a rendered page.
   uint8_t printWidth = kPrintWidth;
   // The route lays out its own sheets (prnRouteLaysOutSheets): a tab takes the columns to the
-  // next stop of eight, and the control bytes its printer does not draw take none.
+  // next stop of eight.
   uint8_t sheetColumns = 0;
 };
 // The layout the settings record, SKIPS and the page-range request give, with the print width of

@@ -47,9 +47,6 @@ struct PrintLayout {
   // The columns a printed line holds, its number's included: past them the line wraps and
   // counts as two. The route's (prnLineColumns): 80, or the width of a rendered page.
   uint8_t printWidth = kPrintWidth;
-  // The route lays out its own sheets (prnRouteLaysOutSheets): a tab takes the columns to the
-  // next stop of eight.
-  uint8_t sheetColumns = 0;
 };
 // The layout the settings record, SKIPS and the page-range request give, with the print width of
 // the route in force.

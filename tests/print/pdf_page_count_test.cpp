@@ -58,12 +58,7 @@ std::vector<Sheet> printerSheets(const std::vector<std::string>& lines, bool num
   for (size_t i = 0; i < lines.size(); ++i) {
     char number[32];
     std::snprintf(number, sizeof number, "%5zu ", i + 1);
-    std::string printed;
-    for (const char c : (numbers ? std::string(number) : "") + lines[i])
-      if (c == '\t')
-        printed.append(8 - printed.size() % 8, ' ');
-      else
-        printed += c;
+    const std::string printed = (numbers ? std::string(number) : "") + lines[i];
     for (size_t at = 0; at < printed.size(); at += columns) add(printed.substr(at, columns));
   }
   return sheets;
@@ -158,52 +153,6 @@ TEST_F(PdfPageCount, LinesWiderThan80ColumnsFallOnTheSheetsTheFormatterAndThePre
   }
 }
 
-// A tab takes the columns to the next tab stop on the sheet, so a line that its tabs carry past
-// the sheet's width wraps there and counts as two.
-TEST_F(PdfPageCount, TabsTakeTheColumnsToTheNextStopOnTheSheet) {
-  std::vector<std::string> lines;
-  std::string file;
-  for (int i = 0; i < 300; ++i) {
-    char head[16];
-    std::snprintf(head, sizeof head, "\t\t%03d ", i);
-    lines.push_back(head + std::string(70, 'y'));
-    file += lines.back() + "\n";
-  }
-  const int fd = ::open((root + "/T.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
-  ::close(fd);
-  const struct {
-    uint8_t mode;
-    bool numbers;
-    size_t columns;
-    size_t perPage;
-  } cases[] = {{0, false, 80, 66}, {1, false, 80, 60}, {1, true, 86, 60}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + (c.numbers ? " numbers" : ""));
-    settings.printMode = c.mode;
-    settings.headerOff = 1;
-    settings.lineNumbers = c.numbers ? 1 : 0;
-    settings.compressOn = 0;
-    settings.picaOn = 1;
-    const std::string pdf = root + "/out.pdf";
-    ::unlink(pdf.c_str());
-    const uint16_t pages = print(pdf);
-    const std::vector<Sheet> want = printerSheets(lines, c.numbers, c.columns, c.perPage);
-    const std::vector<Sheet> got = sheetsOf(pdf);
-    EXPECT_EQ(pages, want.size());
-    setenv("QUILPRN", ("pdf:" + pdf).c_str(), 1);
-    EXPECT_EQ(countPagesOf("T.TXT", c.mode), want.size());
-    ASSERT_EQ(got.size(), want.size());
-    // The text's gaps as the PDF's text shows them: a run of blanks as one.
-    auto gaps = [](Sheet sheet) {
-      for (std::string& l : sheet)
-        for (size_t at = l.find("  "); at != std::string::npos; at = l.find("  ")) l.erase(at, 1);
-      return sheet;
-    };
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(gaps(got[i]), gaps(want[i])) << "sheet " << i + 1;
-  }
-}
 
 int sheetsOfPdf(const std::string& pdf) {
   return std::atoi(run("pdfinfo '" + pdf + "' 2>/dev/null | awk '/^Pages:/{print $2}'").c_str());
